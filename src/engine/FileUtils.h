@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/Value.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Files of the application: resources found through search paths, and the writable folder.
+// Readers never throw: a missing or damaged file reads as empty. Writers replace a file
+// atomically (a temporary file in the same folder, flushed, then renamed over the target), so a
+// failed write leaves the old file as it was and returns false.
+class FileUtils {
+public:
+    static FileUtils* getInstance();
+
+    // The writable folder, ending with '/': the platform's unless set here (tests set it).
+    std::string getWritablePath() const;
+    void setWritablePath(const std::string& path);
+
+    // Folders that relative resource paths are looked up in, first match wins. By default the
+    // repository's resources/ folder and the installed copy of it.
+    void setSearchPaths(const std::vector<std::string>& paths);
+    const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
+    // An absolute path as it is; a relative one through the search paths; empty when not found.
+    std::string fullPathForFilename(const std::string& filename) const;
+
+    bool isFileExist(const std::string& path) const;
+    bool isDirectoryExist(const std::string& path) const;
+    // Creates the folder and any missing parents.
+    bool createDirectory(const std::string& path) const;
+    bool removeFile(const std::string& path) const;
+    bool renameFile(const std::string& oldPath, const std::string& newPath) const;
+
+    std::string getStringFromFile(const std::string& path) const;
+    std::vector<std::uint8_t> getDataFromFile(const std::string& path) const;
+    // XML or binary property lists; anything else, or a root of another type, reads as empty.
+    ValueMap getValueMapFromFile(const std::string& path) const;
+    ValueVector getValueVectorFromFile(const std::string& path) const;
+
+    // Property lists are written as XML.
+    bool writeValueMapToFile(const ValueMap& map, const std::string& fullPath) const;
+    bool writeValueVectorToFile(const ValueVector& vector, const std::string& fullPath) const;
+    bool writeStringToFile(const std::string& text, const std::string& fullPath) const;
+    bool writeDataToFile(const std::vector<std::uint8_t>& data, const std::string& fullPath) const;
+
+private:
+    FileUtils();
+
+    std::string writablePath_;
+    std::vector<std::string> searchPaths_;
+};
+
+} // namespace engine

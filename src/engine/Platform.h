@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// What the engine asks of the operating system. The SDL backend installs one at start-up;
+// tests install their own.
+class Platform {
+public:
+    virtual ~Platform() = default;
+    // Per-user folder for saved data, ending with '/'.
+    virtual std::string writablePath() = 0;
+    // The user's preferred locales, most preferred first, as "ja_JP", "en_US" or "fr".
+    virtual std::vector<std::string> preferredLocales() = 0;
+    // Modal: returns when the user has closed the box.
+    virtual void showMessageBox(const std::string& text, const std::string& title) = 0;
+    virtual bool openURL(const std::string& url) = 0;
+    virtual float dpi() = 0;
+};
+
+// The platform in use; not owned. Null until a backend or a test installs one.
+void setPlatform(Platform* platform);
+Platform* getPlatform();
+
+} // namespace engine
