@@ -1,0 +1,294 @@
+#include "engine/FileUtils.h"
+
+#include "engine/Platform.h"
+
+#include <plist/plist.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+
+// Larger files are not ours; refusing them keeps a stray file from exhausting memory.
+constexpr std::uintmax_t maxReadSize = 256u * 1024u * 1024u;
+// Deeper nesting than this is not a file we wrote; stop before the stack runs out.
+constexpr int maxDepth = 64;
+
+std::string withSlash(std::string path) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
+std::string executableDir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+Value fromPlist(plist_t node, int depth) {
+    if (!node || depth > maxDepth) return Value();
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t v = 0;
+        plist_get_bool_val(node, &v);
+        return Value(v != 0);
+    }
+    case PLIST_UINT: {
+        uint64_t v = 0;
+        plist_get_uint_val(node, &v);
+        return Value(static_cast<long long>(v));
+    }
+    case PLIST_REAL: {
+        double v = 0;
+        plist_get_real_val(node, &v);
+        return Value(v);
+    }
+    case PLIST_STRING: {
+        char* s = nullptr;
+        plist_get_string_val(node, &s);
+        Value v(s ? s : "");
+        std::free(s);
+        return v;
+    }
+    case PLIST_ARRAY: {
+        ValueVector out;
+        const uint32_t n = plist_array_get_size(node);
+        out.reserve(n);
+        for (uint32_t i = 0; i < n; ++i) out.push_back(fromPlist(plist_array_get_item(node, i), depth + 1));
+        return Value(std::move(out));
+    }
+    case PLIST_DICT: {
+        ValueMap out;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        if (!it) return Value(std::move(out));
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, it, &key, &item);
+            if (!item) {
+                std::free(key);
+                break;
+            }
+            if (key) out[key] = fromPlist(item, depth + 1);
+            std::free(key);
+        }
+        std::free(it);
+        return Value(std::move(out));
+    }
+    default: return Value();
+    }
+}
+
+plist_t toPlist(const Value& value) {
+    switch (value.getType()) {
+    case Value::Type::INTEGER: return plist_new_uint(static_cast<uint64_t>(value.asInt64()));
+    case Value::Type::DOUBLE: return plist_new_real(value.asDouble());
+    case Value::Type::BOOLEAN: return plist_new_bool(value.asBool() ? 1 : 0);
+    case Value::Type::STRING: return plist_new_string(value.asString().c_str());
+    case Value::Type::VECTOR: {
+        plist_t array = plist_new_array();
+        for (const Value& item : value.asValueVector())
+            if (plist_t p = toPlist(item)) plist_array_append_item(array, p);
+        return array;
+    }
+    case Value::Type::MAP: {
+        plist_t dict = plist_new_dict();
+        for (const auto& [key, item] : value.asValueMap())
+            if (plist_t p = toPlist(item)) plist_dict_set_item(dict, key.c_str(), p);
+        return dict;
+    }
+    case Value::Type::NONE: break;
+    }
+    return nullptr;
+}
+
+Value readPlist(const std::vector<std::uint8_t>& data) {
+    if (data.empty() || data.size() > UINT32_MAX) return Value();
+    plist_t root = nullptr;
+    plist_from_memory(reinterpret_cast<const char*>(data.data()), static_cast<uint32_t>(data.size()), &root);
+    if (!root) return Value();
+    Value v = fromPlist(root, 0);
+    plist_free(root);
+    return v;
+}
+
+std::string toXml(const Value& root) {
+    plist_t p = toPlist(root);
+    if (!p) return {};
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(p, &xml, &length);
+    plist_free(p);
+    std::string out = xml ? std::string(xml, length) : std::string();
+    if (xml) plist_to_xml_free(xml);
+    return out;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes a temporary file beside the target, flushes it to disk and renames it over the target,
+// so that a reader sees the old file or the new one, never a part of either.
+bool writeAtomically(const char* data, size_t size, const std::string& fullPath) {
+    if (fullPath.empty()) return false;
+    const fs::path target(fullPath);
+    std::error_code ec;
+    if (fs::is_directory(target, ec)) return false;
+    std::string temp = fullPath + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, data, size) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(temp.c_str(), fullPath.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    const std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+} // namespace
+
+FileUtils* FileUtils::getInstance() {
+    static FileUtils instance;
+    return &instance;
+}
+
+FileUtils::FileUtils() {
+    const std::string exeDir = executableDir();
+    if (!exeDir.empty()) searchPaths_.push_back(exeDir + "/../share/kestrel-cards/resources/");
+    searchPaths_.push_back(withSlash(KC_RESOURCE_DIR_INSTALL));
+    searchPaths_.push_back(withSlash(KC_RESOURCE_DIR_SOURCE));
+}
+
+std::string FileUtils::getWritablePath() const {
+    if (!writablePath_.empty()) return writablePath_;
+    if (Platform* platform = getPlatform()) return withSlash(platform->writablePath());
+    return {};
+}
+
+void FileUtils::setWritablePath(const std::string& path) { writablePath_ = withSlash(path); }
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    searchPaths_.clear();
+    for (const std::string& p : paths) searchPaths_.push_back(withSlash(p));
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& filename) const {
+    if (filename.empty()) return {};
+    std::error_code ec;
+    if (filename.front() == '/') return fs::exists(filename, ec) ? filename : std::string();
+    for (const std::string& dir : searchPaths_) {
+        const std::string candidate = dir + filename;
+        if (fs::exists(candidate, ec)) return candidate;
+    }
+    return {};
+}
+
+bool FileUtils::isFileExist(const std::string& path) const {
+    const std::string full = fullPathForFilename(path);
+    std::error_code ec;
+    return !full.empty() && fs::is_regular_file(full, ec);
+}
+
+bool FileUtils::isDirectoryExist(const std::string& path) const {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+bool FileUtils::createDirectory(const std::string& path) const {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return true;
+    fs::create_directories(path, ec);
+    return !ec && fs::is_directory(path, ec);
+}
+
+bool FileUtils::removeFile(const std::string& path) const {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(path, ec)) && !fs::is_symlink(fs::symlink_status(path, ec)))
+        return false;
+    return fs::remove(path, ec) && !ec;
+}
+
+bool FileUtils::renameFile(const std::string& oldPath, const std::string& newPath) const {
+    return ::rename(oldPath.c_str(), newPath.c_str()) == 0;
+}
+
+std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& path) const {
+    const std::string full = fullPathForFilename(path);
+    std::error_code ec;
+    if (full.empty() || !fs::is_regular_file(full, ec)) return {};
+    const std::uintmax_t size = fs::file_size(full, ec);
+    if (ec || size > maxReadSize) return {};
+    std::ifstream in(full, std::ios::binary);
+    if (!in) return {};
+    std::vector<std::uint8_t> data(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    data.resize(static_cast<size_t>(in.gcount()));
+    return data;
+}
+
+std::string FileUtils::getStringFromFile(const std::string& path) const {
+    const std::vector<std::uint8_t> data = getDataFromFile(path);
+    return std::string(data.begin(), data.end());
+}
+
+ValueMap FileUtils::getValueMapFromFile(const std::string& path) const {
+    Value root = readPlist(getDataFromFile(path));
+    if (root.getType() != Value::Type::MAP) return {};
+    return std::move(root.asValueMap());
+}
+
+ValueVector FileUtils::getValueVectorFromFile(const std::string& path) const {
+    Value root = readPlist(getDataFromFile(path));
+    if (root.getType() != Value::Type::VECTOR) return {};
+    return std::move(root.asValueVector());
+}
+
+bool FileUtils::writeValueMapToFile(const ValueMap& map, const std::string& fullPath) const {
+    const std::string xml = toXml(Value(map));
+    return !xml.empty() && writeAtomically(xml.data(), xml.size(), fullPath);
+}
+
+bool FileUtils::writeValueVectorToFile(const ValueVector& vector, const std::string& fullPath) const {
+    const std::string xml = toXml(Value(vector));
+    return !xml.empty() && writeAtomically(xml.data(), xml.size(), fullPath);
+}
+
+bool FileUtils::writeStringToFile(const std::string& text, const std::string& fullPath) const {
+    return writeAtomically(text.data(), text.size(), fullPath);
+}
+
+bool FileUtils::writeDataToFile(const std::vector<std::uint8_t>& data, const std::string& fullPath) const {
+    return writeAtomically(reinterpret_cast<const char*>(data.data()), data.size(), fullPath);
+}
+
+} // namespace engine
