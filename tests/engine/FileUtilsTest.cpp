@@ -1,0 +1,173 @@
+#include "engine/FileUtils.h"
+
+#include "support/FakePlatform.h"
+#include "support/TempDir.h"
+
+#include <plist/plist.h>
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using engine::FileUtils;
+using engine::Value;
+using engine::ValueMap;
+using engine::ValueVector;
+
+namespace {
+
+class FileUtilsTest : public ::testing::Test {
+protected:
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir.path() / name, std::ios::binary) << bytes;
+    }
+    std::string full(const std::string& name) const { return (dir.path() / name).string(); }
+    std::string read(const std::string& name) const { return files->getStringFromFile(full(name)); }
+
+    testing_support::TempDir dir;
+    FileUtils* files = FileUtils::getInstance();
+};
+
+ValueMap sampleProgram() {
+    ValueVector cards;
+    for (int i = 0; i < 3; ++i)
+        cards.push_back(Value(ValueMap{{"tab", Value(i)}, {"index", Value(i * 2)}, {"value", Value("1.5")}}));
+    return ValueMap{
+        {"title", Value("<ロボ&カー> \"quoted\" 'single'")},
+        {"id", Value(7)},
+        {"negative", Value(-3)},
+        {"flag", Value(true)},
+        {"ratio", Value(0.5)},
+        {"cards", Value(cards)},
+        {"empty", Value(ValueVector{})},
+    };
+}
+
+} // namespace
+
+TEST_F(FileUtilsTest, PropertyListRoundTripKeepsNestedValues) {
+    const ValueMap program = sampleProgram();
+    ASSERT_TRUE(files->writeValueMapToFile(program, full("p.plist")));
+    EXPECT_EQ(files->getValueMapFromFile(full("p.plist")), program);
+
+    const std::string xml = read("p.plist");
+    EXPECT_NE(xml.find("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\""), std::string::npos);
+    EXPECT_NE(xml.find("&lt;ロボ&amp;カー&gt;"), std::string::npos);
+    EXPECT_NE(xml.find("<integer>7</integer>"), std::string::npos);
+    EXPECT_NE(xml.find("<integer>-3</integer>"), std::string::npos);
+
+    const ValueVector list{Value(1), Value("two"), Value(program)};
+    ASSERT_TRUE(files->writeValueVectorToFile(list, full("v.plist")));
+    EXPECT_EQ(files->getValueVectorFromFile(full("v.plist")), list);
+}
+
+TEST_F(FileUtilsTest, WritingTheSameMapTwiceGivesTheSameBytes) {
+    ASSERT_TRUE(files->writeValueMapToFile(sampleProgram(), full("a.plist")));
+    const std::string first = read("a.plist");
+    ASSERT_TRUE(files->writeValueMapToFile(sampleProgram(), full("a.plist")));
+    EXPECT_EQ(read("a.plist"), first);
+}
+
+TEST_F(FileUtilsTest, DamagedOrForeignFilesReadAsEmpty) {
+    ASSERT_TRUE(files->writeValueMapToFile(sampleProgram(), full("good.plist")));
+    const std::string xml = read("good.plist");
+    const std::string binaryHeader = "bplist00";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"truncated", xml.substr(0, xml.size() / 2)},
+        {"empty", ""},
+        {"text", "hello, world\n"},
+        {"binary-garbage", binaryHeader + std::string(40, '\xff')},
+        {"zeros", std::string(64, '\0')},
+        {"unclosed", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><array><dict>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.name, c.bytes);
+        EXPECT_TRUE(files->getValueMapFromFile(full(c.name)).empty());
+        EXPECT_TRUE(files->getValueVectorFromFile(full(c.name)).empty());
+    }
+    EXPECT_TRUE(files->getValueMapFromFile(full("missing.plist")).empty());
+    EXPECT_TRUE(files->getValueMapFromFile(dir.str()).empty()); // a folder
+}
+
+TEST_F(FileUtilsTest, WrongRootTypeReadsAsEmpty) {
+    ASSERT_TRUE(files->writeValueVectorToFile({Value(1)}, full("array.plist")));
+    EXPECT_TRUE(files->getValueMapFromFile(full("array.plist")).empty());
+    ASSERT_TRUE(files->writeValueMapToFile({{"a", Value(1)}}, full("dict.plist")));
+    EXPECT_TRUE(files->getValueVectorFromFile(full("dict.plist")).empty());
+}
+
+TEST_F(FileUtilsTest, ReadsBinaryPropertyLists) {
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "id", plist_new_uint(3));
+    plist_dict_set_item(dict, "title", plist_new_string("ロボ"));
+    char* bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(dict, &bin, &length);
+    plist_free(dict);
+    ASSERT_NE(bin, nullptr);
+    write("bin.plist", std::string(bin, length));
+    plist_to_bin_free(bin);
+
+    const ValueMap map = files->getValueMapFromFile(full("bin.plist"));
+    EXPECT_EQ(map.count("id") ? map.at("id").asInt() : -1, 3);
+    EXPECT_EQ(map.count("title") ? map.at("title").asString() : "", "ロボ");
+}
+
+TEST_F(FileUtilsTest, FailedWriteLeavesTheOldFileAndNoLeftovers) {
+    ASSERT_TRUE(files->writeStringToFile("old", full("keep.txt")));
+    // A folder where the file should go: the rename cannot replace it, whatever our privileges.
+    std::filesystem::create_directory(dir.path() / "blocked");
+    EXPECT_FALSE(files->writeValueMapToFile(sampleProgram(), full("blocked")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "blocked"));
+    // A missing folder: the temporary file cannot be made.
+    EXPECT_FALSE(files->writeStringToFile("new", full("nowhere/keep.txt")));
+    EXPECT_EQ(read("keep.txt"), "old");
+
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 2u) << "temporary files were left behind";
+}
+
+TEST_F(FileUtilsTest, DirectoriesAndRemoval) {
+    const std::string nested = full("a/b/c");
+    EXPECT_FALSE(files->isDirectoryExist(nested));
+    EXPECT_TRUE(files->createDirectory(nested));
+    EXPECT_TRUE(files->createDirectory(nested));
+    EXPECT_TRUE(files->isDirectoryExist(nested));
+    ASSERT_TRUE(files->writeStringToFile("x", nested + "/f.txt"));
+    EXPECT_TRUE(files->isFileExist(nested + "/f.txt"));
+    EXPECT_TRUE(files->removeFile(nested + "/f.txt"));
+    EXPECT_FALSE(files->isFileExist(nested + "/f.txt"));
+    EXPECT_FALSE(files->removeFile(nested + "/f.txt"));
+    EXPECT_FALSE(files->removeFile(nested)); // never a folder
+}
+
+TEST_F(FileUtilsTest, ResourcesResolveThroughSearchPathsInOrder) {
+    const auto saved = files->getSearchPaths();
+    std::filesystem::create_directories(dir.path() / "first/res");
+    std::filesystem::create_directories(dir.path() / "second/res");
+    write("first/res/a.txt", "first");
+    write("second/res/a.txt", "second");
+    write("second/res/b.txt", "only second");
+    files->setSearchPaths({full("first"), full("second")});
+    EXPECT_EQ(files->getStringFromFile("res/a.txt"), "first");
+    EXPECT_EQ(files->getStringFromFile("res/b.txt"), "only second");
+    EXPECT_EQ(files->fullPathForFilename("res/c.txt"), "");
+    EXPECT_EQ(files->getStringFromFile("res/c.txt"), "");
+    files->setSearchPaths(saved);
+}
+
+TEST_F(FileUtilsTest, WritablePathComesFromThePlatformUnlessSet) {
+    testing_support::FakePlatform platform;
+    platform.writable = "/tmp/from-platform";
+    files->setWritablePath("");
+    EXPECT_EQ(files->getWritablePath(), "/tmp/from-platform/");
+    files->setWritablePath(dir.path().string());
+    EXPECT_EQ(files->getWritablePath(), dir.str());
+    files->setWritablePath("");
+}

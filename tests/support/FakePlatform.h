@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/Platform.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+// A platform with fixed answers; installs itself for its lifetime.
+class FakePlatform : public engine::Platform {
+public:
+    explicit FakePlatform(std::vector<std::string> locales = {"en_US"}) : locales_(std::move(locales)) {
+        previous_ = engine::getPlatform();
+        engine::setPlatform(this);
+    }
+    ~FakePlatform() override { engine::setPlatform(previous_); }
+
+    void setLocales(std::vector<std::string> locales) { locales_ = std::move(locales); }
+    std::string writablePath() override { return writable; }
+    std::vector<std::string> preferredLocales() override { return locales_; }
+    void showMessageBox(const std::string& text, const std::string& title) override {
+        messages.emplace_back(title, text);
+    }
+    bool openURL(const std::string& url) override {
+        urls.push_back(url);
+        return true;
+    }
+    float dpi() override { return dpiValue; }
+
+    std::string writable;
+    float dpiValue = 96.0f;
+    std::vector<std::pair<std::string, std::string>> messages; // (title, text)
+    std::vector<std::string> urls;
+
+private:
+    std::vector<std::string> locales_;
+    engine::Platform* previous_ = nullptr;
+};
+
+} // namespace testing_support
