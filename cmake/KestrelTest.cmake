@@ -8,6 +8,7 @@ function(kc_add_test name)
   set(labels ${T_LABEL})
   if(T_THREADS)
     list(APPEND labels threads)
+    set_property(GLOBAL APPEND PROPERTY KC_THREAD_TESTS ${name})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
