@@ -1,0 +1,80 @@
+#pragma once
+
+#include "engine/Event.h"
+#include "engine/EventListener.h"
+#include "engine/Ref.h"
+#include "engine/Types.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Node;
+class Touch;
+
+// Routes input and custom events to listeners. Order: fixed priority below 0 (lowest first),
+// then scene-graph listeners (the node drawn last first; on one node, in order of adding),
+// then fixed priority above 0. Adding or removing listeners from inside a callback is safe: a
+// removed listener is not called again, an added one is asked from the next event on.
+class EventDispatcher : public Ref {
+public:
+    enum class TouchPhase { BEGAN, MOVED, ENDED, CANCELLED };
+
+    EventDispatcher();
+    ~EventDispatcher() override;
+
+    // The listener is retained until removed. A listener can be registered only once: register
+    // a clone() to use the same callbacks on another node.
+    void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
+    // `priority` must not be 0.
+    void addEventListenerWithFixedPriority(EventListener* listener, int priority);
+    EventListenerCustom* addCustomEventListener(const std::string& eventName,
+                                                std::function<void(EventCustom*)> callback);
+    void removeEventListener(EventListener* listener);
+    void removeEventListenersForTarget(Node* node, bool recursive = false);
+    void removeCustomEventListeners(const std::string& eventName);
+    void removeAllEventListeners();
+    bool hasListenersFor(Node* node) const;
+
+    // Delivers a custom event (or any event built by the caller) synchronously.
+    void dispatchEvent(Event* event);
+    void dispatchCustomEvent(const std::string& eventName, void* userData = nullptr);
+
+    // --- input entry points for the backend and the test harness (design coordinates) ----------
+    // One call per touch per phase. The left mouse button is touch 0; fingers use their own ids.
+    void dispatchTouch(TouchPhase phase, int id, const Vec2& designPoint);
+    // Cancels every touch in progress (window lost focus, scene replaced under a finger).
+    void cancelAllTouches();
+    void dispatchMouseDown(EventMouse::MouseButton button, const Vec2& designPoint);
+    void dispatchMouseUp(EventMouse::MouseButton button, const Vec2& designPoint);
+    void dispatchMouseMove(const Vec2& designPoint);
+    // scrollY positive when the wheel turns towards the user.
+    void dispatchMouseScroll(const Vec2& designPoint, float scrollX, float scrollY);
+    void dispatchKey(EventKeyboard::KeyCode code, bool pressed);
+    void dispatchTextInput(const std::string& utf8);
+    void dispatchTextEditing(const std::string& utf8, int cursor);
+
+    // While disabled (scene transitions) input events are dropped; custom events still go.
+    void setInputEnabled(bool enabled) { inputEnabled_ = enabled; }
+    bool isInputEnabled() const { return inputEnabled_; }
+    // Touches currently down, by id.
+    std::size_t getActiveTouchCount() const { return touches_.size(); }
+
+private:
+    // Registered listeners of one type, in the order they should be asked now.
+    std::vector<RefPtr<EventListener>> orderedListeners(EventListener::Type type) const;
+    void dispatchTouchEvent(TouchPhase phase, Touch* touch);
+    void dispatchMouseEvent(EventMouse* event);
+    void dispatchKeyboardEvent(EventKeyboard* event);
+    void collectNodeOrder(Node* node, std::vector<Node*>& order) const;
+    bool nodeIsLive(Node* node) const;
+
+    std::vector<RefPtr<EventListener>> listeners_;
+    std::map<int, RefPtr<Touch>> touches_;
+    bool inputEnabled_ = true;
+};
+
+} // namespace engine
