@@ -1,7 +1,12 @@
 #pragma once
 
+#include "cards/CardCode.h"
+
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // A card lying on the field, as the generator reads it.
 struct PlacedCard {
@@ -13,7 +18,7 @@ struct PlacedCard {
 // The field as the generator walks it: rows top to bottom, each an ordered list of slots.
 // The field editor implements it; tests use small fields of their own.
 class CardField {
-public:
+  public:
     virtual ~CardField() = default;
     virtual int rowCount() const = 0;
     virtual int slotCount(int row) const = 0;
@@ -32,9 +37,63 @@ struct TextChunk {
 // A pull interface: the sender asks for the next chunk only after the previous one was sent,
 // so a failed or cancelled send ends the walk before the next row is read.
 class ChunkSource {
-public:
+  public:
     virtual ~ChunkSource() = default;
     virtual void reset() = 0;
     // The next chunk, or nothing at the end.
     virtual std::optional<TextChunk> next() = 0;
+};
+
+// ---- the generator ----------------------------------------------------------------------------
+
+// A card's value text read the way the C library's atof reads it (white space, sign, digits, point,
+// exponent; reading stops at the first character that does not fit; nothing readable gives 0),
+// restricted to decimal text and independent of the process locale.
+double parseCardNumber(std::string_view valueText);
+
+// The number that replaces a card's placeholder: the value times the scale, in double, written as
+// a default output stream writes a double (180, 2.5, 1e+06).
+std::string formatCardNumber(std::string_view valueText, double scale);
+
+// Every occurrence of the placeholder, searching from the start; the search goes on behind each
+// inserted number, so a number never gets replaced in turn.
+std::string replacePlaceholder(std::string text, std::string_view placeholder, std::string_view number);
+
+// Turns the cards of a field into the text typed into the board, one chunk at a time: the break
+// code, the stop code, the prologue, one line per row that yields text, the epilogue. The codes
+// come from DeviceManager for the target current at reset(). A row is read only when the chunk
+// after the previous one is asked for, so a sender that stops asking ends the walk there.
+class ProgramGenerator : public ChunkSource {
+  public:
+    explicit ProgramGenerator(const CardField& field);
+
+    void reset() override;
+    std::optional<TextChunk> next() override;
+
+  private:
+    enum class Phase { breakCode, stopCode, prologue, rows, epilogue, done };
+
+    TextChunk entryChunk(const CardCode& entry) const;
+    // The chunk of one row, or nothing when the row yields no text.
+    std::optional<TextChunk> rowChunk(int row);
+    int indentation(std::string_view line);
+
+    const CardField& field_;
+
+    // Target constants, taken at reset().
+    Target target_ = Target::jam;
+    CardCode breakCode_;
+    CardCode stopCode_;
+    std::vector<CardCode> prologue_;
+    std::vector<CardCode> epilogue_;
+    int defaultDelayMs_ = 0;
+    std::string separator_;
+    std::string newline_;
+    bool lineNumbers_ = false;
+
+    Phase phase_ = Phase::breakCode;
+    std::size_t entry_ = 0; // next prologue or epilogue entry
+    int row_ = 0;           // next field row
+    int lineNumber_ = 10;
+    int indentDepth_ = 0;
 };

@@ -1,0 +1,222 @@
+#include "cards/CardCatalogue.h"
+
+#include <array>
+#include <span>
+#include <string_view>
+
+namespace {
+
+// One card's code for one target: plain text, or a number card whose typed number replaces the
+// placeholder after multiplying it by the scale.
+struct CodeEntry {
+    std::string_view text;
+    std::string_view placeholder = {};
+    float scale = 1.0f;
+    int kind = 0;
+};
+
+constexpr CodeEntry number(std::string_view text, std::string_view placeholder, float scale) {
+    return CodeEntry{text, placeholder, scale, 1};
+}
+
+struct CardRow {
+    std::string_view pictureStem;
+    std::string_view codeStem;
+    CodeEntry jam;
+    CodeEntry latte;
+};
+
+struct CardSetInfo {
+    std::string_view directory;
+    std::string_view tabOn;
+    std::string_view tabOff;
+    std::span<const CardRow> cards;
+};
+
+// ---- basic --------------------------------------------------------------------------------
+
+constexpr std::array<CardRow, 6> kBasic = {{
+    {"led1", "led1", {"LED 1"}, {"led(1);"}},
+    {"led0", "led0", {"LED 0"}, {"led(0);"}},
+    {"wait1", "wait1", {"WAIT 60"}, {"sleep(1000);"}},
+    {"wait3", "wait3", {"WAIT 180"}, {"sleep(3000);"}},
+    {"loop_inf_start", "loop_inf_start", {"@LOOP"}, {"while(uart()==-1){"}},
+    {"loop_inf_end", "loop_inf_end", {"GOTO @LOOP"}, {"}"}},
+}};
+
+// ---- paprika: nine outputs, then six PWM settings (latte takes the PWM value times ten) ------
+
+constexpr std::array<CardRow, 15> kPaprika = {{
+    {"pap_forward", "out33", {"OUT 33"}, {"out(33);"}},
+    {"pap_stop", "out0", {"OUT 0"}, {"out(0);"}},
+    {"pap_back", "out18", {"OUT 18"}, {"out(18);"}},
+    {"pap_left1-1", "out34", {"OUT 34"}, {"out(34);"}},
+    {"pap_left1-2", "out32", {"OUT 32"}, {"out(32);"}},
+    {"pap_left1-3", "out16", {"OUT 16"}, {"out(16);"}},
+    {"pap_right1-1", "out17", {"OUT 17"}, {"out(17);"}},
+    {"pap_right1-2", "out1", {"OUT 1"}, {"out(1);"}},
+    {"pap_right1-3", "out2", {"OUT 2"}, {"out(2);"}},
+    {"pap_left2-1", "pwm3_60", {"PWM 3, 60"}, {"pwm(3, 600);"}},
+    {"pap_left2-2", "pwm3_145", {"PWM 3, 145"}, {"pwm(3, 1450);"}},
+    {"pap_left2-3", "pwm3_230", {"PWM 3, 230"}, {"pwm(3, 2300);"}},
+    {"pap_right2-1", "pwm4_230", {"PWM 4, 230"}, {"pwm(4, 2300);"}},
+    {"pap_right2-2", "pwm4_145", {"PWM 4, 145"}, {"pwm(4, 1450);"}},
+    {"pap_right2-3", "pwm4_60", {"PWM 4, 60"}, {"pwm(4, 600);"}},
+}};
+
+// ---- full -----------------------------------------------------------------------------------
+
+constexpr std::array<CardRow, 22> kFull = {{
+    {"wait5", "wait5", {"WAIT 300"}, {"sleep(5000);"}},
+    {"wait10", "wait10", {"WAIT 600"}, {"sleep(10000);"}},
+    {"wait_any", "waita", number("WAIT @", "@", 60.0f), number("sleep(@);", "@", 1000.0f)},
+    {"beep", "beep", {"BEEP"}, {"beep();"}},
+    {"loop_3_start", "loop_3_start", {"FOR I = 1 TO 3"}, {"i=0;\nwhile(i<3){"}},
+    {"loop_3_end", "loop_3_end", {"NEXT"}, {"i=i+1;\n}"}},
+    {"loop_5_start", "loop_5_start", {"FOR I = 1 TO 5"}, {"i=0;\nwhile(i<5){"}},
+    {"loop_5_end", "loop_5_end", {"NEXT"}, {"i=i+1;\n}"}},
+    {"loop_any_start", "loop_any_start", number("FOR I = 1 TO @", "@", 1.0f),
+     number("i=0;\nwhile(i<@){", "@", 1.0f)},
+    {"loop_any_end", "loop_any_end", {"NEXT"}, {"i=i+1;\n}"}},
+    {"out1_on", "out1_on", {"OUT 1, 1"}, {"out(o=o|1);"}},
+    {"out1_off", "out1_off", {"OUT 1, 0"}, {"out(o=o&~1);"}},
+    {"out2_on", "out2_on", {"OUT 2, 1"}, {"out(o=o|2);"}},
+    {"out2_off", "out2_off", {"OUT 2, 0"}, {"out(o=o&~2);"}},
+    {"out3_on", "out3_on", {"OUT 3, 1"}, {"out(o=o|4);"}},
+    {"out3_off", "out3_off", {"OUT 3, 0"}, {"out(o=o&~4);"}},
+    {"out4_on", "out4_on", {"OUT 4, 1"}, {"out(o=o|8);"}},
+    {"out4_off", "out4_off", {"OUT 4, 0"}, {"out(o=o&~8);"}},
+    {"out5_on", "out5_on", {"OUT 5, 1"}, {"out(o=o|16);"}},
+    {"out5_off", "out5_off", {"OUT 5, 0"}, {"out(o=o&~16);"}},
+    {"out6_on", "out6_on", {"OUT 6, 1"}, {"out(o=o|32);"}},
+    {"out6_off", "out6_off", {"OUT 6, 0"}, {"out(o=o&~32);"}},
+}};
+
+// ---- card sets, in CardSet order ------------------------------------------------------------
+
+constexpr std::array<CardSetInfo, kCardSetCount> kCardSets = {{
+    {"basic", "res/cards/r_basic_on.png", "res/cards/r_basic_off.png", kBasic},
+    {"pap", "res/cards/r_paprika_on.png", "res/cards/r_paprika_off.png", kPaprika},
+    {"full", "res/cards/r_full_on.png", "res/cards/r_full_off.png", kFull},
+}};
+
+// ---- label boxes of the number cards (x, y, width, height) ----------------------------------
+
+struct InputRectRow {
+    CardSet set;
+    int index;
+    std::array<InputRect, 3> jam;
+    std::array<InputRect, 3> latte;
+};
+
+constexpr std::array<InputRectRow, 2> kInputRects = {{
+    {CardSet::full,
+     2,
+     {{{0, -13, 50, 30}, {-30, -47, 40, 13}, {-47, 0, 60, 20}}},
+     {{{0, -13, 50, 30}, {-30, -47, 40, 13}, {-31, 0, 55, 20}}}},
+    {CardSet::full,
+     8,
+     {{{0, 3, 50, 30}, {-76, -47, 25, 13}, {-77, 0, 20, 20}}},
+     {{{0, 3, 50, 30}, {-76, -47, 25, 13}, {-37, -9, 15, 20}}}},
+}};
+
+// ---- targets, in Target order ---------------------------------------------------------------
+
+constexpr std::array<std::string_view, kTargetCount> kTargetDirectory = {"jam", "latte"};
+
+CardCode code(std::string text, int delayMs = -1, bool appendNewline = true, bool echo = true) {
+    CardCode c;
+    c.text = std::move(text);
+    c.delayMs = delayMs;
+    c.appendNewline = appendNewline;
+    c.echo = echo;
+    return c;
+}
+
+TargetProfile jamProfile() {
+    TargetProfile p;
+    p.prologue = {code("\n\n\n\n\nNEW")};
+    p.epilogue = {code("SAVE 0", 60, false), code("\n", 1000, false), code("RUN")};
+    p.breakCode = code("\x1b", 500);
+    p.stopCode = code("\nOUT0\n");
+    p.defaultDelayMs = 50;
+    p.separator = ":";
+    p.newline = "\r\n";
+    p.lineNumbers = true;
+    p.numberAtlas = "res/r_input_num_jam_l.png";
+    p.targetButtonImageOn = "res/r_to_jam_on.png";
+    p.targetButtonImage = "res/r_to_jam.png";
+    return p;
+}
+
+TargetProfile latteProfile() {
+    TargetProfile p;
+    p.prologue = {code("cat uart > .", 5, true, false), code("var i=0;var o=0;")};
+    p.epilogue = {code("while(uart()!=-1);\n", 5, false, false), code("\x04", 2000, true, false),
+                  code("ms .", 5, true, false)};
+    p.breakCode = code(" ", 20);
+    p.stopCode = code("ms\nout(0)\nexit()\n");
+    p.defaultDelayMs = 5;
+    p.separator = "";
+    p.newline = "\n";
+    p.lineNumbers = false;
+    p.numberAtlas = "res/r_input_num_latte_l.png";
+    p.targetButtonImageOn = "res/r_to_latte_on.png";
+    p.targetButtonImage = "res/r_to_latte.png";
+    return p;
+}
+
+CardCode toCardCode(const CodeEntry& e) {
+    CardCode c;
+    c.kind = e.kind;
+    c.text = e.text;
+    c.placeholder = e.placeholder;
+    c.scale = e.scale;
+    return c;
+}
+
+std::string concat(std::initializer_list<std::string_view> parts) {
+    std::string s;
+    for (const auto part : parts)
+        s += part;
+    return s;
+}
+
+} // namespace
+
+const CardCatalogue& CardCatalogue::get() {
+    static const CardCatalogue catalogue;
+    return catalogue;
+}
+
+CardCatalogue::CardCatalogue() {
+    profiles = {jamProfile(), latteProfile()};
+
+    for (const CardSetInfo& set : kCardSets) {
+        tabImages.emplace_back(set.tabOn, set.tabOff);
+
+        auto& setPictures = pictures.emplace_back();
+        for (const CardRow& card : set.cards)
+            setPictures.push_back(concat({"res/cards/", set.directory, "/r_", card.pictureStem, ".png"}));
+
+        auto& setCodePictures = codePictures.emplace_back(kTargetCount);
+        auto& setCodes = codes.emplace_back(kTargetCount);
+        auto& setRects = inputRects.emplace_back(kTargetCount);
+        for (int target = 0; target < kTargetCount; ++target) {
+            const std::string_view t = kTargetDirectory[target];
+            for (const CardRow& card : set.cards) {
+                setCodePictures[target].push_back(
+                    concat({"res/cards/", set.directory, "/", t, "/r_", card.codeStem, "_", t, ".png"}));
+                setCodes[target].push_back(toCardCode(target == 0 ? card.jam : card.latte));
+                setRects[target].emplace_back();
+            }
+        }
+    }
+
+    for (const InputRectRow& row : kInputRects) {
+        const int set = static_cast<int>(row.set);
+        inputRects[set][static_cast<int>(Target::jam)][row.index].assign(row.jam.begin(), row.jam.end());
+        inputRects[set][static_cast<int>(Target::latte)][row.index].assign(row.latte.begin(),
+                                                                           row.latte.end());
+    }
+}

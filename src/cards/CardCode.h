@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The board family a program is written for.
+enum class Target : int { jam = 0, latte = 1 };
+
+// A palette tab; a card is named by its card set and its index within the set.
+enum class CardSet : int { basic = 0, paprika = 1, full = 2 };
+
+inline constexpr int kTargetCount = 2;
+inline constexpr int kCardSetCount = 3;
+
+// What one card contributes to a program for one target. Entries set only what differs.
+struct CardCode {
+    int kind = 0;     // 1: a number card, whose typed number replaces the placeholder
+    std::string text; // may hold line feeds
+    int delayMs = -1; // pause after each sent character; -1: the target's default
+    bool appendNewline = true;
+    bool echo = true; // shown in the transfer console
+    std::string placeholder;
+    float scale = 1.0f; // the typed number is multiplied by this
+
+    bool operator==(const CardCode&) const = default;
+};
+
+// Where a number card draws one of its number labels, in points.
+struct InputRect {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+
+    bool operator==(const InputRect&) const = default;
+};
+
+using InputRects = std::vector<InputRect>;
+
+// The constants of a target: what frames the program lines and how they are joined and paced.
+struct TargetProfile {
+    std::vector<CardCode> prologue;
+    std::vector<CardCode> epilogue;
+    CardCode breakCode;
+    CardCode stopCode;
+    int defaultDelayMs = 0;
+    std::string separator;
+    std::string newline;
+    bool lineNumbers = false;
+    std::string numberAtlas;
+    std::string targetButtonImageOn;
+    std::string targetButtonImage;
+};

@@ -1,0 +1,214 @@
+#include "cards/ProgramGenerator.h"
+
+#include "cards/DeviceManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The white space of the C locale, as atof skips it.
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// from_chars leaves the value alone when it does not fit a double; atof gives infinity for a
+// value too large and zero for one too small. Tell the two apart by the decimal exponent of the
+// first significant digit: the limits (about 1e308 and 1e-324) lie far on either side of 0.
+double outOfRange(std::string_view mantissa, std::string_view exponent) {
+    long long magnitude = 0;
+    const auto point = mantissa.find('.');
+    const std::string_view whole = mantissa.substr(0, point);
+    const auto firstSignificant = whole.find_first_not_of('0');
+    if (firstSignificant != std::string_view::npos) {
+        magnitude = static_cast<long long>(whole.size() - firstSignificant) - 1;
+    } else if (point != std::string_view::npos) {
+        const std::string_view fraction = mantissa.substr(point + 1);
+        magnitude = -static_cast<long long>(fraction.find_first_not_of('0')) - 1;
+    }
+    long long exp = 0;
+    bool negativeExp = false;
+    for (const char c : exponent) {
+        if (c == '-') negativeExp = true;
+        if (isDigit(c) && exp < 1'000'000) exp = exp * 10 + (c - '0');
+    }
+    magnitude += negativeExp ? -exp : exp;
+    return magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
+} // namespace
+
+double parseCardNumber(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && isSpace(s[i]))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+
+    const std::size_t start = i;
+    int digits = 0;
+    while (i < s.size() && isDigit(s[i]))
+        ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && isDigit(s[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0) return 0.0;
+    const std::size_t mantissaEnd = i;
+
+    // An exponent counts only with at least one digit: "1e" and "1e+" read as 1.
+    std::size_t end = mantissaEnd;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < s.size() && isDigit(s[j])) {
+            while (j < s.size() && isDigit(s[j]))
+                ++j;
+            end = j;
+        }
+    }
+
+    double value = 0.0;
+    const auto [ptr, ec] =
+        std::from_chars(s.data() + start, s.data() + end, value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range)
+        value = outOfRange(s.substr(start, mantissaEnd - start), s.substr(mantissaEnd, end - mantissaEnd));
+    return negative ? -value : value;
+}
+
+std::string replacePlaceholder(std::string text, std::string_view placeholder, std::string_view number) {
+    if (placeholder.empty()) return text;
+    std::size_t pos = 0;
+    while ((pos = text.find(placeholder, pos)) != std::string::npos) {
+        text.replace(pos, placeholder.size(), number);
+        pos += number.size();
+    }
+    return text;
+}
+
+std::string formatCardNumber(std::string_view valueText, double scale) {
+    const double value = parseCardNumber(valueText) * scale;
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    return std::string(buffer, result.ptr);
+}
+
+ProgramGenerator::ProgramGenerator(const CardField& field) : field_(field) {
+    reset();
+}
+
+void ProgramGenerator::reset() {
+    const DeviceManager* devices = DeviceManager::getInstance();
+    target_ = static_cast<Target>(devices->target.load());
+    breakCode_ = devices->getBreakCode();
+    stopCode_ = devices->getStopCode();
+    prologue_ = devices->getPrologue();
+    epilogue_ = devices->getEpilogue();
+    defaultDelayMs_ = devices->getDefaultDelay();
+    separator_ = devices->getSeparator();
+    newline_ = devices->getNewline();
+    lineNumbers_ = devices->usesLineNumbers();
+
+    phase_ = Phase::breakCode;
+    entry_ = 0;
+    row_ = 0;
+    lineNumber_ = 10;
+    indentDepth_ = 0;
+}
+
+std::optional<TextChunk> ProgramGenerator::next() {
+    switch (phase_) {
+    case Phase::breakCode:
+        phase_ = Phase::stopCode;
+        // Sent as they are: no line end and nothing on the console.
+        return TextChunk{breakCode_.text, breakCode_.delayMs >= 0 ? breakCode_.delayMs : defaultDelayMs_,
+                         false};
+    case Phase::stopCode:
+        phase_ = Phase::prologue;
+        return TextChunk{stopCode_.text, defaultDelayMs_, false};
+    case Phase::prologue:
+        if (entry_ < prologue_.size()) return entryChunk(prologue_[entry_++]);
+        phase_ = Phase::rows;
+        [[fallthrough]];
+    case Phase::rows:
+        while (row_ < field_.rowCount()) {
+            if (auto chunk = rowChunk(row_++)) return chunk;
+        }
+        phase_ = Phase::epilogue;
+        entry_ = 0;
+        [[fallthrough]];
+    case Phase::epilogue:
+        if (entry_ < epilogue_.size()) return entryChunk(epilogue_[entry_++]);
+        phase_ = Phase::done;
+        [[fallthrough]];
+    case Phase::done:
+        break;
+    }
+    return std::nullopt;
+}
+
+TextChunk ProgramGenerator::entryChunk(const CardCode& entry) const {
+    TextChunk chunk{entry.text, entry.delayMs >= 0 ? entry.delayMs : defaultDelayMs_, entry.echo};
+    if (entry.appendNewline) chunk.text += newline_;
+    return chunk;
+}
+
+std::optional<TextChunk> ProgramGenerator::rowChunk(int row) {
+    const DeviceManager* devices = DeviceManager::getInstance();
+    std::string line;
+    int pause = defaultDelayMs_;
+    bool lineEnd = true;
+    bool first = true;
+
+    const int slots = field_.slotCount(row);
+    for (int slot = 0; slot < slots; ++slot) {
+        const std::optional<PlacedCard> card = field_.placedCard(row, slot);
+        if (!card) continue;
+        CardCode code = devices->getCardCode(card->index, card->tab);
+        if (!code.placeholder.empty())
+            code.text = replacePlaceholder(std::move(code.text), code.placeholder,
+                                           formatCardNumber(card->value, code.scale));
+        if (first) {
+            if (lineNumbers_) line += std::to_string(lineNumber_) + ' ';
+        } else {
+            line += separator_;
+        }
+        line += code.text;
+        if (code.delayMs >= 0) pause = code.delayMs;
+        lineEnd = code.appendNewline;
+        first = false;
+    }
+    lineNumber_ += 10; // empty rows keep their number
+
+    if (line.empty()) return std::nullopt;
+    if (lineEnd) line += newline_;
+    if (target_ == Target::latte) {
+        const int indent = indentation(line);
+        if (indent > 0) line.insert(0, static_cast<std::size_t>(indent) * 2, ' ');
+    }
+    return TextChunk{std::move(line), pause, true};
+}
+
+// Brace depth after the line; the line itself is indented by the smaller of the depths before and
+// after, so an opening line stays out and a closing line moves back. Only the first physical line
+// of a multi-line text gets the prefix.
+int ProgramGenerator::indentation(std::string_view line) {
+    const int before = indentDepth_;
+    int running = 0;
+    for (const char c : line) {
+        if (c == '{')
+            ++running;
+        else if (c == '}')
+            --running;
+        else if (c == '\n')
+            indentDepth_ += running;
+    }
+    return std::min(before, indentDepth_);
+}
