@@ -1,0 +1,243 @@
+#include "cards/ProgramGenerator.h"
+
+#include "CardsFixture.h"
+#include "support/FakeCardField.h"
+
+#include <ostream>
+
+using testing_support::FakeCardField;
+using Row = FakeCardField::Row;
+
+// Readable failure output: control characters spelled out.
+void PrintTo(const TextChunk& chunk, std::ostream* os) {
+    *os << "{\"";
+    for (const char c : chunk.text) {
+        if (c == '\n')
+            *os << "\\n";
+        else if (c == '\r')
+            *os << "\\r";
+        else if (static_cast<unsigned char>(c) < 32)
+            *os << "\\x" << std::hex << int(c) << std::dec;
+        else
+            *os << c;
+    }
+    *os << "\", " << chunk.delayMs << (chunk.echo ? ", echo}" : ", no echo}");
+}
+
+namespace {
+
+std::vector<TextChunk> walk(ChunkSource& source) {
+    std::vector<TextChunk> chunks;
+    while (auto chunk = source.next())
+        chunks.push_back(*chunk);
+    return chunks;
+}
+
+// The chunks between the prologue and the epilogue.
+std::vector<TextChunk> rowChunks(const CardField& field) {
+    ProgramGenerator generator(field);
+    std::vector<TextChunk> chunks = walk(generator);
+    const auto* devices = DeviceManager::getInstance();
+    const std::size_t head = 2 + devices->getPrologue().size();
+    const std::size_t tail = devices->getEpilogue().size();
+    if (chunks.size() < head + tail) return {};
+    return {chunks.begin() + static_cast<std::ptrdiff_t>(head),
+            chunks.end() - static_cast<std::ptrdiff_t>(tail)};
+}
+
+PlacedCard card(CardSet set, int index, std::string value = {}) {
+    return PlacedCard{static_cast<int>(set), index, std::move(value)};
+}
+
+Row one(PlacedCard c) {
+    return Row{std::move(c)};
+}
+const Row kEmptyRow{std::nullopt};
+
+TextChunk line(std::string text, int delayMs) {
+    return TextChunk{std::move(text), delayMs, true};
+}
+
+} // namespace
+
+using ProgramGeneratorTest = CardsFixture;
+
+// An empty field sends only the frame, paced as the target asks: break code, stop code, prologue,
+// epilogue. Echo is off for the break and stop codes and for the entries that say so.
+TEST_F(ProgramGeneratorTest, EmptyFieldSendsTheFrameOfEachTarget) {
+    struct Case {
+        Target target;
+        std::vector<TextChunk> expected;
+    };
+    const Case cases[] = {
+        {Target::jam,
+         {
+             {"\x1b", 500, false},            // break code
+             {"\nOUT0\n", 50, false},         // stop code
+             {"\n\n\n\n\nNEW\r\n", 50, true}, // prologue
+             {"SAVE 0", 60, true},            // epilogue
+             {"\n", 1000, true},
+             {"RUN\r\n", 50, true},
+         }},
+        {Target::latte,
+         {
+             {" ", 20, false},                   // break code
+             {"ms\nout(0)\nexit()\n", 5, false}, // stop code
+             {"cat uart > .\n", 5, false},       // prologue
+             {"var i=0;var o=0;\n", 5, true},
+             {"while(uart()!=-1);\n", 5, false}, // epilogue
+             {"\x04\n", 2000, false},
+             {"ms .\n", 5, false},
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.target));
+        useTarget(c.target);
+        const FakeCardField field = FakeCardField::empty(40);
+        ProgramGenerator generator(field);
+        EXPECT_EQ(walk(generator), c.expected);
+        EXPECT_EQ(generator.next(), std::nullopt); // stays at the end
+
+        generator.reset();
+        EXPECT_EQ(walk(generator), c.expected);
+    }
+}
+
+TEST_F(ProgramGeneratorTest, RowsBecomeLines) {
+    struct Case {
+        const char* what;
+        Target target;
+        std::vector<Row> rows;
+        std::vector<TextChunk> expected;
+    };
+    const Case cases[] = {
+        {"jam, a gap keeps the numbers counting",
+         Target::jam,
+         {one(card(CardSet::basic, 0)), one(card(CardSet::basic, 2)), kEmptyRow,
+          one(card(CardSet::basic, 5))},
+         {line("10 LED 1\r\n", 50), line("20 WAIT 60\r\n", 50), line("40 GOTO @LOOP\r\n", 50)}},
+        {"jam, wait 3", Target::jam, {one(card(CardSet::full, 2, "3"))}, {line("10 WAIT 180\r\n", 50)}},
+        {"jam, wait 2.5", Target::jam, {one(card(CardSet::full, 2, "2.5"))}, {line("10 WAIT 150\r\n", 50)}},
+        {"jam, wait empty", Target::jam, {one(card(CardSet::full, 2, ""))}, {line("10 WAIT 0\r\n", 50)}},
+        {"jam, wait 12abc",
+         Target::jam,
+         {one(card(CardSet::full, 2, "12abc"))},
+         {line("10 WAIT 720\r\n", 50)}},
+        {"jam, wait ' 7'", Target::jam, {one(card(CardSet::full, 2, " 7"))}, {line("10 WAIT 420\r\n", 50)}},
+        {"jam, wait 1e3", Target::jam, {one(card(CardSet::full, 2, "1e3"))}, {line("10 WAIT 60000\r\n", 50)}},
+        {"jam, counted loop of 4",
+         Target::jam,
+         {one(card(CardSet::full, 8, "4")), one(card(CardSet::full, 3)), one(card(CardSet::full, 9))},
+         {line("10 FOR I = 1 TO 4\r\n", 50), line("20 BEEP\r\n", 50), line("30 NEXT\r\n", 50)}},
+        {"latte, wait 2.5", Target::latte, {one(card(CardSet::full, 2, "2.5"))}, {line("sleep(2500);\n", 5)}},
+        {"latte, wait 1e3",
+         Target::latte,
+         {one(card(CardSet::full, 2, "1e3"))},
+         {line("sleep(1e+06);\n", 5)}},
+        {"latte, wait 3", Target::latte, {one(card(CardSet::full, 2, "3"))}, {line("sleep(3000);\n", 5)}},
+        {"latte, infinite loop indents its body",
+         Target::latte,
+         {one(card(CardSet::basic, 4)), one(card(CardSet::basic, 0)), one(card(CardSet::basic, 2)),
+          one(card(CardSet::basic, 5))},
+         {line("while(uart()==-1){\n", 5), line("  led(1);\n", 5), line("  sleep(1000);\n", 5),
+          line("}\n", 5)}},
+        {"latte, nested counted loop: only the first line of a text is indented",
+         Target::latte,
+         {one(card(CardSet::basic, 4)), one(card(CardSet::full, 8, "2")), one(card(CardSet::basic, 0)),
+          one(card(CardSet::full, 9)), one(card(CardSet::basic, 5))},
+         {line("while(uart()==-1){\n", 5), line("  i=0;\nwhile(i<2){\n", 5), line("    led(1);\n", 5),
+          line("  i=i+1;\n}\n", 5), line("}\n", 5)}},
+        {"latte, a closing brace too many never indents",
+         Target::latte,
+         {one(card(CardSet::basic, 5)), one(card(CardSet::basic, 0)), one(card(CardSet::basic, 4)),
+          one(card(CardSet::basic, 0))},
+         {line("}\n", 5), line("led(1);\n", 5), line("while(uart()==-1){\n", 5), line("led(1);\n", 5)}},
+        {"jam, card outside the catalogue sends its line number",
+         Target::jam,
+         {kEmptyRow, one(card(CardSet::basic, 0)), one(card(CardSet::basic, 99))},
+         {line("20 LED 1\r\n", 50), line("30 \r\n", 50)}},
+        {"latte, card outside the catalogue sends nothing",
+         Target::latte,
+         {one(card(CardSet::basic, 0)), one(card(CardSet::basic, 99)), one(card(CardSet::full, 22))},
+         {line("led(1);\n", 5)}},
+        {"jam, card set outside the catalogue",
+         Target::jam,
+         {one(card(static_cast<CardSet>(7), 0))},
+         {line("10 \r\n", 50)}},
+        {"jam, several cards on a row are joined",
+         Target::jam,
+         {Row{std::nullopt, card(CardSet::basic, 0), std::nullopt, card(CardSet::full, 2, "1")}},
+         {line("10 LED 1:WAIT 60\r\n", 50)}},
+        {"latte, several cards on a row are joined",
+         Target::latte,
+         {Row{card(CardSet::basic, 0), card(CardSet::basic, 2)}},
+         {line("led(1);sleep(1000);\n", 5)}},
+        {"jam, rows without slots still count",
+         Target::jam,
+         {Row{}, Row{}, one(card(CardSet::basic, 1))},
+         {line("30 LED 0\r\n", 50)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useTarget(c.target);
+        EXPECT_EQ(rowChunks(FakeCardField(c.rows)), c.expected);
+    }
+}
+
+// Codes come from the target current when the transfer starts.
+TEST_F(ProgramGeneratorTest, TargetIsTakenAtReset) {
+    const FakeCardField field({one(card(CardSet::basic, 0))});
+    useTarget(Target::jam);
+    ProgramGenerator generator(field);
+    useTarget(Target::latte);
+    EXPECT_EQ(generator.next(), (TextChunk{"\x1b", 500, false}));
+    generator.reset();
+    EXPECT_EQ(generator.next(), (TextChunk{" ", 20, false}));
+}
+
+// The sender asks for a chunk only after the previous one went out; when it stops asking, no
+// further row is read.
+TEST_F(ProgramGeneratorTest, WalkReadsARowOnlyWhenItsChunkIsAskedFor) {
+    for (const Target target : {Target::jam, Target::latte}) {
+        SCOPED_TRACE(static_cast<int>(target));
+        useTarget(target);
+        std::vector<Row> rows(40, one(card(CardSet::basic, 0)));
+        rows[1] = rows[2] = kEmptyRow;
+        const FakeCardField field(rows);
+        ProgramGenerator generator(field);
+
+        const std::size_t frame = 2 + devices->getPrologue().size();
+        for (std::size_t i = 0; i < frame; ++i)
+            ASSERT_TRUE(generator.next());
+        EXPECT_EQ(field.rowsRead(), 0);
+
+        ASSERT_TRUE(generator.next()); // row 0
+        EXPECT_EQ(field.lastRowRead(), 0);
+        ASSERT_TRUE(generator.next()); // rows 1 and 2 are empty: row 3
+        EXPECT_EQ(field.lastRowRead(), 3);
+        EXPECT_EQ(field.rowsRead(), 4);
+
+        // A failed or cancelled send: the sender stops asking, and row 4 has not been read.
+        EXPECT_FALSE(field.wasRead(4));
+    }
+}
+
+// A sender that fails on the n-th chunk ends the walk there, whatever n is.
+TEST_F(ProgramGeneratorTest, SenderFailingMidwayLeavesLaterRowsUnread) {
+    useTarget(Target::jam);
+    const FakeCardField field(std::vector<Row>(40, one(card(CardSet::full, 2, "1"))));
+    const int frame = 2 + static_cast<int>(devices->getPrologue().size());
+    for (const int failAt : {0, frame - 1, frame, frame + 5, frame + 39}) {
+        SCOPED_TRACE(failAt);
+        FakeCardField copy = field;
+        ProgramGenerator generator(copy);
+        int sent = 0;
+        while (auto chunk = generator.next()) {
+            if (sent == failAt) break; // the send of this chunk failed
+            ++sent;
+        }
+        const int rowChunksAsked = failAt - frame + 1;
+        EXPECT_EQ(copy.rowsRead(), std::max(0, rowChunksAsked));
+        EXPECT_EQ(copy.lastRowRead(), std::max(-1, rowChunksAsked - 1));
+    }
+}
