@@ -1,0 +1,91 @@
+// Storing and loading saved programs. Targets: a save of 340 cards under 2 ms, a program file of
+// 340 cards written and read back under 2 ms, a list of 500 programs loaded under 50 ms.
+#include "engine/AutoreleasePool.h"
+#include "engine/FileUtils.h"
+#include "save/SaveDataManager.h"
+#include "support/TempDir.h"
+
+#include <benchmark/benchmark.h>
+
+using engine::Value;
+using engine::ValueMap;
+using engine::ValueVector;
+
+namespace {
+
+// 40 cards on the rows and 300 loose ones, as a full field would store them.
+ValueVector fullField() {
+    ValueVector cards;
+    for (int i = 0; i < 340; ++i) {
+        const bool onRow = i < 40;
+        cards.emplace_back(ValueMap{{"tab", Value(i % 3)},
+                                    {"index", Value(i % 22)},
+                                    {"x", Value(onRow ? 180 : 300 + (i * 37) % 2000)},
+                                    {"y", Value(onRow ? -120 * i : -(i * 53) % 4800)},
+                                    {"zorder", Value(i)},
+                                    {"value", Value(i % 7 == 0 ? std::to_string(i) : std::string())}});
+    }
+    return cards;
+}
+
+struct Folder {
+    Folder() {
+        engine::FileUtils::getInstance()->setWritablePath(temp.str());
+        SaveDataManager::destroyInstance();
+    }
+    ~Folder() {
+        SaveDataManager::destroyInstance();
+        engine::AutoreleasePool::getInstance()->clear();
+        engine::FileUtils::getInstance()->setWritablePath("");
+    }
+    testing_support::TempDir temp;
+};
+
+void SaveFullField(benchmark::State& state) {
+    Folder folder;
+    SaveDataManager* saves = SaveDataManager::getInstance();
+    const engine::RefPtr<SaveData> data = SaveData::create();
+    const ValueVector cards = fullField();
+    saves->saveProgram(data, cards);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(saves->saveProgram(data, cards));
+}
+BENCHMARK(SaveFullField)->Unit(benchmark::kMillisecond);
+
+void WriteAndReadBackFullField(benchmark::State& state) {
+    Folder folder;
+    SaveDataManager* saves = SaveDataManager::getInstance();
+    const engine::RefPtr<SaveData> data = SaveData::create();
+    const ValueVector cards = fullField();
+    saves->saveProgram(data, cards);
+    for (auto _ : state) {
+        saves->saveProgram(data, cards);
+        const ValueVector back = saves->loadProgram(data);
+        if (back.size() != cards.size()) state.SkipWithError("read back a different field");
+        benchmark::DoNotOptimize(back.data());
+    }
+}
+BENCHMARK(WriteAndReadBackFullField)->Unit(benchmark::kMillisecond);
+
+void LoadListOf500(benchmark::State& state) {
+    Folder folder;
+    SaveDataManager* saves = SaveDataManager::getInstance();
+    const ValueVector empty;
+    for (int i = 0; i < 500; ++i) {
+        const engine::RefPtr<SaveData> data = SaveData::create();
+        saves->saveProgram(data, empty);
+        data->title = "プログラム " + std::to_string(i) + " <&>";
+    }
+    saves->writeList();
+    for (auto _ : state) {
+        SaveDataManager::destroyInstance();
+        engine::AutoreleasePool::getInstance()->clear();
+        if (SaveDataManager::getInstance()->getDataCount() != 500)
+            state.SkipWithError("list not loaded whole");
+    }
+}
+BENCHMARK(LoadListOf500)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,379 @@
+#include "save/SaveDataManager.h"
+
+#include "engine/FileUtils.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+using engine::FileUtils;
+using engine::RefPtr;
+using engine::Value;
+using engine::ValueMap;
+using engine::ValueVector;
+
+namespace {
+
+SaveDataManager* instance = nullptr;
+
+const std::string directoryName = "savedatas";
+const std::string listName = "savedatas/list.plist";
+const std::string asideName = "savedatas/list.plist.damaged";
+// Nine digits: the next identifier always fits an int.
+constexpr long long maxIdentifier = 999'999'999;
+
+std::tm localTime(std::time_t t) {
+    std::tm out{};
+    localtime_r(&t, &out);
+    return out;
+}
+
+std::tm localNow() {
+    return localTime(std::time(nullptr));
+}
+
+std::optional<int> parseIdentifier(const std::string& digits) {
+    if (digits.empty() || digits.size() > 9 || digits.front() == '0') return std::nullopt;
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoi(digits);
+}
+
+// Integers as written; digit strings are taken too, so that a hand-edited list loses nothing.
+std::optional<int> readIdentifier(const Value& value, bool& clean) {
+    if (value.getType() == Value::Type::INTEGER) {
+        const long long n = value.asInt64();
+        if (n >= 1 && n <= maxIdentifier) return static_cast<int>(n);
+        return std::nullopt;
+    }
+    clean = false;
+    if (value.getType() == Value::Type::STRING) return parseIdentifier(value.asString());
+    return std::nullopt;
+}
+
+// Texts shown to the user: other scalars are kept as their text, containers read as empty.
+std::string readText(const ValueMap& map, const std::string& key, bool& clean) {
+    const auto it = map.find(key);
+    if (it == map.end()) {
+        clean = false;
+        return {};
+    }
+    switch (it->second.getType()) {
+    case Value::Type::STRING:
+        return it->second.asString();
+    case Value::Type::INTEGER:
+    case Value::Type::DOUBLE:
+    case Value::Type::BOOLEAN:
+        clean = false;
+        return it->second.asString();
+    default:
+        clean = false;
+        return {};
+    }
+}
+
+const Value& find(const ValueMap& map, const std::string& key) {
+    const auto it = map.find(key);
+    return it == map.end() ? Value::Null : it->second;
+}
+
+// A recovered program is stamped with the time its file was last written.
+std::string fileTimestamp(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(file, ec);
+    if (ec) return SaveDataManager::makeTimestamp(localNow());
+    const auto system = std::chrono::file_clock::to_sys(written);
+    return SaveDataManager::makeTimestamp(localTime(std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(system))));
+}
+
+} // namespace
+
+SaveDataManager* SaveDataManager::getInstance() {
+    if (!instance) {
+        instance = new SaveDataManager();
+        instance->init();
+    }
+    return instance;
+}
+
+void SaveDataManager::destroyInstance() {
+    if (instance) instance->release();
+    instance = nullptr;
+}
+
+SaveDataManager::SaveDataManager() : clock(localNow) {}
+
+SaveDataManager::~SaveDataManager() = default;
+
+void SaveDataManager::setClock(Clock newClock) {
+    clock = newClock ? std::move(newClock) : Clock(localNow);
+}
+
+std::string SaveDataManager::makeTimestamp(const std::tm& time) {
+    // The full year: "20" followed by the year minus 2000 would misprint every year outside 2010-2099.
+    return std::to_string(time.tm_year + 1900) + "/" + std::to_string(time.tm_mon + 1) + "/" +
+           std::to_string(time.tm_mday) + " " + std::to_string(time.tm_hour) + ":" +
+           std::to_string(time.tm_min) + ":" + std::to_string(time.tm_sec);
+}
+
+std::string SaveDataManager::makeProgramPath(int identifier) {
+    return directoryName + "/" + std::to_string(identifier) + ".plist";
+}
+
+std::string SaveDataManager::makeImagePath(int identifier) {
+    return directoryName + "/img" + std::to_string(identifier) + ".png";
+}
+
+bool SaveDataManager::hasOwnPaths(const SaveData& data) {
+    return data.identifier >= 1 && data.identifier <= maxIdentifier &&
+           data.path == makeProgramPath(data.identifier) && data.imagepath == makeImagePath(data.identifier);
+}
+
+std::string SaveDataManager::root() const {
+    return FileUtils::getInstance()->getWritablePath();
+}
+
+bool SaveDataManager::ensureDirectory() const {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string directory = root() + directoryName;
+    return files->isDirectoryExist(directory) || files->createDirectory(directory);
+}
+
+bool SaveDataManager::init() {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string listFile = root() + listName;
+    dataList.clear();
+    uncommitted.clear();
+    lastId = 0;
+    lastIssuedId = 0;
+    listFrozen = false;
+
+    if (files->isFileExist(listFile)) {
+        if (readList(files->getValueMapFromFile(listFile))) return true;
+        // Never write over a list that cannot be read as written: keep it, and rebuild from the
+        // program files so that no saved program disappears.
+        listFrozen = !moveListAside();
+        recoverProgramFiles();
+        writeList();
+        return true;
+    }
+    ensureDirectory();
+    // Program files without a list (the list deleted by hand) are taken in, not overwritten later.
+    recoverProgramFiles();
+    writeList();
+    return true;
+}
+
+bool SaveDataManager::readList(const ValueMap& list) {
+    bool clean = true;
+    const Value& lastid = find(list, "lastid");
+    if (lastid.getType() == Value::Type::INTEGER && lastid.asInt64() >= 0 &&
+        lastid.asInt64() <= maxIdentifier)
+        lastId = static_cast<int>(lastid.asInt64());
+    else
+        clean = false;
+
+    const Value& datas = find(list, "datas");
+    if (datas.getType() != Value::Type::VECTOR) return false;
+
+    for (const Value& element : datas.asValueVector()) {
+        if (element.getType() != Value::Type::MAP) {
+            clean = false;
+            continue;
+        }
+        const ValueMap& map = element.asValueMap();
+        const std::optional<int> identifier = readIdentifier(find(map, "identifier"), clean);
+        if (!identifier || isIdentifierInUse(*identifier)) {
+            clean = false;
+            continue;
+        }
+        const Value& path = find(map, "path");
+        const Value& imagepath = find(map, "imagepath");
+        // Only the paths the identifier gives are trusted; anything else could point outside the
+        // folder, and removing the record would delete that file.
+        if (path.getType() != Value::Type::STRING || path.asString() != makeProgramPath(*identifier) ||
+            imagepath.getType() != Value::Type::STRING ||
+            imagepath.asString() != makeImagePath(*identifier)) {
+            clean = false;
+            continue;
+        }
+        RefPtr<SaveData> data = SaveData::create();
+        data->identifier = *identifier;
+        data->title = readText(map, "title", clean);
+        data->path = path.asString();
+        data->imagepath = imagepath.asString();
+        data->modify = readText(map, "modify", clean);
+        if (data->identifier > lastId) {
+            clean = false;
+            lastId = data->identifier;
+        }
+        dataList.push_back(std::move(data));
+    }
+    return clean;
+}
+
+bool SaveDataManager::moveListAside() {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string base = root() + asideName;
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) continue;
+        return files->renameFile(root() + listName, target);
+    }
+    return false;
+}
+
+void SaveDataManager::recoverProgramFiles() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator it(root() + directoryName, ec);
+    if (ec) return;
+    for (const fs::directory_entry& entry : it) {
+        if (!entry.is_regular_file(ec)) continue;
+        const std::string name = entry.path().filename().string();
+        const std::string suffix = ".plist";
+        if (name.size() <= suffix.size() ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::optional<int> identifier = parseIdentifier(name.substr(0, name.size() - suffix.size()));
+        if (!identifier || isIdentifierInUse(*identifier)) continue;
+        RefPtr<SaveData> data = SaveData::create();
+        data->identifier = *identifier;
+        data->title = fileTimestamp(entry.path());
+        data->modify = data->title;
+        data->path = makeProgramPath(*identifier);
+        data->imagepath = makeImagePath(*identifier);
+        lastId = std::max(lastId, *identifier);
+        insertByIdentifier(std::move(data));
+    }
+}
+
+// Newest first, as the list runs: before the first record with a smaller identifier.
+void SaveDataManager::insertByIdentifier(RefPtr<SaveData> data) {
+    const auto at = std::find_if(dataList.begin(), dataList.end(), [&](const RefPtr<SaveData>& other) {
+        return other->identifier < data->identifier;
+    });
+    dataList.insert(at, std::move(data));
+}
+
+bool SaveDataManager::isIdentifierInUse(int identifier) const {
+    return std::any_of(dataList.begin(), dataList.end(),
+                       [&](const RefPtr<SaveData>& data) { return data->identifier == identifier; });
+}
+
+bool SaveDataManager::contains(const SaveData* data) const {
+    return std::any_of(dataList.begin(), dataList.end(),
+                       [&](const RefPtr<SaveData>& other) { return other.get() == data; });
+}
+
+// Past every committed identifier and every one handed out in this run, and clear of files that
+// are already there (a program saved just before a crash, or left by a lost list).
+int SaveDataManager::nextIdentifier() {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string base = root();
+    for (long long candidate = std::max(lastId, lastIssuedId) + 1LL; candidate <= maxIdentifier;
+         ++candidate) {
+        const int id = static_cast<int>(candidate);
+        if (isIdentifierInUse(id) || files->isFileExist(base + makeProgramPath(id)) ||
+            files->isFileExist(base + makeImagePath(id)))
+            continue;
+        lastIssuedId = id;
+        return id;
+    }
+    return 0;
+}
+
+int SaveDataManager::getDataCount() const {
+    return static_cast<int>(dataList.size());
+}
+
+SaveData* SaveDataManager::getDataAt(int position) const {
+    if (position < 0 || position >= getDataCount()) return nullptr;
+    return dataList[static_cast<size_t>(position)].get();
+}
+
+bool SaveDataManager::saveProgram(SaveData* data, const ValueVector& cards) {
+    if (!data) return false;
+    const std::string timestamp = makeTimestamp(clock());
+    const bool known = contains(data);
+    if (!known) {
+        const int identifier = nextIdentifier();
+        if (identifier == 0) return false;
+        data->title = timestamp;
+        data->identifier = identifier;
+        data->path = makeProgramPath(identifier);
+        data->imagepath = makeImagePath(identifier);
+        dataList.insert(dataList.begin(), RefPtr<SaveData>(data));
+        uncommitted.insert(data);
+    }
+    // Paths changed by someone else are not followed anywhere.
+    if (!hasOwnPaths(*data)) return known;
+    ensureDirectory();
+    if (!FileUtils::getInstance()->writeValueVectorToFile(cards, root() + data->path)) return known;
+
+    if (uncommitted.count(data)) {
+        const int previousLastId = lastId;
+        const std::string previousModify = data->modify;
+        uncommitted.erase(data);
+        lastId = std::max(lastId, data->identifier);
+        data->modify = timestamp;
+        // Committed only once the list names it; otherwise the next save tries again.
+        if (!writeList()) {
+            uncommitted.insert(data);
+            lastId = previousLastId;
+            data->modify = previousModify;
+        }
+    }
+    return known;
+}
+
+bool SaveDataManager::writeList() {
+    if (listFrozen) return false;
+    ValueVector datas;
+    datas.reserve(dataList.size());
+    for (const RefPtr<SaveData>& data : dataList) {
+        if (uncommitted.count(data.get())) continue;
+        datas.emplace_back(ValueMap{{"identifier", Value(data->identifier)},
+                                    {"title", Value(data->title)},
+                                    {"path", Value(data->path)},
+                                    {"imagepath", Value(data->imagepath)},
+                                    {"modify", Value(data->modify)}});
+    }
+    const ValueMap list{{"lastid", Value(lastId)}, {"datas", Value(std::move(datas))}};
+    ensureDirectory();
+    return FileUtils::getInstance()->writeValueMapToFile(list, root() + listName);
+}
+
+void SaveDataManager::removeData(SaveData* data) {
+    if (!data) return;
+    const auto it = std::find_if(dataList.begin(), dataList.end(),
+                                 [&](const RefPtr<SaveData>& other) { return other.get() == data; });
+    // Only files of a record the list holds are deleted: a stray record could carry another
+    // program's name.
+    if (it == dataList.end()) {
+        writeList();
+        return;
+    }
+    const RefPtr<SaveData> keep = *it;
+    dataList.erase(it);
+    uncommitted.erase(data);
+    // The list first: should it fail, the files stay and the program is back at the next start
+    // instead of being listed without its files.
+    if (!writeList() || !hasOwnPaths(*data)) return;
+    FileUtils* files = FileUtils::getInstance();
+    files->removeFile(root() + data->imagepath);
+    files->removeFile(root() + data->path);
+}
+
+ValueVector SaveDataManager::loadProgram(SaveData* data) const {
+    if (!data || data->path.empty() || !hasOwnPaths(*data)) return {};
+    return FileUtils::getInstance()->getValueVectorFromFile(root() + data->path);
+}
+
+std::string SaveDataManager::getImageFullPath(SaveData* data) const {
+    if (!data) return {};
+    return root() + data->imagepath;
+}

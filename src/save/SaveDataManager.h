@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/Ref.h"
+#include "engine/Value.h"
+#include "save/SaveData.h"
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+// Owns the list of saved programs and their files under "savedatas" in the writable folder:
+// "list.plist", then "N.plist" and "imgN.png" per program. Main thread only.
+//
+// Children's work lives here, so the manager never trusts what it reads: a damaged list is kept
+// aside and rebuilt from the program files, paths other than its own are refused, and an
+// identifier is never handed out twice nor onto files that already exist.
+class SaveDataManager : public engine::Ref {
+  public:
+    // The local time that stamps a new record; tests replace it.
+    using Clock = std::function<std::tm()>;
+
+    // The first call loads the list from the writable folder.
+    static SaveDataManager* getInstance();
+    // Drops the instance; the next getInstance() loads the list again (tests change the folder).
+    static void destroyInstance();
+
+    ~SaveDataManager() override;
+    // Loads the list file, creating or repairing it as needed. Always true.
+    virtual bool init();
+
+    int getDataCount() const;
+    // Null when the position is out of range.
+    SaveData* getDataAt(int position) const;
+
+    // Writes the cards as the record's program file, registering the record first when it is new.
+    // True when the record was already in the list when the call began, false when this call
+    // added it. A write that fails leaves the old file; a new record stays registered but is only
+    // committed (stamped and written to the list) by its first successful write.
+    bool saveProgram(SaveData* data, const engine::ValueVector& cards);
+    // Rewrites the list file with every committed record. False when the file was not written.
+    bool writeList();
+    // Drops the record from the list and, once the list no longer names it, deletes its files.
+    void removeData(SaveData* data);
+    // The cards stored for the record; empty when there are none or they cannot be read.
+    engine::ValueVector loadProgram(SaveData* data) const;
+    std::string getImageFullPath(SaveData* data) const;
+
+    int getLastId() const { return lastId; }
+    void setClock(Clock clock);
+
+    // "2019/12/1 23:59:7": no leading zeros.
+    static std::string makeTimestamp(const std::tm& time);
+
+  private:
+    SaveDataManager();
+
+    static std::string makeProgramPath(int identifier);
+    static std::string makeImagePath(int identifier);
+    // True when the record's paths are the ones its identifier gives, so that nothing outside
+    // "savedatas" is ever read, written or deleted through it.
+    static bool hasOwnPaths(const SaveData& data);
+
+    std::string root() const;
+    // Fills the list from the file's dictionary; false when anything in it was not as written.
+    bool readList(const engine::ValueMap& list);
+    // Renames a damaged list file out of the way; false when it could not be kept.
+    bool moveListAside();
+    // Adds a record for every program file that no record names.
+    void recoverProgramFiles();
+    void insertByIdentifier(engine::RefPtr<SaveData> data);
+    int nextIdentifier();
+    bool isIdentifierInUse(int identifier) const;
+    bool contains(const SaveData* data) const;
+    bool ensureDirectory() const;
+
+    std::vector<engine::RefPtr<SaveData>> dataList;
+    int lastId = 0;
+    // Records registered by a save whose program file has not been written yet; they stay out of
+    // the list file until it has.
+    std::unordered_set<const SaveData*> uncommitted;
+    // Highest identifier handed out in this run, committed or not.
+    int lastIssuedId = 0;
+    // Set when a damaged list could not be moved aside: it is then never written over.
+    bool listFrozen = false;
+    Clock clock;
+};

@@ -1,0 +1,122 @@
+#include "SaveFixture.h"
+
+using engine::RefPtr;
+
+// Writes are made to fail with a folder where the file would go: permission bits do not stop root.
+
+TEST_F(SaveFixture, FailedFirstSaveStaysRegisteredUntilAWriteSucceeds) {
+    SaveDataManager* saves = manager();
+    fs::create_directories(file("savedatas/1.plist"));
+    const std::string listBefore = bytes("savedatas/list.plist");
+
+    saves->setClock([] { return localTm(2024, 5, 1, 8, 0, 0); });
+    RefPtr<SaveData> data = SaveData::create();
+    EXPECT_FALSE(saves->saveProgram(data, cardsNamed("first try")));
+    EXPECT_EQ(saves->getDataCount(), 1);
+    EXPECT_EQ(saves->getDataAt(0), data.get());
+    EXPECT_EQ(data->identifier, 1);
+    EXPECT_EQ(data->path, "savedatas/1.plist");
+    EXPECT_EQ(data->imagepath, "savedatas/img1.png");
+    EXPECT_EQ(data->title, "2024/5/1 8:0:0");
+    EXPECT_TRUE(data->modify.empty());
+    EXPECT_EQ(saves->getLastId(), 0);
+    EXPECT_EQ(bytes("savedatas/list.plist"), listBefore);
+
+    fs::remove(file("savedatas/1.plist"));
+    saves->setClock([] { return localTm(2024, 5, 1, 8, 0, 30); });
+    EXPECT_TRUE(saves->saveProgram(data, cardsNamed("second try")));
+    EXPECT_EQ(data->identifier, 1);
+    EXPECT_EQ(data->modify, "2024/5/1 8:0:30");
+    EXPECT_EQ(data->title, "2024/5/1 8:0:0");
+    EXPECT_EQ(saves->getLastId(), 1);
+    EXPECT_EQ(listedIdentifiers(), std::vector<int>{1});
+    EXPECT_EQ(saves->loadProgram(data), cardsNamed("second try"));
+}
+
+TEST_F(SaveFixture, ProgramStoredWhileAnotherIsUncommittedGetsItsOwnIdentifier) {
+    SaveDataManager* saves = manager();
+    fs::create_directories(file("savedatas/1.plist"));
+    RefPtr<SaveData> failed = SaveData::create();
+    EXPECT_FALSE(saves->saveProgram(failed, cardsNamed("failed")));
+
+    RefPtr<SaveData> other = newProgram("other");
+    EXPECT_EQ(failed->identifier, 1);
+    EXPECT_EQ(other->identifier, 2);
+    EXPECT_EQ(other->path, "savedatas/2.plist");
+    // Only what was written is listed on disk.
+    EXPECT_EQ(listedIdentifiers(), std::vector<int>{2});
+    EXPECT_EQ(listFile().at("lastid").asInt(), 2);
+    EXPECT_EQ(memoryIdentifiers(), (std::vector<int>{2, 1}));
+
+    fs::remove(file("savedatas/1.plist"));
+    EXPECT_TRUE(saves->saveProgram(failed, cardsNamed("failed, now stored")));
+    EXPECT_EQ(listedIdentifiers(), (std::vector<int>{2, 1}));
+    EXPECT_EQ(saves->getLastId(), 2);
+
+    saves = restart();
+    EXPECT_EQ(memoryIdentifiers(), (std::vector<int>{2, 1}));
+    EXPECT_EQ(saves->loadProgram(saves->getDataAt(0)), cardsNamed("other"));
+    EXPECT_EQ(saves->loadProgram(saves->getDataAt(1)), cardsNamed("failed, now stored"));
+}
+
+TEST_F(SaveFixture, NeverSavedProgramIsGoneAfterRestart) {
+    fs::create_directories(file("savedatas/1.plist"));
+    RefPtr<SaveData> failed = SaveData::create();
+    manager()->saveProgram(failed, cardsNamed("failed"));
+    fs::remove(file("savedatas/1.plist"));
+    failed = nullptr;
+    SaveDataManager* saves = restart();
+    EXPECT_EQ(saves->getDataCount(), 0);
+    // Its identifier was handed out in a run that is over and nothing was written: it may serve again.
+    EXPECT_EQ(newProgram("next")->identifier, 1);
+}
+
+TEST_F(SaveFixture, FailedLaterSaveChangesNothing) {
+    SaveDataManager* saves = manager();
+    RefPtr<SaveData> data = newProgram("stored");
+    const std::string listBefore = bytes("savedatas/list.plist");
+    const std::string modifyBefore = data->modify;
+    fs::remove(file(data->path));
+    fs::create_directories(file(data->path));
+    saves->setClock([] { return localTm(2030, 1, 1, 0, 0, 0); });
+    EXPECT_TRUE(saves->saveProgram(data, cardsNamed("lost")));
+    EXPECT_EQ(bytes("savedatas/list.plist"), listBefore);
+    EXPECT_EQ(data->modify, modifyBefore);
+    EXPECT_EQ(saves->getLastId(), 1);
+    EXPECT_EQ(memoryIdentifiers(), std::vector<int>{1});
+}
+
+TEST_F(SaveFixture, ListThatCannotBeWrittenLeavesTheRecordUncommitted) {
+    SaveDataManager* saves = manager();
+    fs::remove(file("savedatas/list.plist"));
+    fs::create_directories(file("savedatas/list.plist"));
+    RefPtr<SaveData> data = SaveData::create();
+    EXPECT_FALSE(saves->saveProgram(data, cardsNamed("written")));
+    EXPECT_EQ(saves->getLastId(), 0);
+    EXPECT_TRUE(data->modify.empty());
+
+    fs::remove(file("savedatas/list.plist"));
+    EXPECT_TRUE(saves->saveProgram(data, cardsNamed("written")));
+    EXPECT_EQ(saves->getLastId(), 1);
+    EXPECT_EQ(listedIdentifiers(), std::vector<int>{1});
+}
+
+TEST_F(SaveFixture, RemovalThatCannotBeListedKeepsTheFiles) {
+    SaveDataManager* saves = manager();
+    RefPtr<SaveData> data = newProgram("kept");
+    fs::remove(file("savedatas/list.plist"));
+    fs::create_directories(file("savedatas/list.plist"));
+    saves->removeData(data);
+    EXPECT_EQ(saves->getDataCount(), 0);
+    EXPECT_TRUE(fs::exists(file("savedatas/1.plist")));
+}
+
+TEST_F(SaveFixture, IdentifiersSkipFilesAlreadyThere) {
+    manager();
+    put("savedatas/1.plist", "left by a crash before the list was written");
+    put("savedatas/img2.png", "stray thumbnail");
+    RefPtr<SaveData> data = newProgram("new");
+    EXPECT_EQ(data->identifier, 3);
+    EXPECT_EQ(bytes("savedatas/1.plist"), "left by a crash before the list was written");
+    EXPECT_EQ(bytes("savedatas/img2.png"), "stray thumbnail");
+}
