@@ -1,0 +1,10 @@
+#include "link/KestrelCardSerialData.h"
+
+KestrelCardSerialData::~KestrelCardSerialData() = default;
+
+bool KestrelCardSerialData::init() {
+    portName.clear();
+    description.clear();
+    linkKind = LinkKind{0};
+    return true;
+}

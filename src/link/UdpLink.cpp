@@ -1,0 +1,59 @@
+#include "link/UdpLink.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+UdpLink::UdpLink(std::chrono::milliseconds retryTimeout) : retryTimeout_(retryTimeout) {}
+
+UdpLink::~UdpLink() {
+    close();
+}
+
+UdpLink::OpenResult UdpLink::open(const sockaddr_in& local) {
+    close();
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return OpenResult::noSocket;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return OpenResult::bindFailed;
+    }
+    fd_ = fd;
+    return OpenResult::opened;
+}
+
+bool UdpLink::writeByte(unsigned char byte, const sockaddr_in& destination) {
+    if (fd_ < 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + retryTimeout_;
+    for (;;) {
+        const ssize_t sent = ::sendto(fd_, &byte, 1, MSG_NOSIGNAL,
+                                      reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+        if (sent == 1) return true;
+        const int error = sent < 0 ? errno : EIO;
+        if (error == EINTR) continue;
+        if (error != EAGAIN && error != EWOULDBLOCK && error != ENOBUFS) return false;
+
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        if (error == ENOBUFS) {
+            // No readiness to wait for: the system is short of buffers. Try again shortly.
+            std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(1)));
+            continue;
+        }
+        pollfd waiter{fd_, POLLOUT, 0};
+        const int ready = ::poll(&waiter, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        if (waiter.revents & (POLLERR | POLLNVAL)) return false;
+    }
+}
+
+void UdpLink::close() {
+    if (fd_ < 0) return;
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    fd_ = -1;
+}

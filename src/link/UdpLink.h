@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <netinet/in.h>
+
+// A non-blocking IPv4 datagram socket that sends one byte per datagram.
+class UdpLink {
+  public:
+    enum class OpenResult { opened, noSocket, bindFailed };
+
+    explicit UdpLink(std::chrono::milliseconds retryTimeout);
+    ~UdpLink();
+    UdpLink(const UdpLink&) = delete;
+    UdpLink& operator=(const UdpLink&) = delete;
+
+    OpenResult open(const sockaddr_in& local);
+    bool isOpen() const { return fd_ >= 0; }
+    // A full socket buffer is waited out for at most the retry timeout; any other send error fails.
+    bool writeByte(unsigned char byte, const sockaddr_in& destination);
+    void close();
+
+  private:
+    int fd_ = -1;
+    std::chrono::milliseconds retryTimeout_;
+};

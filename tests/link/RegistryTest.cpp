@@ -1,0 +1,260 @@
+#include "LinkTestSupport.h"
+#include "link/KestrelCardSerialManager.h"
+#include "support/UdpReceiver.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+using link_test::FixedPortSource;
+using link_test::loopbackSettings;
+
+namespace {
+
+const PortEntry kWifi{"Wi-Fi", "UDP", LinkKind::udp, false};
+
+PortEntry serialEntry(const std::string& name, const std::string& description, bool selected = false) {
+    return {name, description, LinkKind::serial, selected};
+}
+
+PortEntry selectedWifi() {
+    PortEntry wifi = kWifi;
+    wifi.selected = true;
+    return wifi;
+}
+
+struct SearchResult {
+    bool returned = false;
+    int calls = 0;
+    bool reported = false;
+};
+
+SearchResult search(KestrelCardSerialManager& manager) {
+    SearchResult result;
+    result.returned = manager.searchPorts([&](bool ok) {
+        ++result.calls;
+        result.reported = ok;
+    });
+    return result;
+}
+
+engine::RefPtr<KestrelCardSerialManager> managerListing(std::vector<PortInfo> ports, bool fails = false) {
+    return KestrelCardSerialManager::create(std::make_unique<FixedPortSource>(std::move(ports), fails),
+                                            loopbackSettings());
+}
+
+} // namespace
+
+TEST(Registry, StartsEmptyWithTheFirstEntryChosen) {
+    auto manager = managerListing({});
+    const PortListing listing = manager->getPortListing();
+    EXPECT_TRUE(listing.ports.empty());
+    EXPECT_EQ(listing.selectedIndex, 0);
+    EXPECT_EQ(listing.chosenEntry(), nullptr);
+}
+
+TEST(Registry, ListsTheSerialPortsThenWifiWithTheFirstMarked) {
+    struct Case {
+        const char* name;
+        std::vector<PortInfo> ports;
+        std::vector<PortEntry> expected;
+    };
+    const std::vector<Case> cases = {
+        {"no serial port", {}, {selectedWifi()}},
+        {"two ports",
+         {{"/dev/ttyUSB0", "Kestrel Board"}, {"/dev/ttyACM0", "USB Serial"}},
+         {serialEntry("/dev/ttyUSB0", "Kestrel Board", true), serialEntry("/dev/ttyACM0", "USB Serial"),
+          kWifi}},
+        {"ports without a description or name are left out",
+         {{"/dev/ttyS0", ""}, {"", "Nameless"}, {"/dev/ttyUSB1", "Kestrel Board"}},
+         {serialEntry("/dev/ttyUSB1", "Kestrel Board", true), kWifi}},
+        {"only ports without a description", {{"/dev/ttyS0", ""}}, {selectedWifi()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto manager = managerListing(c.ports);
+        const SearchResult result = search(*manager);
+        EXPECT_TRUE(result.returned);
+        EXPECT_EQ(result.calls, 1);
+        EXPECT_TRUE(result.reported);
+        EXPECT_EQ(manager->getPortListing().ports, c.expected);
+    }
+}
+
+TEST(Registry, AFailedListingKeepsWhatItFoundWithoutWifi) {
+    struct Case {
+        const char* name;
+        std::vector<PortInfo> foundBeforeFailure;
+        std::vector<PortEntry> expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing found", {}, {}},
+        {"one port found",
+         {{"/dev/ttyUSB0", "Kestrel Board"}},
+         {serialEntry("/dev/ttyUSB0", "Kestrel Board", true)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto manager = managerListing(c.foundBeforeFailure, /*fails=*/true);
+        const SearchResult result = search(*manager);
+        EXPECT_FALSE(result.returned);
+        EXPECT_EQ(result.calls, 1);
+        EXPECT_FALSE(result.reported);
+        EXPECT_EQ(manager->getPortListing().ports, c.expected);
+    }
+}
+
+TEST(Registry, ASearchAfterAChoiceMarksTheFirstEntryButKeepsTheChoice) {
+    testing_support::UdpReceiver receiver;
+    auto manager = KestrelCardSerialManager::create(
+        std::make_unique<FixedPortSource>(std::vector<PortInfo>{{"/dev/kestrel-missing-0", "Board A"},
+                                                                {"/dev/kestrel-missing-1", "Board B"}}),
+        loopbackSettings(receiver.port()));
+    search(*manager);
+
+    manager->setSelectedIndex(2);
+    bool applied = false;
+    EXPECT_TRUE(manager->applySelection([&](bool ok) { applied = ok; }));
+    EXPECT_TRUE(applied);
+    PortListing listing = manager->getPortListing();
+    ASSERT_EQ(listing.ports.size(), 3u);
+    EXPECT_FALSE(listing.ports[0].selected);
+    EXPECT_FALSE(listing.ports[1].selected);
+    EXPECT_TRUE(listing.ports[2].selected);
+    ASSERT_NE(listing.chosenEntry(), nullptr);
+    EXPECT_EQ(listing.chosenEntry()->portName, "Wi-Fi");
+
+    search(*manager);
+    listing = manager->getPortListing();
+    EXPECT_EQ(listing.selectedIndex, 2);
+    EXPECT_TRUE(listing.ports[0].selected);
+    EXPECT_FALSE(listing.ports[2].selected);
+    EXPECT_EQ(listing.chosenEntry(), nullptr); // the editor asks the user to choose again
+
+    // The link still follows selectedIndex: entry 2 is the Wi-Fi entry, not the missing ports.
+    ASSERT_TRUE(manager->openLink());
+    EXPECT_TRUE(manager->writeByte('K'));
+    EXPECT_EQ(receiver.receive(1, std::chrono::seconds(2)), std::vector<std::string>{"K"});
+    manager->closeLink();
+}
+
+TEST(Registry, AChoiceOutsideTheListMarksNothingAndOpensNothing) {
+    auto manager = managerListing({{"/dev/ttyUSB0", "Kestrel Board"}});
+    search(*manager);
+    manager->setSelectedIndex(5);
+    manager->applySelection({});
+    const PortListing listing = manager->getPortListing();
+    for (const PortEntry& entry : listing.ports)
+        EXPECT_FALSE(entry.selected);
+    EXPECT_EQ(listing.chosenEntry(), nullptr);
+    EXPECT_FALSE(manager->openLink());
+}
+
+TEST(Registry, StartOnceAnswersTrueOnlyTheFirstTime) {
+    auto manager = managerListing({});
+    std::vector<bool> answers;
+    EXPECT_TRUE(manager->startOnce([&](bool first) { answers.push_back(first); }));
+    EXPECT_TRUE(manager->startOnce([&](bool first) { answers.push_back(first); }));
+    EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+}
+
+TEST(Registry, InitForgetsTheListAndTheChoice) {
+    auto manager = managerListing({{"/dev/ttyUSB0", "Kestrel Board"}});
+    search(*manager);
+    manager->setSelectedIndex(1);
+    EXPECT_TRUE(manager->init());
+    const PortListing listing = manager->getPortListing();
+    EXPECT_TRUE(listing.ports.empty());
+    EXPECT_EQ(listing.selectedIndex, 0);
+}
+
+TEST(Registry, CloseLinkAnswersTrueWithOrWithoutACallback) {
+    auto manager = managerListing({});
+    int calls = 0;
+    EXPECT_TRUE(manager->closeLink([&](bool ok) { calls += ok ? 1 : 100; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(manager->closeLink());
+    EXPECT_FALSE(manager->writeByte('x')); // nothing open
+}
+
+// Read only: nothing is ever sent to the product's address from a test.
+TEST(Registry, TheProductSendsToTheWifiModuleFromPort20002) {
+    const sockaddr_in destination = KestrelCardSerialManager::getInstance()->getUdpDestination();
+    char text[INET_ADDRSTRLEN] = {};
+    ASSERT_NE(inet_ntop(AF_INET, &destination.sin_addr, text, sizeof text), nullptr);
+    EXPECT_EQ(destination.sin_family, AF_INET);
+    EXPECT_STREQ(text, "192.168.20.1");
+    EXPECT_EQ(ntohs(destination.sin_port), 20001);
+    EXPECT_EQ(LinkSettings{}.udpLocalAddress, "0.0.0.0");
+    EXPECT_EQ(LinkSettings{}.udpLocalPort, 20002);
+}
+
+namespace {
+
+// Lists one or three ports in turn, slowly, and notes how many listings overlap.
+class SlowAlternatingSource : public PortSource {
+  public:
+    bool listPorts(std::vector<PortInfo>& out) override {
+        const int running = active_.fetch_add(1) + 1;
+        int seen = maxActive_.load();
+        while (running > seen && !maxActive_.compare_exchange_weak(seen, running)) {
+        }
+        out.push_back({"/dev/ttyUSB0", "Board A"});
+        if (calls_.fetch_add(1) % 2 == 0) {
+            out.push_back({"/dev/ttyUSB1", "Board B"});
+            out.push_back({"/dev/ttyUSB2", "Board C"});
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        active_.fetch_sub(1);
+        return true;
+    }
+    int maxActive() const { return maxActive_.load(); }
+
+  private:
+    std::atomic<int> active_{0};
+    std::atomic<int> maxActive_{0};
+    std::atomic<int> calls_{0};
+};
+
+} // namespace
+
+TEST(Registry, SearchesRunOneAtATimeAndReadersSeeWholeLists) {
+    auto* source = new SlowAlternatingSource();
+    auto manager = KestrelCardSerialManager::create(std::unique_ptr<PortSource>(source), loopbackSettings());
+
+    std::atomic<bool> searching{true};
+    std::vector<std::thread> searchers;
+    for (int t = 0; t < 3; ++t)
+        searchers.emplace_back([&] {
+            for (int i = 0; i < 15; ++i) {
+                manager->searchPorts({});
+                manager->applySelection({});
+            }
+        });
+
+    // The main thread's view: either the short or the long list, whole, Wi-Fi last, one mark.
+    int torn = 0;
+    int reads = 0;
+    std::thread reader([&] {
+        while (searching.load()) {
+            const PortListing listing = manager->getPortListing();
+            ++reads;
+            if (listing.ports.empty()) continue;
+            int marks = 0;
+            for (const PortEntry& entry : listing.ports)
+                marks += entry.selected ? 1 : 0;
+            const size_t size = listing.ports.size();
+            if ((size != 2 && size != 4) || listing.ports.back().portName != "Wi-Fi" || marks != 1 ||
+                !listing.ports.front().selected)
+                ++torn;
+        }
+    });
+    for (std::thread& searcher : searchers)
+        searcher.join();
+    searching = false;
+    reader.join();
+
+    EXPECT_EQ(source->maxActive(), 1);
+    EXPECT_EQ(torn, 0);
+    EXPECT_GT(reads, 0);
+}

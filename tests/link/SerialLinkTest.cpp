@@ -1,0 +1,123 @@
+#include "LinkTestSupport.h"
+#include "support/PtyBoard.h"
+#include "support/TempDir.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+using link_test::managerWith;
+using testing_support::PtyBoard;
+
+namespace {
+
+std::vector<PortInfo> boardPort(const PtyBoard& board) {
+    return {{board.slavePath(), "Kestrel Board"}};
+}
+
+} // namespace
+
+TEST(SerialLink, OpensTheBoardRawAt115200With8N1) {
+    PtyBoard board;
+    auto manager = managerWith(boardPort(board));
+    ASSERT_TRUE(manager->openLink());
+
+    // The master reports the settings of its slave.
+    termios applied{};
+    ASSERT_EQ(tcgetattr(board.masterFd(), &applied), 0);
+    EXPECT_EQ(cfgetospeed(&applied), static_cast<speed_t>(B115200));
+    EXPECT_EQ(cfgetispeed(&applied), static_cast<speed_t>(B115200));
+    EXPECT_EQ(applied.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(applied.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(applied.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+    EXPECT_EQ(applied.c_oflag & OPOST, 0u);
+    EXPECT_EQ(applied.c_lflag & (ICANON | ECHO | ISIG), 0u);
+
+    // Raw: line feeds and control characters pass unchanged.
+    const std::string bytes = "A\n\r\x1b\x04z";
+    for (const char c : bytes)
+        ASSERT_TRUE(manager->writeByte(static_cast<unsigned char>(c)));
+    ASSERT_TRUE(board.waitForBytes(bytes.size(), std::chrono::seconds(5)));
+    EXPECT_EQ(board.text(), bytes);
+}
+
+TEST(SerialLink, APortHeldElsewhereDoesNotOpenUntilItIsFree) {
+    PtyBoard board;
+    auto manager = managerWith(boardPort(board));
+
+    // Another program that locked the device.
+    const int other = ::open(board.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(manager->openLink());
+    ::close(other);
+    EXPECT_TRUE(manager->openLink());
+
+    // A second manager of ours, while the first holds the port.
+    auto second = managerWith(boardPort(board));
+    EXPECT_FALSE(second->openLink());
+    EXPECT_FALSE(second->writeByte('x'));
+    manager->closeLink();
+    EXPECT_TRUE(second->openLink());
+}
+
+TEST(SerialLink, DevicesThatAreGoneOrNoTerminalDoNotOpen) {
+    testing_support::TempDir dir;
+    std::ofstream(dir.path() / "plain-file") << "not a terminal";
+    PtyBoard unplugged;
+    const std::string goneBoard = unplugged.slavePath();
+    unplugged.unplug();
+
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"board unplugged after the search", goneBoard},
+        {"no such device", (dir.path() / "ttyUSB9").string()},
+        {"a file that takes no serial settings", (dir.path() / "plain-file").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto manager = managerWith({{c.path, "Kestrel Board"}});
+        EXPECT_FALSE(manager->openLink());
+        EXPECT_FALSE(manager->writeByte('x'));
+    }
+}
+
+TEST(SerialLink, AWriteFailsOnceTheBoardIsGone) {
+    PtyBoard board;
+    auto manager = managerWith(boardPort(board));
+    ASSERT_TRUE(manager->openLink());
+    ASSERT_TRUE(manager->writeByte('a'));
+    board.unplug();
+    EXPECT_FALSE(manager->writeByte('b'));
+}
+
+TEST(SerialLink, AWriteToABoardThatTakesNothingGivesUpAfterItsWait) {
+    PtyBoard board;
+    board.stopReading();
+    LinkSettings settings = link_test::loopbackSettings();
+    settings.serialWriteTimeout = std::chrono::milliseconds(150);
+    auto manager = managerWith(boardPort(board), 0, settings);
+    ASSERT_TRUE(manager->openLink());
+
+    // Fill the pseudo-terminal until it takes no more; the last write must come back false.
+    constexpr int kLimit = 1 << 20;
+    int written = 0;
+    auto failedAfter = std::chrono::steady_clock::duration::zero();
+    while (written < kLimit) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!manager->writeByte('x')) {
+            failedAfter = std::chrono::steady_clock::now() - start;
+            break;
+        }
+        ++written;
+    }
+    EXPECT_LT(written, kLimit);
+    EXPECT_GT(written, 0);
+    EXPECT_GE(failedAfter, settings.serialWriteTimeout);
+}
