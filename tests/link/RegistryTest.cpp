@@ -1,5 +1,6 @@
 #include "LinkTestSupport.h"
 #include "link/KestrelCardSerialManager.h"
+#include "link/LibSerialPortSource.h"
 #include "support/UdpReceiver.h"
 
 #include <arpa/inet.h>
@@ -187,6 +188,15 @@ TEST(Registry, TheProductSendsToTheWifiModuleFromPort20002) {
     EXPECT_EQ(ntohs(destination.sin_port), 20001);
     EXPECT_EQ(LinkSettings{}.udpLocalAddress, "0.0.0.0");
     EXPECT_EQ(LinkSettings{}.udpLocalPort, 20002);
+}
+
+// The system's own listing: whatever this machine has, each entry names its device.
+TEST(Registry, TheSystemListingGivesDevicePaths) {
+    LibSerialPortSource source;
+    std::vector<PortInfo> ports;
+    ASSERT_TRUE(source.listPorts(ports));
+    for (const PortInfo& port : ports)
+        EXPECT_TRUE(port.portName.starts_with("/dev/")) << port.portName;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -86,6 +87,43 @@ TEST(SerialLink, DevicesThatAreGoneOrNoTerminalDoNotOpen) {
         EXPECT_FALSE(manager->openLink());
         EXPECT_FALSE(manager->writeByte('x'));
     }
+}
+
+namespace {
+
+// The kernel's own termios layout, which the termios lock ioctls take.
+struct KernelTermios {
+    tcflag_t c_iflag;
+    tcflag_t c_oflag;
+    tcflag_t c_cflag;
+    tcflag_t c_lflag;
+    cc_t c_line;
+    cc_t c_cc[19];
+};
+
+} // namespace
+
+// A port stuck at another speed: the system accepts the request without applying it, so only
+// reading the settings back shows that the board would receive garbage.
+TEST(SerialLink, APortThatKeepsAnotherSpeedDoesNotOpen) {
+    PtyBoard board;
+    termios slow{};
+    ASSERT_EQ(tcgetattr(board.masterFd(), &slow), 0);
+    cfsetispeed(&slow, B9600);
+    cfsetospeed(&slow, B9600);
+    ASSERT_EQ(tcsetattr(board.masterFd(), TCSANOW, &slow), 0);
+    KernelTermios locked{};
+    locked.c_cflag = CBAUD | CBAUDEX;
+    if (ioctl(board.masterFd(), TIOCSLCKTRMIOS, &locked) != 0) GTEST_SKIP() << "locking the speed needs root";
+
+    auto manager = managerWith(boardPort(board));
+    EXPECT_FALSE(manager->openLink());
+    EXPECT_FALSE(manager->writeByte('x'));
+
+    // Unlocked, the same port opens, and the next open is not refused by a leftover exclusive mark.
+    locked.c_cflag = 0;
+    ASSERT_EQ(ioctl(board.masterFd(), TIOCSLCKTRMIOS, &locked), 0);
+    EXPECT_TRUE(manager->openLink());
 }
 
 TEST(SerialLink, AWriteFailsOnceTheBoardIsGone) {
