@@ -300,6 +300,12 @@ TEST_F(ResourceFiles, EnglishListNamesEveryWordedImageOnce) {
     for (const auto& [on, off] : cat.tabImages)
         worded.insert({on, off});
     EXPECT_EQ(listed, worded);
+    // and no English variant lies unused
+    for (const auto& entry : fs::recursive_directory_iterator(kRoot / "res_en")) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = "res/" + fs::relative(entry.path(), kRoot / "res_en").generic_string();
+        EXPECT_TRUE(listed.count(path)) << path << " is not in file.csv";
+    }
 }
 
 TEST_F(ResourceFiles, ConsoleFontIsMonospaceWithKana) {
