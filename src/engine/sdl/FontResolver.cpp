@@ -1,8 +1,7 @@
 #include "engine/sdl/FontResolver.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <cstdlib>
+#include <fontconfig/fontconfig.h>
 #include <map>
 #include <mutex>
 
@@ -54,11 +53,11 @@ FontResolver::Face faceOf(FcPattern* font, bool bold) {
 FontResolver::Face lookUp(const std::string& name) {
     const bool bold = boldName(name);
     FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY,
-                       reinterpret_cast<const FcChar8*>(familyFor(name).c_str()));
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyFor(name).c_str()));
     FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
     FcCharSet* charset = FcCharSetCreate();
-    for (FcChar32 c : kRequired) FcCharSetAddChar(charset, c);
+    for (FcChar32 c : kRequired)
+        FcCharSetAddChar(charset, c);
     FcPatternAddCharSet(pattern, FC_CHARSET, charset);
     FcCharSetDestroy(charset);
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);

@@ -8,7 +8,7 @@ namespace engine {
 // not, resolves to a font that covers both Latin and Japanese text when one is installed, since
 // labels show titles typed in either.
 class FontResolver {
-public:
+  public:
     struct Face {
         std::string path;
         int index = 0; // face inside a collection (.ttc)

@@ -31,7 +31,9 @@ void SdlPlatform::showMessageBox(const std::string& text, const std::string& tit
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), window_);
 }
 
-bool SdlPlatform::openURL(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
+bool SdlPlatform::openURL(const std::string& url) {
+    return SDL_OpenURL(url.c_str()) == 0;
+}
 
 float SdlPlatform::dpi() {
     float ddpi = 0.0f;

@@ -8,7 +8,7 @@ namespace engine {
 
 // The operating system as SDL sees it.
 class SdlPlatform : public Platform {
-public:
+  public:
     std::string writablePath() override;
     std::vector<std::string> preferredLocales() override;
     void showMessageBox(const std::string& text, const std::string& title) override;
@@ -18,7 +18,7 @@ public:
     // The window that message boxes are modal to; null for none.
     void setWindow(SDL_Window* window) { window_ = window; }
 
-private:
+  private:
     SDL_Window* window_ = nullptr;
 };
 

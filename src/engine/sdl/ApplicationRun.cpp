@@ -1,0 +1,108 @@
+// The application object's life and its main loop on SDL.
+#include "engine/Application.h"
+#include "engine/Director.h"
+#include "engine/Platform.h"
+#include "engine/Scheduler.h"
+#include "engine/sdl/GLViewImpl.h"
+#include "engine/sdl/SdlPlatform.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace engine {
+namespace {
+
+Application* instance = nullptr;
+
+// The longest the loop sleeps with nothing to draw; input and posted functions wake it sooner.
+constexpr int kIdleWaitMs = 1000;
+
+double seconds() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+} // namespace
+
+Application::Application() {
+    instance = this;
+}
+
+Application::~Application() {
+    if (instance == this) instance = nullptr;
+}
+
+Application* Application::getInstance() {
+    return instance;
+}
+
+bool Application::openURL(const std::string& url) {
+    Platform* platform = getPlatform();
+    return platform != nullptr && platform->openURL(url);
+}
+
+int Application::run() {
+    // SIGINT and SIGTERM arrive as SDL_QUIT: the loop ends the normal way.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    SdlPlatform platform;
+    Platform* const previousPlatform = getPlatform();
+    setPlatform(&platform);
+
+    // A function posted from another thread wakes the loop from its idle wait.
+    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    Director* director = Director::getInstance();
+    director->getScheduler()->setWakeUpHandler([wakeEvent] {
+        if (wakeEvent == static_cast<Uint32>(-1)) return;
+        SDL_Event event{};
+        event.type = wakeEvent;
+        SDL_PushEvent(&event);
+    });
+
+    initGLContextAttrs();
+    int result = 0;
+    auto* view =
+        applicationDidFinishLaunching() ? dynamic_cast<GLViewImpl*>(director->getOpenGLView()) : nullptr;
+    if (view == nullptr) {
+        std::fprintf(stderr, "start-up failed: no window\n");
+        result = 1;
+    } else {
+        platform.setWindow(view->getWindow());
+        // For the start-up benchmark: stop once the first frame is on screen.
+        const bool exitAfterFirstFrame = std::getenv("KESTREL_EXIT_AFTER_FIRST_FRAME") != nullptr;
+        double last = seconds();
+        bool resumed = true; // the first frame, or the first after an idle wait
+        while (!view->windowShouldClose() && !director->isEnding()) {
+            view->pollEvents();
+            if (view->windowShouldClose() || director->isEnding()) break;
+            const double interval = std::max(0.001f, director->getAnimationInterval());
+            if (!director->needsRedraw()) {
+                // Nothing moves: sleep until something happens instead of drawing again.
+                SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
+                resumed = true;
+                continue;
+            }
+            const double start = seconds();
+            // After an idle wait time restarts: an action begun by this input starts at zero.
+            const double dt = resumed ? interval : std::min(start - last, 0.25);
+            resumed = false;
+            last = start;
+            director->mainLoop(static_cast<float>(dt));
+            if (exitAfterFirstFrame) break;
+            const double remaining = interval - (seconds() - start);
+            if (remaining > 0.0005) SDL_Delay(static_cast<Uint32>(remaining * 1000.0));
+        }
+    }
+
+    platform.setWindow(nullptr);
+    director->reset();
+    setPlatform(previousPlatform);
+    SDL_Quit();
+    return result;
+}
+
+} // namespace engine

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/GLView.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace engine {
+
+class SdlGraphicsBackend;
+class SdlRenderer;
+
+// The window: an SDL window with an SDL renderer drawing at the output's pixel size (sharp on
+// high-DPI screens), letter-boxing the design area. Translates SDL events into the engine's
+// touches, mouse, keyboard and text events, and window minimise/restore into the application's
+// background and foreground callbacks.
+class GLViewImpl : public GLView {
+  public:
+    // A visible window; `frameZoomFactor` scales the window size.
+    static GLViewImpl* createWithRect(const std::string& viewName, const Rect& rect,
+                                      float frameZoomFactor = 1.0f, bool resizable = false);
+    // A hidden window drawn by the software renderer: headless runs (dummy video driver).
+    static GLViewImpl* createHeadless(int width, int height);
+    ~GLViewImpl() override;
+
+    Renderer* getRenderer() override;
+    void end() override;
+    bool windowShouldClose() override { return shouldClose_; }
+    void setIMEKeyboardState(bool open) override;
+
+    // Handles every pending SDL event; true when any reached the engine (input, resize, ...).
+    bool pollEvents();
+    // Handles one SDL event; true when it reached the engine.
+    bool handleEvent(const SDL_Event& event);
+    // Resizes the window (and the frame) to this many window points.
+    void setWindowSize(int width, int height);
+    // Re-reads the drawable size after a resize or a move to another screen.
+    void updateFrameSize();
+
+    SDL_Window* getWindow() const { return window_; }
+    SdlRenderer* getSdlRenderer() const { return renderer_.get(); }
+    bool isTextInputActive() const { return textInputActive_; }
+
+  private:
+    GLViewImpl() = default;
+    bool initWindow(const std::string& title, int width, int height, unsigned flags, bool software);
+    // Window points (from SDL events) to drawable pixels.
+    Vec2 windowToFrame(float x, float y) const;
+
+    void touchesBegan(int id, const Vec2& framePoint);
+    void touchesMoved(int id, const Vec2& framePoint);
+    void touchesEnded(int id, const Vec2& framePoint, bool cancelled);
+
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<SdlGraphicsBackend> backend_;
+    bool shouldClose_ = false;
+    bool textInputActive_ = false;
+    bool mouseTouchDown_ = false;
+    bool minimized_ = false;
+    bool videoStarted_ = false;
+    // SDL finger ids to the engine's touch ids; 0 is the left mouse button.
+    std::map<long long, int> fingerIds_;
+    int nextTouchId_ = 1;
+};
+
+} // namespace engine

@@ -1,0 +1,244 @@
+#include "engine/sdl/SdlGraphicsBackend.h"
+
+#include "engine/sdl/FontResolver.h"
+#include "engine/sdl/SdlRenderer.h"
+#include "engine/sdl/SdlTexture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace engine {
+namespace {
+
+constexpr std::size_t kMaxOpenFonts = 16;
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// Byte length of the first `chars` UTF-8 characters of `text`.
+std::size_t utf8Bytes(const std::string& text, int chars) {
+    std::size_t i = 0;
+    while (i < text.size() && chars > 0) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            ++i;
+        --chars;
+    }
+    return i;
+}
+
+// Breaks one paragraph into lines no wider than `wrap` pixels: at the last space that fits,
+// or between characters when there is none (Japanese has no spaces).
+void wrapParagraph(TTF_Font* font, std::string rest, int wrap, std::vector<std::string>& lines) {
+    while (!rest.empty()) {
+        int extent = 0;
+        int count = 0;
+        if (TTF_MeasureUTF8(font, rest.c_str(), wrap, &extent, &count) != 0) {
+            lines.push_back(rest);
+            return;
+        }
+        std::size_t fit = utf8Bytes(rest, count);
+        if (fit >= rest.size()) {
+            lines.push_back(rest);
+            return;
+        }
+        if (fit == 0) fit = utf8Bytes(rest, 1); // one character wider than the box: keep it
+        std::size_t cut = fit;
+        std::size_t next = fit;
+        if (rest[fit] != ' ') {
+            const std::size_t space = rest.rfind(' ', fit);
+            if (space != std::string::npos && space > 0) {
+                cut = space;
+                next = space;
+            }
+        }
+        lines.push_back(rest.substr(0, cut));
+        while (next < rest.size() && rest[next] == ' ')
+            ++next;
+        rest.erase(0, next);
+    }
+}
+
+std::vector<std::string> layoutLines(TTF_Font* font, const std::string& text, int wrap) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        std::string paragraph = text.substr(start, end == std::string::npos ? end : end - start);
+        if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
+        if (wrap > 0 && !paragraph.empty()) {
+            wrapParagraph(font, paragraph, wrap, lines);
+        } else {
+            lines.push_back(paragraph);
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+SdlGraphicsBackend::SdlGraphicsBackend(SdlRenderer& renderer) : renderer_(renderer) {
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    TTF_Init();
+}
+
+SdlGraphicsBackend::~SdlGraphicsBackend() {
+    for (CachedFont& f : fonts_)
+        TTF_CloseFont(f.font);
+    fonts_.clear();
+    TTF_Quit();
+    IMG_Quit();
+}
+
+RefPtr<Texture2D> SdlGraphicsBackend::textureFromSurface(SDL_Surface* surface) {
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_.handle(), surface);
+    if (texture == nullptr) return nullptr;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    auto* result = new SdlTexture(texture, surface->w, surface->h, false, renderer_.aliveToken());
+    RefPtr<Texture2D> owned(result);
+    result->release(); // the RefPtr holds the only reference
+    return owned;
+}
+
+RefPtr<Texture2D> SdlGraphicsBackend::loadImage(const std::string& fullPath) {
+    SurfacePtr loaded(IMG_Load(fullPath.c_str()));
+    if (!loaded) return nullptr;
+    // Straight alpha in a known layout, whatever the file held (palette, grey, RGB).
+    SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    if (!rgba) return nullptr;
+    RefPtr<Texture2D> texture = textureFromSurface(rgba.get());
+    if (texture) texture->setPath(fullPath);
+    return texture;
+}
+
+RefPtr<Texture2D> SdlGraphicsBackend::createRenderTarget(int pixelsWide, int pixelsHigh) {
+    if (pixelsWide <= 0 || pixelsHigh <= 0) return nullptr;
+    SDL_Texture* texture = SDL_CreateTexture(renderer_.handle(), SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_TARGET, pixelsWide, pixelsHigh);
+    if (texture == nullptr) return nullptr;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    renderer_.clearTexture(texture);
+    auto* result = new SdlTexture(texture, pixelsWide, pixelsHigh, true, renderer_.aliveToken());
+    RefPtr<Texture2D> owned(result);
+    result->release();
+    return owned;
+}
+
+TTF_Font* SdlGraphicsBackend::font(const TextDefinition& definition) {
+    FontResolver::Face face;
+    if (definition.fontIsFile) {
+        face.path = definition.fontName;
+    } else {
+        face = FontResolver::resolve(definition.fontName);
+    }
+    if (face.path.empty()) return nullptr;
+    const float scale = definition.contentScale > 0 ? definition.contentScale : 1.0f;
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(definition.fontSize * scale)));
+
+    for (auto it = fonts_.begin(); it != fonts_.end(); ++it) {
+        if (it->path == face.path && it->index == face.index && it->pixelSize == pixelSize &&
+            it->bold == face.bold) {
+            fonts_.splice(fonts_.begin(), fonts_, it);
+            return fonts_.front().font;
+        }
+    }
+    TTF_Font* opened = TTF_OpenFontIndex(face.path.c_str(), pixelSize, face.index);
+    if (opened == nullptr) return nullptr;
+    if (face.bold) TTF_SetFontStyle(opened, TTF_STYLE_BOLD);
+    fonts_.push_front(CachedFont{face.path, face.index, pixelSize, face.bold, opened});
+    if (fonts_.size() > kMaxOpenFonts) {
+        TTF_CloseFont(fonts_.back().font);
+        fonts_.pop_back();
+    }
+    return opened;
+}
+
+RefPtr<Texture2D> SdlGraphicsBackend::renderText(const TextDefinition& definition) {
+    if (definition.text.empty()) return nullptr;
+    TTF_Font* f = font(definition);
+    if (f == nullptr) return nullptr;
+    const float scale = definition.contentScale > 0 ? definition.contentScale : 1.0f;
+    const int wrap = definition.dimensions.width > 0
+                         ? static_cast<int>(std::ceil(definition.dimensions.width * scale))
+                         : 0;
+    const std::vector<std::string> lines = layoutLines(f, definition.text, wrap);
+    const int lineStep = std::max(TTF_FontLineSkip(f), TTF_FontHeight(f));
+    const int textHeight = lineStep * static_cast<int>(lines.size());
+
+    std::vector<int> widths;
+    int widest = 0;
+    for (const std::string& line : lines) {
+        int w = 0;
+        int h = 0;
+        if (!line.empty()) TTF_SizeUTF8(f, line.c_str(), &w, &h);
+        widths.push_back(w);
+        widest = std::max(widest, w);
+    }
+    const int width = wrap > 0 ? wrap : std::max(1, widest);
+    const int height = definition.dimensions.height > 0
+                           ? static_cast<int>(std::ceil(definition.dimensions.height * scale))
+                           : std::max(1, textHeight);
+    SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!canvas) return nullptr;
+    SDL_FillRect(canvas.get(), nullptr, 0);
+
+    int top = 0;
+    if (definition.dimensions.height > 0) {
+        if (definition.vAlign == TextVAlignment::CENTER) top = (height - textHeight) / 2;
+        if (definition.vAlign == TextVAlignment::BOTTOM) top = height - textHeight;
+    }
+    const SDL_Color color{definition.color.r, definition.color.g, definition.color.b, definition.color.a};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        SurfacePtr line(TTF_RenderUTF8_Blended(f, lines[i].c_str(), color));
+        if (!line) continue;
+        int x = 0;
+        if (definition.hAlign == TextHAlignment::CENTER) x = (width - widths[i]) / 2;
+        if (definition.hAlign == TextHAlignment::RIGHT) x = width - widths[i];
+        SDL_Rect place{x, top + static_cast<int>(i) * lineStep, line->w, line->h};
+        // Copy, not blend: the canvas is transparent and must keep straight alpha.
+        SDL_SetSurfaceBlendMode(line.get(), SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(line.get(), nullptr, canvas.get(), &place);
+    }
+    return textureFromSurface(canvas.get());
+}
+
+bool SdlGraphicsBackend::savePNG(const std::string& fullPath, int width, int height,
+                                 const std::vector<std::uint8_t>& rgba) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        return false;
+    }
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), width,
+                                                          height, 32, width * 4, SDL_PIXELFORMAT_RGBA32));
+    if (!surface) return false;
+    // Written beside the target, then renamed over it: a reader never sees half a file.
+    static std::atomic<unsigned> counter{0};
+    const std::string temporary =
+        fullPath + ".tmp" + std::to_string(counter.fetch_add(1)) + "-" + std::to_string(SDL_GetTicks64());
+    std::error_code error;
+    if (IMG_SavePNG(surface.get(), temporary.c_str()) != 0) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    std::filesystem::rename(temporary, fullPath, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace engine

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/GraphicsBackend.h"
+
+#include <list>
+#include <memory>
+#include <string>
+#include <tuple>
+
+struct SDL_Surface;
+typedef struct _TTF_Font TTF_Font;
+
+namespace engine {
+
+class SdlRenderer;
+
+// Textures, text and PNG files for one SdlRenderer. Starts SDL_image and SDL_ttf for its
+// lifetime.
+class SdlGraphicsBackend : public GraphicsBackend {
+  public:
+    explicit SdlGraphicsBackend(SdlRenderer& renderer);
+    ~SdlGraphicsBackend() override;
+    SdlGraphicsBackend(const SdlGraphicsBackend&) = delete;
+    SdlGraphicsBackend& operator=(const SdlGraphicsBackend&) = delete;
+
+    RefPtr<Texture2D> loadImage(const std::string& fullPath) override;
+    RefPtr<Texture2D> createRenderTarget(int pixelsWide, int pixelsHigh) override;
+    RefPtr<Texture2D> renderText(const TextDefinition& definition) override;
+    bool savePNG(const std::string& fullPath, int width, int height,
+                 const std::vector<std::uint8_t>& rgba) override;
+
+  private:
+    struct CachedFont {
+        std::string path;
+        int index;
+        int pixelSize;
+        bool bold;
+        TTF_Font* font;
+    };
+
+    RefPtr<Texture2D> textureFromSurface(SDL_Surface* surface);
+    // An open font, most recently used kept; null when the file cannot be opened.
+    TTF_Font* font(const TextDefinition& definition);
+
+    SdlRenderer& renderer_;
+    std::list<CachedFont> fonts_; // most recently used first
+};
+
+} // namespace engine

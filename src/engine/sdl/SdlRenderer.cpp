@@ -1,0 +1,205 @@
+#include "engine/sdl/SdlRenderer.h"
+
+#include "engine/GLView.h"
+#include "engine/sdl/SdlTexture.h"
+
+#include <SDL.h>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+SDL_Color toSdl(const Color4B& c) {
+    return SDL_Color{c.r, c.g, c.b, c.a};
+}
+
+// A rectangle given by float edges, rounded to whole pixels.
+SDL_Rect pixelRect(float left, float top, float right, float bottom) {
+    const int x0 = static_cast<int>(std::lround(left));
+    const int y0 = static_cast<int>(std::lround(top));
+    const int x1 = static_cast<int>(std::lround(right));
+    const int y1 = static_cast<int>(std::lround(bottom));
+    return SDL_Rect{x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+}
+
+SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect out{0, 0, 0, 0};
+    if (SDL_IntersectRect(&a, &b, &out) == SDL_FALSE) return SDL_Rect{a.x, a.y, 0, 0};
+    return out;
+}
+
+} // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const GLView* view)
+    : renderer_(renderer), view_(view), alive_(std::make_shared<bool>(true)) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+SdlRenderer::~SdlRenderer() {
+    *alive_ = false;
+    SDL_DestroyRenderer(renderer_);
+}
+
+Vec2 SdlRenderer::toPixels(const Vec2& design) const {
+    if (target_ == nullptr) return view_->designToFrame(design);
+    const Size content = target_->getContentSize();
+    const float sx = content.width > 0 ? target_->getPixelsWide() / content.width : 1.0f;
+    const float sy = content.height > 0 ? target_->getPixelsHigh() / content.height : 1.0f;
+    return Vec2(design.x * sx, (content.height - design.y) * sy);
+}
+
+void SdlRenderer::applyClip() {
+    SDL_Rect clip;
+    if (target_ == nullptr) {
+        // The letter-box bars stay empty: nothing draws outside the design area.
+        const Rect vp = view_->getViewPortRect();
+        clip = pixelRect(vp.getMinX(), vp.getMinY(), vp.getMaxX(), vp.getMaxY());
+    } else {
+        clip = SDL_Rect{0, 0, target_->getPixelsWide(), target_->getPixelsHigh()};
+    }
+    if (scissorOn_) {
+        const Vec2 topLeft = toPixels(Vec2(scissor_.getMinX(), scissor_.getMaxY()));
+        const Vec2 bottomRight = toPixels(Vec2(scissor_.getMaxX(), scissor_.getMinY()));
+        clip = intersect(clip, pixelRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y));
+    }
+    // An empty clip rectangle would turn clipping off in SDL; give it one pixel off-target
+    // instead, so nothing draws.
+    if (clip.w <= 0 || clip.h <= 0) clip = SDL_Rect{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &clip);
+}
+
+void SdlRenderer::beginFrame(const Color4B& clear) {
+    target_ = nullptr;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    scissorOn_ = false;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    // The bars are black whatever the clear colour; the design area gets the clear colour.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const Rect vp = view_->getViewPortRect();
+    const SDL_Rect area = pixelRect(vp.getMinX(), vp.getMinY(), vp.getMaxX(), vp.getMaxY());
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderFillRect(renderer_, &area);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    applyClip();
+}
+
+void SdlRenderer::endFrame() {
+    SDL_RenderPresent(renderer_);
+    ++framesPresented_;
+}
+
+void SdlRenderer::drawQuad(Texture2D* texture, const Rect& source, const std::array<Vec2, 4>& corners,
+                           const Color4B& color) {
+    if (color.a == 0) return; // invisible under source-over
+    SDL_Texture* handle = nullptr;
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    if (texture != nullptr) {
+        const auto* sdlTexture = dynamic_cast<SdlTexture*>(texture);
+        if (sdlTexture == nullptr || sdlTexture->handle() == nullptr) return;
+        if (texture == target_) return; // a target cannot draw into itself
+        handle = sdlTexture->handle();
+        const float w = static_cast<float>(texture->getPixelsWide());
+        const float h = static_cast<float>(texture->getPixelsHigh());
+        if (w <= 0 || h <= 0) return;
+        u0 = source.getMinX() / w;
+        u1 = source.getMaxX() / w;
+        v0 = source.getMinY() / h;
+        v1 = source.getMaxY() / h;
+    }
+    const SDL_Color c = toSdl(color);
+    // Corners: bottom-left, bottom-right, top-right, top-left; the source's top row is the top.
+    const float us[4] = {u0, u1, u1, u0};
+    const float vs[4] = {v1, v1, v0, v0};
+    SDL_Vertex vertices[4];
+    for (int i = 0; i < 4; ++i) {
+        const Vec2 p = toPixels(corners[static_cast<std::size_t>(i)]);
+        vertices[i].position = SDL_FPoint{p.x, p.y};
+        vertices[i].color = c;
+        vertices[i].tex_coord = SDL_FPoint{us[i], vs[i]};
+    }
+    static const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, handle, vertices, 4, indices, 6);
+}
+
+void SdlRenderer::setScissor(const Rect& rect) {
+    scissorOn_ = true;
+    scissor_ = rect;
+    applyClip();
+}
+
+void SdlRenderer::clearScissor() {
+    scissorOn_ = false;
+    applyClip();
+}
+
+void SdlRenderer::beginRenderTarget(Texture2D* target, const Color4B& clear, bool clearFirst) {
+    const auto* sdlTarget = dynamic_cast<SdlTexture*>(target);
+    if (sdlTarget == nullptr || !target->isRenderTarget()) return;
+    if (target_ == nullptr) {
+        windowScissorOn_ = scissorOn_;
+        windowScissor_ = scissor_;
+    }
+    target_ = target;
+    scissorOn_ = false;
+    SDL_SetRenderTarget(renderer_, sdlTarget->handle());
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (clearFirst) {
+        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderClear(renderer_);
+    }
+    applyClip();
+}
+
+void SdlRenderer::endRenderTarget() {
+    if (target_ == nullptr) return;
+    target_ = nullptr;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    scissorOn_ = windowScissorOn_;
+    scissor_ = windowScissor_;
+    applyClip();
+}
+
+bool SdlRenderer::readRenderTarget(Texture2D* target, std::vector<std::uint8_t>& rgba) {
+    const auto* sdlTarget = dynamic_cast<SdlTexture*>(target);
+    if (sdlTarget == nullptr || !target->isRenderTarget()) return false;
+    const int w = target->getPixelsWide();
+    const int h = target->getPixelsHigh();
+    rgba.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, sdlTarget->handle());
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) == 0;
+    SDL_SetRenderTarget(renderer_, previous);
+    applyClip();
+    if (!ok) rgba.clear();
+    return ok;
+}
+
+void SdlRenderer::clearTexture(SDL_Texture* texture) {
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, texture);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderTarget(renderer_, previous);
+    applyClip();
+}
+
+bool SdlRenderer::readFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    bool ok = SDL_GetRendererOutputSize(renderer_, &width, &height) == 0;
+    if (ok) {
+        rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+        ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4) == 0;
+    }
+    SDL_SetRenderTarget(renderer_, previous);
+    applyClip();
+    if (!ok) rgba.clear();
+    return ok;
+}
+
+} // namespace engine
