@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace engine {
@@ -9,13 +10,14 @@ class Ref;
 // Holds the references handed over by autorelease() until clear(), which the director calls
 // after every frame. Main thread only.
 class AutoreleasePool {
-public:
+  public:
     static AutoreleasePool* getInstance();
     void addObject(Ref* object);
     void clear();
     bool contains(const Ref* object) const;
+    std::size_t size() const { return objects_.size(); }
 
-private:
+  private:
     std::vector<Ref*> objects_;
 };
 

@@ -21,7 +21,7 @@ class TextureCache;
 // The one director: owns the running scene, the scheduler, the action manager, the event
 // dispatcher and the texture cache, and runs one frame per mainLoop call. Main thread only.
 class Director {
-public:
+  public:
     static Director* getInstance();
 
     // --- the view ------------------------------------------------------------------------------
@@ -87,7 +87,7 @@ public:
     // RenderTexture redirects drawing while it is between begin() and end().
     void setRendererOverride(Renderer* renderer) { rendererOverride_ = renderer; }
 
-private:
+  private:
     Director();
     void setNextScene();
     void drawScene();

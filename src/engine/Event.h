@@ -12,7 +12,7 @@ class Node;
 class Touch;
 
 class Event : public Ref {
-public:
+  public:
     enum class Type { TOUCH, KEYBOARD, MOUSE, CUSTOM };
 
     Type getType() const { return type_; }
@@ -23,17 +23,17 @@ public:
     Node* getCurrentTarget() const { return currentTarget_; }
     void setCurrentTarget(Node* node) { currentTarget_ = node; }
 
-protected:
+  protected:
     explicit Event(Type type) : type_(type) {}
 
-private:
+  private:
     Type type_;
     bool stopped_ = false;
     Node* currentTarget_ = nullptr;
 };
 
 class EventTouch : public Event {
-public:
+  public:
     enum class EventCode { BEGAN, MOVED, ENDED, CANCELLED };
     EventTouch() : Event(Type::TOUCH) {}
     EventCode getEventCode() const { return code_; }
@@ -41,13 +41,13 @@ public:
     const std::vector<Touch*>& getTouches() const { return touches_; }
     void setTouches(const std::vector<Touch*>& touches) { touches_ = touches; }
 
-private:
+  private:
     EventCode code_ = EventCode::BEGAN;
     std::vector<Touch*> touches_;
 };
 
 class EventMouse : public Event {
-public:
+  public:
     enum class MouseEventType { MOUSE_NONE, MOUSE_DOWN, MOUSE_UP, MOUSE_MOVE, MOUSE_SCROLL };
     enum class MouseButton { BUTTON_UNSET = -1, BUTTON_LEFT = 0, BUTTON_RIGHT = 1, BUTTON_MIDDLE = 2 };
 
@@ -68,7 +68,7 @@ public:
     float getScrollX() const { return scrollX_; }
     float getScrollY() const { return scrollY_; }
 
-private:
+  private:
     MouseEventType mouseEventType_;
     MouseButton button_ = MouseButton::BUTTON_UNSET;
     Vec2 cursor_;
@@ -77,7 +77,7 @@ private:
 };
 
 class EventKeyboard : public Event {
-public:
+  public:
     enum class KeyCode {
         KEY_NONE,
         KEY_BACKSPACE,
@@ -96,9 +96,42 @@ public:
         KEY_SHIFT,
         KEY_CTRL,
         KEY_ALT,
-        KEY_0, KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8, KEY_9,
-        KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M,
-        KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z,
+        KEY_0,
+        KEY_1,
+        KEY_2,
+        KEY_3,
+        KEY_4,
+        KEY_5,
+        KEY_6,
+        KEY_7,
+        KEY_8,
+        KEY_9,
+        KEY_A,
+        KEY_B,
+        KEY_C,
+        KEY_D,
+        KEY_E,
+        KEY_F,
+        KEY_G,
+        KEY_H,
+        KEY_I,
+        KEY_J,
+        KEY_K,
+        KEY_L,
+        KEY_M,
+        KEY_N,
+        KEY_O,
+        KEY_P,
+        KEY_Q,
+        KEY_R,
+        KEY_S,
+        KEY_T,
+        KEY_U,
+        KEY_V,
+        KEY_W,
+        KEY_X,
+        KEY_Y,
+        KEY_Z,
         KEY_MINUS,
         KEY_PERIOD,
         KEY_OTHER,
@@ -117,7 +150,7 @@ public:
     const std::string& getText() const { return text_; }
     int getCursor() const { return cursor_; }
 
-private:
+  private:
     Kind kind_;
     KeyCode keyCode_ = KeyCode::KEY_NONE;
     std::string text_;
@@ -125,13 +158,13 @@ private:
 };
 
 class EventCustom : public Event {
-public:
+  public:
     explicit EventCustom(std::string eventName) : Event(Type::CUSTOM), eventName_(std::move(eventName)) {}
     const std::string& getEventName() const { return eventName_; }
     void setUserData(void* data) { userData_ = data; }
     void* getUserData() const { return userData_; }
 
-private:
+  private:
     std::string eventName_;
     void* userData_ = nullptr;
 };

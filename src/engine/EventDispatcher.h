@@ -20,7 +20,7 @@ class Touch;
 // then fixed priority above 0. Adding or removing listeners from inside a callback is safe: a
 // removed listener is not called again, an added one is asked from the next event on.
 class EventDispatcher : public Ref {
-public:
+  public:
     enum class TouchPhase { BEGAN, MOVED, ENDED, CANCELLED };
 
     EventDispatcher();
@@ -63,14 +63,18 @@ public:
     // Touches currently down, by id.
     std::size_t getActiveTouchCount() const { return touches_.size(); }
 
-private:
+  private:
     // Registered listeners of one type, in the order they should be asked now.
-    std::vector<RefPtr<EventListener>> orderedListeners(EventListener::Type type) const;
+    // Scene-graph listeners only for nodes in the running scene, and, unless `includeHidden`,
+    // visible with all their ancestors.
+    std::vector<RefPtr<EventListener>> orderedListeners(EventListener::Type type,
+                                                        bool includeHidden = false) const;
     void dispatchTouchEvent(TouchPhase phase, Touch* touch);
     void dispatchMouseEvent(EventMouse* event);
     void dispatchKeyboardEvent(EventKeyboard* event);
-    void collectNodeOrder(Node* node, std::vector<Node*>& order) const;
-    bool nodeIsLive(Node* node) const;
+    void collectNodeOrder(Node* node, std::vector<Node*>& order, bool includeHidden) const;
+    void removeListenerAt(std::size_t index);
+    void forgetTouch(Touch* touch);
 
     std::vector<RefPtr<EventListener>> listeners_;
     std::map<int, RefPtr<Touch>> touches_;

@@ -16,7 +16,7 @@ class Touch;
 // priority: asked only while the node is in the running scene and visible, the node drawn on
 // top first) or with a fixed priority.
 class EventListener : public Ref {
-public:
+  public:
     enum class Type { TOUCH_ONE_BY_ONE, MOUSE, KEYBOARD, CUSTOM };
 
     Type getType() const { return type_; }
@@ -34,10 +34,10 @@ public:
     int getFixedPriority() const { return fixedPriority_; }
     void setFixedPriority(int priority) { fixedPriority_ = priority; }
 
-protected:
+  protected:
     explicit EventListener(Type type) : type_(type) {}
 
-private:
+  private:
     Type type_;
     bool enabled_ = true;
     bool registered_ = false;
@@ -46,7 +46,7 @@ private:
 };
 
 class EventListenerTouchOneByOne : public EventListener {
-public:
+  public:
     static EventListenerTouchOneByOne* create();
 
     // Returning true claims the touch: its moves, end or cancel then come to this listener.
@@ -69,12 +69,12 @@ public:
     bool init() { return true; }
     EventListenerTouchOneByOne() : EventListener(Type::TOUCH_ONE_BY_ONE) {}
 
-private:
+  private:
     bool swallowTouches_ = false;
 };
 
 class EventListenerMouse : public EventListener {
-public:
+  public:
     static EventListenerMouse* create();
 
     std::function<void(EventMouse*)> onMouseDown;
@@ -89,7 +89,7 @@ public:
 };
 
 class EventListenerKeyboard : public EventListener {
-public:
+  public:
     static EventListenerKeyboard* create();
 
     std::function<void(EventKeyboard::KeyCode, Event*)> onKeyPressed;
@@ -106,8 +106,9 @@ public:
 };
 
 class EventListenerCustom : public EventListener {
-public:
-    static EventListenerCustom* create(const std::string& eventName, std::function<void(EventCustom*)> callback);
+  public:
+    static EventListenerCustom* create(const std::string& eventName,
+                                       std::function<void(EventCustom*)> callback);
 
     const std::string& getEventName() const { return eventName_; }
     std::function<void(EventCustom*)> onCustomEvent;
@@ -119,7 +120,7 @@ public:
     EventListenerCustom(std::string eventName, std::function<void(EventCustom*)> callback)
         : EventListener(Type::CUSTOM), onCustomEvent(std::move(callback)), eventName_(std::move(eventName)) {}
 
-private:
+  private:
     std::string eventName_;
 };
 

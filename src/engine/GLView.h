@@ -31,7 +31,7 @@ struct GLContextAttrs {
 // Frame coordinates are the window's drawable pixels, origin top-left, y down (on a high-DPI
 // screen the backend scales event points to pixels before converting).
 class GLView : public Ref {
-public:
+  public:
     ~GLView() override;
 
     // --- the part a backend implements ---------------------------------------------------------
@@ -73,14 +73,16 @@ public:
     void disableScissor();
     // Forgets the state without telling the renderer (a new frame or render target starts clean).
     void resetScissorState();
+    // Records the scissor as on with `rect` without telling the renderer (it restored its own).
+    void restoreScissorState(const Rect& rect);
 
     static void setGLContextAttrs(const GLContextAttrs& attrs);
     static GLContextAttrs getGLContextAttrs();
 
-protected:
+  protected:
     GLView();
 
-private:
+  private:
     void updateViewPort();
 
     Size designSize_{1024, 768};

@@ -17,9 +17,9 @@ struct TextDefinition {
     std::string fontName;    // a system font name ("Arial", "Helvetica-Bold", ...) or, when
     bool fontIsFile = false; // this is set, the full path of a TTF file
     float fontSize = 12.0f;
-    // Zero width: one line per '\n', no wrapping, texture as wide as the text. Non-zero width:
-    // words wrap at it. Zero height: as high as the lines; non-zero: that height, lines placed
-    // by `vAlign` and clipped.
+    // Zero width: one line per '\n', no wrapping. Non-zero width: words wrap at it. The texture's
+    // content size is the dimensions where they are non-zero and the text's extent elsewhere;
+    // the lines sit inside it by the alignments (clipped when they do not fit).
     Size dimensions;
     TextHAlignment hAlign = TextHAlignment::LEFT;
     TextVAlignment vAlign = TextVAlignment::TOP;
@@ -30,7 +30,7 @@ struct TextDefinition {
 // The backend's factory of textures and files. The SDL backend installs one at start-up; tests
 // install a fake. All calls on the main thread.
 class GraphicsBackend {
-public:
+  public:
     virtual ~GraphicsBackend() = default;
     // Decodes an image file (PNG, JPEG) at `fullPath`; null when missing or unreadable.
     virtual RefPtr<Texture2D> loadImage(const std::string& fullPath) = 0;

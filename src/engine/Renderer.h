@@ -23,7 +23,7 @@ class Texture2D;
 // Colours are straight alpha (not premultiplied). A textured quad draws texel * colour / 255 per
 // channel, blended source-over: out = src * src.a + dst * (1 - src.a).
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
 
     // Starts a frame on the window: clears to `clear`, no scissor.
@@ -44,7 +44,8 @@ public:
     virtual void clearScissor() = 0;
 
     // Redirects drawing into `target` (a texture made by GraphicsBackend::createRenderTarget),
-    // cleared to `clear` first when `clearFirst`. Scissor is off inside. Not nested.
+    // cleared to `clear` first when `clearFirst`. Scissor is off inside. Not nested. Also called
+    // between frames: a thumbnail is drawn from a touch callback.
     virtual void beginRenderTarget(Texture2D* target, const Color4B& clear, bool clearFirst) = 0;
     // Back to the window (or whatever was the target before), with its scissor restored.
     virtual void endRenderTarget() = 0;

@@ -12,7 +12,7 @@ namespace engine {
 
 // Per-frame callbacks by (target, key), and the queue of functions posted from other threads.
 class Scheduler : public Ref {
-public:
+  public:
     using Callback = std::function<void(float dt)>;
     static constexpr unsigned int REPEAT_FOREVER = 0xFFFFFFFEu;
 
@@ -22,13 +22,15 @@ public:
     // Calls `callback` every `interval` seconds (0: every frame), after `delay`, `repeat` + 1
     // times (REPEAT_FOREVER: until unscheduled). Scheduling an existing (target, key) replaces
     // its interval and callback. A callback scheduled during a frame first runs the next frame.
-    void schedule(Callback callback, void* target, float interval, unsigned int repeat, float delay, bool paused,
-                  const std::string& key);
+    void schedule(Callback callback, void* target, float interval, unsigned int repeat, float delay,
+                  bool paused, const std::string& key);
     void schedule(Callback callback, void* target, float interval, bool paused, const std::string& key) {
         schedule(std::move(callback), target, interval, REPEAT_FOREVER, 0.0f, paused, key);
     }
     void unschedule(const std::string& key, void* target);
     void unscheduleAllForTarget(void* target);
+    // Every callback and every posted function not yet run (between tests, at exit).
+    void unscheduleAll();
     bool isScheduled(const std::string& key, const void* target) const;
     void pauseTarget(void* target);
     void resumeTarget(void* target);
@@ -50,7 +52,7 @@ public:
     // next call.
     void runFunctionsToBePerformed();
 
-private:
+  private:
     struct Timer {
         Callback callback;
         void* target;

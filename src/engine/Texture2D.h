@@ -11,7 +11,10 @@ namespace engine {
 // its own handle). Pixel size is the real size; content size is the design size, pixel size
 // divided by the director's content scale factor.
 class Texture2D : public Ref {
-public:
+  public:
+    // RGB888 render textures are opaque: they start black instead of transparent.
+    enum class PixelFormat { RGBA8888, RGB888 };
+
     int getPixelsWide() const { return pixelsWide_; }
     int getPixelsHigh() const { return pixelsHigh_; }
     Size getContentSizeInPixels() const {
@@ -25,11 +28,11 @@ public:
     const std::string& getPath() const { return path_; }
     void setPath(const std::string& path) { path_ = path; }
 
-protected:
+  protected:
     Texture2D(int pixelsWide, int pixelsHigh, bool renderTarget = false)
         : pixelsWide_(pixelsWide), pixelsHigh_(pixelsHigh), renderTarget_(renderTarget) {}
 
-private:
+  private:
     int pixelsWide_;
     int pixelsHigh_;
     bool renderTarget_;

@@ -8,7 +8,7 @@ namespace engine {
 // One finger (or the left mouse button, id 0) from press to release. Locations are in design
 // coordinates.
 class Touch : public Ref {
-public:
+  public:
     Touch() = default;
     int getID() const { return id_; }
     Vec2 getLocation() const { return location_; }
@@ -27,7 +27,7 @@ public:
         }
     }
 
-private:
+  private:
     int id_ = 0;
     bool started_ = false;
     Vec2 location_;

@@ -57,7 +57,9 @@ struct Vec2 {
     static const Vec2 ANCHOR_MIDDLE_TOP;
     static const Vec2 ANCHOR_MIDDLE_BOTTOM;
 };
-constexpr Vec2 operator*(float s, const Vec2& v) { return v * s; }
+constexpr Vec2 operator*(float s, const Vec2& v) {
+    return v * s;
+}
 using Point = Vec2;
 
 inline constexpr Vec2 Vec2::ZERO{0.0f, 0.0f};
@@ -207,8 +209,10 @@ struct Color4F {
 
     constexpr Color4F() = default;
     constexpr Color4F(float rr, float gg, float bb, float aa) : r(rr), g(gg), b(bb), a(aa) {}
-    constexpr Color4F(const Color4B& c) : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f) {}
-    constexpr Color4F(const Color3B& c, float aa) : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(aa) {}
+    constexpr Color4F(const Color4B& c)
+        : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f) {}
+    constexpr Color4F(const Color3B& c, float aa)
+        : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(aa) {}
     constexpr bool operator==(const Color4F& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
     constexpr bool operator!=(const Color4F& o) const { return !(*this == o); }
 };
@@ -248,8 +252,8 @@ struct AffineTransform {
 
     // this * other: apply `this` first, then `other` (so child.concat(parentToWorld) is child-to-world).
     constexpr AffineTransform concat(const AffineTransform& o) const {
-        return {a * o.a + b * o.c,         a * o.b + b * o.d,         c * o.a + d * o.c,
-                c * o.b + d * o.d,         tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
+        return {a * o.a + b * o.c, a * o.b + b * o.d,          c * o.a + d * o.c,
+                c * o.b + d * o.d, tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
     }
     // The identity when the transform is singular.
     AffineTransform invert() const {
@@ -257,8 +261,12 @@ struct AffineTransform {
         if (det == 0.0f) return {};
         return {d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
     }
-    AffineTransform translate(float x, float y) const { return AffineTransform(1, 0, 0, 1, x, y).concat(*this); }
-    AffineTransform scale(float sx, float sy) const { return AffineTransform(sx, 0, 0, sy, 0, 0).concat(*this); }
+    AffineTransform translate(float x, float y) const {
+        return AffineTransform(1, 0, 0, 1, x, y).concat(*this);
+    }
+    AffineTransform scale(float sx, float sy) const {
+        return AffineTransform(sx, 0, 0, sy, 0, 0).concat(*this);
+    }
     // Counter-clockwise by `radians` in a y-up space.
     AffineTransform rotate(float radians) const {
         const float s = std::sin(radians), co = std::cos(radians);

@@ -11,7 +11,7 @@ namespace engine {
 // A list that retains what it holds and releases it when removed, cleared or destroyed.
 // T is a pointer to a Ref subclass: Vector<Node*>.
 template <typename T> class Vector {
-public:
+  public:
     using iterator = typename std::vector<T>::iterator;
     using const_iterator = typename std::vector<T>::const_iterator;
 
@@ -108,7 +108,7 @@ public:
     // For stable sorting in place; the set of elements must not change.
     std::vector<T>& dataForSorting() { return data_; }
 
-private:
+  private:
     void retainAll() {
         for (T object : data_)
             if (object) object->retain();

@@ -1,0 +1,83 @@
+#include "engine/GLView.h"
+
+#include "engine/Director.h"
+#include "engine/Renderer.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+GLContextAttrs contextAttrs;
+}
+
+GLView::GLView() = default;
+GLView::~GLView() = default;
+
+void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
+    if (width <= 0 || height <= 0) return;
+    designSize_ = Size(width, height);
+    policy_ = policy;
+    updateViewPort();
+}
+
+void GLView::setFrameSize(float width, float height) {
+    frameSize_ = Size(std::max(width, 1.0f), std::max(height, 1.0f));
+    updateViewPort();
+}
+
+void GLView::updateViewPort() {
+    // SHOW_ALL: the largest uniform scale that shows the whole design area, centred.
+    const float scale =
+        std::min(frameSize_.width / designSize_.width, frameSize_.height / designSize_.height);
+    scaleX_ = scaleY_ = scale;
+    const float w = designSize_.width * scale;
+    const float h = designSize_.height * scale;
+    viewPort_ = Rect((frameSize_.width - w) / 2, (frameSize_.height - h) / 2, w, h);
+    Director::getInstance()->setNeedsRedraw();
+}
+
+Vec2 GLView::convertFramePointToDesign(const Vec2& framePixel) const {
+    return Vec2((framePixel.x - viewPort_.origin.x) / scaleX_,
+                (viewPort_.origin.y + viewPort_.size.height - framePixel.y) / scaleY_);
+}
+
+Vec2 GLView::designToFrame(const Vec2& designPoint) const {
+    return Vec2(viewPort_.origin.x + designPoint.x * scaleX_,
+                viewPort_.origin.y + viewPort_.size.height - designPoint.y * scaleY_);
+}
+
+Rect GLView::designRectToFrame(const Rect& designRect) const {
+    const Vec2 topLeft = designToFrame(Vec2(designRect.getMinX(), designRect.getMaxY()));
+    return Rect(topLeft.x, topLeft.y, designRect.size.width * scaleX_, designRect.size.height * scaleY_);
+}
+
+void GLView::setScissorInPoints(float x, float y, float w, float h) {
+    scissorEnabled_ = true;
+    scissorRect_ = Rect(x, y, std::max(w, 0.0f), std::max(h, 0.0f));
+    if (Renderer* renderer = Director::getInstance()->getRenderer()) renderer->setScissor(scissorRect_);
+}
+
+void GLView::disableScissor() {
+    scissorEnabled_ = false;
+    if (Renderer* renderer = Director::getInstance()->getRenderer()) renderer->clearScissor();
+}
+
+void GLView::resetScissorState() {
+    scissorEnabled_ = false;
+    scissorRect_ = Rect();
+}
+
+void GLView::restoreScissorState(const Rect& rect) {
+    scissorEnabled_ = true;
+    scissorRect_ = rect;
+}
+
+void GLView::setGLContextAttrs(const GLContextAttrs& attrs) {
+    contextAttrs = attrs;
+}
+GLContextAttrs GLView::getGLContextAttrs() {
+    return contextAttrs;
+}
+
+} // namespace engine
