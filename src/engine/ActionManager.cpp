@@ -36,10 +36,7 @@ void ActionManager::removeElementIfEmpty(const Node* target) {
     Element* element = find(target);
     if (!element || !element->actions.empty()) return;
     order_.erase(std::remove(order_.begin(), order_.end(), target), order_.end());
-    // Releasing the target may destroy it, and its destructor calls back in here: detach first.
-    std::unique_ptr<Element> doomed = std::move(elements_[target]);
     elements_.erase(target);
-    doomed.reset();
 }
 
 void ActionManager::removeAction(Action* action) {
@@ -60,7 +57,6 @@ void ActionManager::removeAction(Action* action) {
 void ActionManager::removeAllActionsFromTarget(Node* target) {
     Element* element = find(target);
     if (!element) return;
-    RefPtr<Node> keepTarget = element->target;
     std::vector<RefPtr<Action>> actions;
     actions.swap(element->actions);
     for (const RefPtr<Action>& action : actions)

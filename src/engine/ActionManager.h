@@ -12,8 +12,9 @@ namespace engine {
 class Action;
 class Node;
 
-// Steps every running action once per frame. A node with actions is retained until they end or
-// are stopped, so an action never outlives its node.
+// Steps every running action once per frame. Nodes are not retained (a node's destructor
+// removes its actions), except while one of their actions is being stepped, so that an action
+// removing its own node finishes safely.
 class ActionManager : public Ref {
   public:
     ActionManager();
@@ -37,7 +38,7 @@ class ActionManager : public Ref {
 
   private:
     struct Element {
-        RefPtr<Node> target;
+        Node* target = nullptr;
         std::vector<RefPtr<Action>> actions;
         bool paused = false;
     };

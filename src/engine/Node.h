@@ -131,6 +131,9 @@ class Node : public Ref {
     virtual void reorderChild(Node* child, int localZOrder);
     virtual void sortAllChildren();
     std::uint64_t getOrderOfArrival() const { return orderOfArrival_; }
+    // Kept for custom commands; drawing order is the scene graph's alone.
+    void setGlobalZOrder(float globalZOrder) { globalZOrder_ = globalZOrder; }
+    float getGlobalZOrder() const { return globalZOrder_; }
 
     // --- lifecycle -----------------------------------------------------------------------------
     // Called when the node joins (leaves) the running scene; overrides call the base.
@@ -210,6 +213,7 @@ class Node : public Ref {
     bool reorderChildDirty_ = false;
     int localZOrder_ = 0;
     std::uint64_t orderOfArrival_ = 0;
+    float globalZOrder_ = 0.0f;
     bool running_ = false;
 
     AffineTransform modelViewTransform_;

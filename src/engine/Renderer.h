@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CustomCommand.h"
 #include "engine/Types.h"
 
 #include <array>
@@ -49,6 +50,11 @@ class Renderer {
     virtual void beginRenderTarget(Texture2D* target, const Color4B& clear, bool clearFirst) = 0;
     // Back to the window (or whatever was the target before), with its scissor restored.
     virtual void endRenderTarget() = 0;
+
+    // Runs the command's function now, between what was drawn before and what comes after.
+    void addCommand(CustomCommand* command) {
+        if (command && command->func) command->func();
+    }
 
     // The target's pixels as RGBA, 4 bytes a pixel, rows top first; false on failure.
     virtual bool readRenderTarget(Texture2D* target, std::vector<std::uint8_t>& rgba) = 0;

@@ -235,11 +235,11 @@ TEST_F(ActionTest, StoppingFromACallbackAndStopActionAreSafe) {
 }
 
 TEST_F(ActionTest, ActionsWaitWhileTheirNodeIsOutsideTheRunningScene) {
-    Node* node = Node::create();
+    const RefPtr<Node> node = Node::create();
     node->runAction(MoveTo::create(0.1f, Vec2(50, 0)));
     step(3);
     EXPECT_EQ(node->getPositionX(), 0);
-    scene->addChild(node);
+    scene->addChild(node.get());
     step(6);
     EXPECT_FLOAT_EQ(node->getPositionX(), 50);
 }

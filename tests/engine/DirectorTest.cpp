@@ -1,5 +1,6 @@
 #include "EngineTestFixture.h"
 #include "engine/ActionInterval.h"
+#include "engine/ActionManager.h"
 #include "engine/EventListener.h"
 #include "engine/LayerColor.h"
 #include "engine/Node.h"
@@ -86,6 +87,17 @@ TEST_F(DirectorTest, ReplaceSceneSwapsAtTheNextFrameAndFreesTheOldScene) {
     tap(Vec2(500, 300));
     EXPECT_EQ(oldTouches, 1);
     EXPECT_EQ(newTouches, 1);
+}
+
+TEST_F(DirectorTest, ANodeLeftWithoutCleanupIsNotKeptAliveByItsActions) {
+    Tracked* spinner = Tracked::create("spinner");
+    scene->addChild(spinner);
+    spinner->runAction(RepeatForever::create(RotateBy::create(0.2f, 45)));
+    step(2);
+    spinner->removeFromParentAndCleanup(false);
+    step(1);
+    EXPECT_EQ(Tracked::alive, 0);
+    EXPECT_FALSE(director->getActionManager()->hasRunningActions());
 }
 
 TEST_F(DirectorTest, SlideTransitionTakesHalfASecondAndBlocksTouchesToBothScenes) {
