@@ -3,6 +3,7 @@
 #include "cards/DeviceManager.h"
 
 #include <chrono>
+#include <sys/prctl.h>
 #include <thread>
 #include <utility>
 
@@ -14,6 +15,23 @@ void pause(int delayMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
     std::this_thread::sleep_until(until);
 }
+
+// The kernel may stretch every sleep by the thread's timer slack (50 µs by default); over
+// thousands of pauses that adds up, so the sending thread asks for exact wake-ups while it sends.
+class ExactWakeups {
+  public:
+    ExactWakeups() : previous_(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    }
+    ~ExactWakeups() {
+        if (previous_ > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0, 0, 0);
+    }
+    ExactWakeups(const ExactWakeups&) = delete;
+    ExactWakeups& operator=(const ExactWakeups&) = delete;
+
+  private:
+    const int previous_;
+};
 
 } // namespace
 
@@ -55,6 +73,8 @@ void Transfer::sendStopSequence(const ErrorCallback& onError, const FinishCallba
 }
 
 bool Transfer::sendText(int delayMs, bool echo, KestrelAppsError& error, const std::string& text) {
+    if (text.empty()) return true;
+    const ExactWakeups wakeups;
     for (const char character : text) {
         if (echo && echo_) echo_(character);
         if (!link_.writeByte(static_cast<unsigned char>(character))) {
