@@ -63,6 +63,14 @@ void Director::replaceScene(Scene* scene) {
         return;
     }
     if (scene == nextScene_) return;
+    if (auto* transition = dynamic_cast<TransitionScene*>(runningScene_);
+        transition && scene != transition->getInScene()) {
+        // Swapping mid-slide would leave the sliding scenes half entered.
+        scene->retain();
+        if (afterTransition_) afterTransition_->release();
+        afterTransition_ = scene;
+        return;
+    }
     scene->retain();
     if (nextScene_) nextScene_->release();
     nextScene_ = scene;
@@ -90,6 +98,10 @@ void Director::setNextScene() {
     // A transition has entered its new scene already.
     if (!runningIsTransition) next->onEnter();
     if (previous) previous->release();
+    if (runningIsTransition && afterTransition_) {
+        nextScene_ = afterTransition_;
+        afterTransition_ = nullptr;
+    }
 }
 
 void Director::setAnimationInterval(float seconds) {
@@ -145,8 +157,9 @@ void Director::mainLoop(float dt) {
 
 bool Director::needsRedraw() const {
     if (!animating_) return false;
-    return dirty_ || nextScene_ || !postDrawJobs_.empty() || actionManager_->hasRunningActions() ||
-           scheduler_->hasActiveCallbacks() || scheduler_->hasPendingFunctions();
+    return dirty_ || nextScene_ || afterTransition_ || !postDrawJobs_.empty() ||
+           actionManager_->hasRunningActions() || scheduler_->hasActiveCallbacks() ||
+           scheduler_->hasPendingFunctions();
 }
 
 void Director::addPostDrawJob(std::function<void()> job) {
@@ -155,9 +168,9 @@ void Director::addPostDrawJob(std::function<void()> job) {
 }
 
 void Director::reset() {
-    if (nextScene_) {
-        nextScene_->release();
-        nextScene_ = nullptr;
+    for (Scene** pending : {&nextScene_, &afterTransition_}) {
+        if (*pending) (*pending)->release();
+        *pending = nullptr;
     }
     if (runningScene_) {
         Scene* scene = runningScene_;

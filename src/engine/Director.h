@@ -39,7 +39,7 @@ class Director {
     // Enters the first scene at once.
     void runWithScene(Scene* scene);
     // The scene (or a transition to it) takes over at the start of the next frame's drawing; the
-    // old one then exits and is cleaned up.
+    // old one then exits and is cleaned up. Asked during a transition, it waits for its end.
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return runningScene_; }
     bool isInTransition() const;
@@ -95,6 +95,7 @@ class Director {
     GLView* view_ = nullptr;
     Scene* runningScene_ = nullptr;
     Scene* nextScene_ = nullptr;
+    Scene* afterTransition_ = nullptr;
     Scheduler* scheduler_ = nullptr;
     ActionManager* actionManager_ = nullptr;
     EventDispatcher* eventDispatcher_ = nullptr;

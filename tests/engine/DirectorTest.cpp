@@ -131,6 +131,22 @@ TEST_F(DirectorTest, SlideTransitionTakesHalfASecondAndBlocksTouchesToBothScenes
     EXPECT_EQ(oldTouches, 0);
 }
 
+TEST_F(DirectorTest, ASceneAskedForDuringASlideFollowsIt) {
+    Scene* sliding = Scene::create();
+    sliding->addChild(Tracked::create("sliding"));
+    director->replaceScene(TransitionSlideInT::create(0.5f, sliding));
+    step(5);
+    Scene* later = Scene::create();
+    later->addChild(Tracked::create("later"));
+    director->replaceScene(later);
+    step(26); // to the end of the slide and the swap to the sliding scene
+    EXPECT_EQ(director->getRunningScene(), sliding);
+    step(1);
+    EXPECT_EQ(director->getRunningScene(), later);
+    EXPECT_EQ(Tracked::events, (std::vector<std::string>{"sliding enter", "sliding exit", "later enter"}));
+    EXPECT_EQ(Tracked::alive, 1);
+}
+
 TEST_F(DirectorTest, SlideInFromTheTopStartsAboveTheWindow) {
     Scene* next = Scene::create();
     director->replaceScene(TransitionSlideInT::create(0.5f, next));
