@@ -1,14 +1,14 @@
+#include "engine/sdl/SdlPlatform.h"
+
 #include "engine/Application.h"
 #include "engine/sdl/FontResolver.h"
-#include "engine/sdl/SdlPlatform.h"
 #include "support/TempDir.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +17,7 @@ namespace {
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         if (value != nullptr) {
@@ -36,7 +36,7 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> old_;
 };

@@ -94,15 +94,22 @@ void SdlRenderer::drawQuad(Texture2D* texture, const Rect& source, const std::ar
                            const Color4B& color) {
     if (color.a == 0) return; // invisible under source-over
     SDL_Texture* handle = nullptr;
-    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     if (texture != nullptr) {
         const auto* sdlTexture = dynamic_cast<SdlTexture*>(texture);
         if (sdlTexture == nullptr || sdlTexture->handle() == nullptr) return;
         if (texture == target_) return; // a target cannot draw into itself
+        if (texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0) return;
         handle = sdlTexture->handle();
+    }
+    std::array<Vec2, 4> p;
+    for (std::size_t i = 0; i < 4; ++i)
+        p[i] = toPixels(corners[i]);
+    if (drawRectangle(handle, source, p, color)) return;
+
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    if (texture != nullptr) {
         const float w = static_cast<float>(texture->getPixelsWide());
         const float h = static_cast<float>(texture->getPixelsHigh());
-        if (w <= 0 || h <= 0) return;
         u0 = source.getMinX() / w;
         u1 = source.getMaxX() / w;
         v0 = source.getMinY() / h;
@@ -113,14 +120,59 @@ void SdlRenderer::drawQuad(Texture2D* texture, const Rect& source, const std::ar
     const float us[4] = {u0, u1, u1, u0};
     const float vs[4] = {v1, v1, v0, v0};
     SDL_Vertex vertices[4];
-    for (int i = 0; i < 4; ++i) {
-        const Vec2 p = toPixels(corners[static_cast<std::size_t>(i)]);
-        vertices[i].position = SDL_FPoint{p.x, p.y};
+    for (std::size_t i = 0; i < 4; ++i) {
+        vertices[i].position = SDL_FPoint{p[i].x, p[i].y};
         vertices[i].color = c;
         vertices[i].tex_coord = SDL_FPoint{us[i], vs[i]};
     }
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, handle, vertices, 4, indices, 6);
+}
+
+bool SdlRenderer::drawRectangle(SDL_Texture* texture, const Rect& source, const std::array<Vec2, 4>& p,
+                                const Color4B& color) {
+    // Quads are rectangles, maybe turned or mirrored (nodes have no skew). A rectangle copy maps
+    // texels to pixels exactly and is faster; the software renderer's triangles sample a texel
+    // off and lose the turn of a quarter-turned quad.
+    const Vec2 across = p[1] - p[0]; // bottom-left to bottom-right
+    const Vec2 up = p[3] - p[0];     // bottom-left to top-left
+    const float w = across.length();
+    const float h = up.length();
+    if (w < 1e-3f || h < 1e-3f) return true; // edge-on: nothing to draw
+    if (std::fabs(across.dot(up)) > 1e-3f * w * h) return false;
+    const bool aligned = std::fabs(across.y) < 1e-3f && std::fabs(up.x) < 1e-3f;
+    if (texture == nullptr) {
+        if (!aligned) return false;
+        const SDL_FRect dst{std::fmin(p[0].x, p[1].x), std::fmin(p[0].y, p[3].y), w, h};
+        SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+        SDL_RenderFillRectF(renderer_, &dst);
+        return true;
+    }
+    const float sx = std::round(source.getMinX());
+    const float sy = std::round(source.getMinY());
+    const float sw = std::round(source.size.width);
+    const float sh = std::round(source.size.height);
+    constexpr float eps = 1e-3f;
+    if (std::fabs(sx - source.getMinX()) > eps || std::fabs(sy - source.getMinY()) > eps ||
+        std::fabs(sw - source.size.width) > eps || std::fabs(sh - source.size.height) > eps || sw <= 0 ||
+        sh <= 0) {
+        return false; // a fractional source rectangle needs texture coordinates
+    }
+    const SDL_Rect src{static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sw),
+                       static_cast<int>(sh)};
+    // Pixels are y down: an unmirrored quad has `up` a quarter turn anticlockwise from `across`.
+    const bool mirrored = across.x * up.y - across.y * up.x > 0;
+    double angle = std::atan2(across.y, across.x) * 180.0 / M_PI;
+    const double quarter = std::round(angle / 90.0) * 90.0;
+    if (std::fabs(angle - quarter) < 1e-3) angle = quarter; // exact turns stay exact copies
+    if (angle < 0) angle += 360.0;
+    const Vec2 centre = (p[0] + p[2]) * 0.5f;
+    const SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle >= 360.0 ? 0.0 : angle, nullptr,
+                      mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    return true;
 }
 
 void SdlRenderer::setScissor(const Rect& rect) {

@@ -46,6 +46,9 @@ class SdlRenderer : public Renderer {
   private:
     // Where a world design point lands in the current target's pixels.
     Vec2 toPixels(const Vec2& design) const;
+    // Draws a rectangular quad with a rectangle copy; false when the quad is not one.
+    bool drawRectangle(SDL_Texture* texture, const Rect& source, const std::array<Vec2, 4>& pixels,
+                       const Color4B& color);
     // The clip for the current target: the scissor (if any) within the drawable area.
     void applyClip();
 
