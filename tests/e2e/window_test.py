@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Starts kestrel-cards in a private Xvfb display and checks the window from outside: its title,
+the theme blue on screen, the letter-box after a resize, and a clean exit when it is closed.
+Screenshots are kept in the artefacts folder."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+THEME_BLUE = (105, 208, 238)
+BLACK = (0, 0, 0)
+SKIP = 77
+
+
+def wait_for(what, check, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                break
+            number += chunk
+    if not number.strip():
+        xvfb.kill()
+        raise AssertionError("Xvfb did not start")
+    return xvfb, ":" + number.decode().strip()
+
+
+def x(env, *args):
+    return subprocess.run(args, env=env, capture_output=True, text=True, timeout=20)
+
+
+def geometry(env, window):
+    info = x(env, "xwininfo", "-id", window).stdout
+    values = {}
+    for line in info.splitlines():
+        line = line.strip()
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            if line.startswith(key + ":"):
+                values[key] = int(line.split(":")[1])
+    return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"],
+            values["Height"])
+
+
+class Screenshot:
+    """The whole screen, saved as a PNG; pixels read back through ImageMagick."""
+
+    def __init__(self, env, path):
+        self.path = path
+        x(env, "import", "-window", "root", path)
+
+    def pixels(self, points):
+        spec = " ".join(f"%[fx:int(255*p{{{px},{py}}}.{c}+0.5)]"
+                        for px, py in points for c in "rgb")
+        out = subprocess.run(["convert", self.path, "-format", spec, "info:"],
+                             capture_output=True, text=True, timeout=20).stdout.split()
+        values = [int(v) for v in out]
+        return [tuple(values[i:i + 3]) for i in range(0, len(values), 3)]
+
+
+def screenshot(env, path):
+    return Screenshot(env, path)
+
+
+def near(a, b, tolerance=3):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--close", required=True)
+    parser.add_argument("--artifacts", required=True)
+    args = parser.parse_args()
+    for tool in ("Xvfb", "xdotool", "xwininfo", "import", "convert"):
+        if shutil.which(tool) is None:
+            print(f"{tool} is not installed")
+            return SKIP
+    os.makedirs(args.artifacts, exist_ok=True)
+
+    xvfb, display = start_xvfb()
+    app = None
+    data_home = tempfile.mkdtemp(prefix="kestrel-e2e-")
+    try:
+        env = dict(os.environ)
+        env.update({
+            "DISPLAY": display,
+            "SDL_VIDEODRIVER": "x11",
+            "XDG_DATA_HOME": data_home,
+            # The GL driver (Mesa) leaks and is unloaded before the leak report, so its leaks
+            # cannot be suppressed by name; the headless tests check the app's own code.
+            "ASAN_OPTIONS": (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"),
+        })
+        env.pop("SDL_AUDIODRIVER", None)
+        app = subprocess.Popen([args.app], env=env)
+
+        def find_window():
+            if app.poll() is not None:
+                raise AssertionError(f"the app exited early with {app.returncode}")
+            found = x(env, "xdotool", "search", "--onlyvisible", "--name", "^KestrelApps$")
+            ids = found.stdout.split()
+            return ids[0] if ids else None
+
+        window = wait_for("the KestrelApps window", find_window, 30)
+        title = x(env, "xdotool", "getwindowname", window).stdout.strip()
+        assert title == "KestrelApps", f"title is {title!r}"
+
+        left, top, width, height = geometry(env, window)
+        assert (width, height) == (1024, 768), f"window is {width}x{height}"
+        shot = os.path.join(args.artifacts, "start-1024x768.png")
+
+        def blue_window():
+            points = [(left + width // 2, top + height // 2), (left + 5, top + 5),
+                      (left + width - 5, top + height - 5)]
+            return all(near(p, THEME_BLUE) for p in screenshot(env, shot).pixels(points))
+
+        wait_for("the theme blue in the window", blue_window, 20)
+
+        # Letter-box: 1600x900 shows the 4:3 design area 1200 wide in the middle, bars left and
+        # right.
+        x(env, "xdotool", "windowsize", window, "1600", "900")
+        wait_for("the resize", lambda: geometry(env, window)[2:] == (1600, 900), 10)
+        left, top, width, height = geometry(env, window)
+        shot = os.path.join(args.artifacts, "letterbox-1600x900.png")
+
+        def letterboxed():
+            row = top + height // 2
+            expected = [((left + 100, row), BLACK), ((left + 195, row), BLACK),
+                        ((left + 205, row), THEME_BLUE), ((left + 800, top + 2), THEME_BLUE),
+                        ((left + 1395, row), THEME_BLUE), ((left + 1405, row), BLACK),
+                        ((left + 1500, row), BLACK)]
+            seen = screenshot(env, shot).pixels([p for p, _ in expected])
+            return all(near(s, c) for s, (_, c) in zip(seen, expected))
+
+        wait_for("the letter-boxed frame", letterboxed, 20)
+
+        closed = subprocess.run([args.close, window], env=env, timeout=20)
+        assert closed.returncode == 0, "could not send the close request"
+        code = app.wait(timeout=30)
+        app = None
+        assert code == 0, f"the app exited with {code}"
+        print("ok: title, theme blue, letter-box, clean exit")
+        return 0
+    finally:
+        if app is not None:
+            app.kill()
+            app.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(data_home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
