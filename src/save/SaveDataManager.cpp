@@ -1,6 +1,9 @@
 #include "save/SaveDataManager.h"
 
+#include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/Image.h"
+#include "engine/RenderTexture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -345,6 +348,18 @@ bool SaveDataManager::writeList() {
     const ValueMap list{{"lastid", Value(lastId)}, {"datas", Value(std::move(datas))}};
     ensureDirectory();
     return FileUtils::getInstance()->writeValueMapToFile(list, root() + listName);
+}
+
+bool SaveDataManager::saveImage(SaveData* data, engine::RenderTexture* texture, std::function<void()> done) {
+    if (!data || !texture || !contains(data) || !hasOwnPaths(*data)) {
+        if (done) engine::Director::getInstance()->addPostDrawJob(std::move(done));
+        return false;
+    }
+    ensureDirectory();
+    return texture->saveToFile(data->imagepath, engine::Image::Format::PNG, true,
+                               [done = std::move(done)](engine::RenderTexture*, const std::string&) {
+                                   if (done) done();
+                               });
 }
 
 void SaveDataManager::removeData(SaveData* data) {

@@ -10,6 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
+namespace engine {
+class RenderTexture;
+}
+
 // Owns the list of saved programs and their files under "savedatas" in the writable folder:
 // "list.plist", then "N.plist" and "imgN.png" per program. Main thread only.
 //
@@ -41,6 +45,10 @@ class SaveDataManager : public engine::Ref {
     bool saveProgram(SaveData* data, const engine::ValueVector& cards);
     // Rewrites the list file with every committed record. False when the file was not written.
     bool writeList();
+    // Writes the texture as the record's thumbnail (a PNG, RGBA) while the next frame is drawn,
+    // then calls `done`. A record the list does not hold gets no file, but `done` still runs on
+    // the next frame, so that the caller's flow goes on. The engine's result of starting the save.
+    bool saveImage(SaveData* data, engine::RenderTexture* texture, std::function<void()> done);
     // Drops the record from the list and, once the list no longer names it, deletes its files.
     void removeData(SaveData* data);
     // The cards stored for the record; empty when there are none or they cannot be read.
