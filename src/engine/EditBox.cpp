@@ -1,0 +1,309 @@
+#include "engine/EditBox.h"
+
+#include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+#include "engine/EventListener.h"
+#include "engine/GLView.h"
+#include "engine/Label.h"
+#include "engine/LayerColor.h"
+#include "engine/Sprite.h"
+#include "engine/Touch.h"
+
+#include <algorithm>
+
+namespace engine::ui {
+namespace {
+
+constexpr float kPadding = 4.0f;
+constexpr float kCaretWidth = 2.0f;
+
+// The box typing now, if any.
+EditBox* typing = nullptr;
+
+std::size_t utf8Length(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+void popUtf8(std::string& text) {
+    while (!text.empty()) {
+        const auto c = static_cast<unsigned char>(text.back());
+        text.pop_back();
+        if ((c & 0xC0) != 0x80) break;
+    }
+}
+
+bool allowed(EditBox::InputMode mode, char c) {
+    if (c == '\n' || c == '\r') return false; // Return ends the entry; it is never text
+    const bool digit = c >= '0' && c <= '9';
+    switch (mode) {
+    case EditBox::InputMode::NUMERIC:
+        return digit;
+    case EditBox::InputMode::DECIMAL:
+        return digit || c == '.';
+    case EditBox::InputMode::PHONE_NUMBER:
+        return digit || std::string_view("+-()#* ").find(c) != std::string_view::npos;
+    default:
+        return true;
+    }
+}
+
+void setTextInput(bool on) {
+    if (GLView* view = Director::getInstance()->getOpenGLView()) view->setIMEKeyboardState(on);
+}
+
+} // namespace
+
+EditBox* EditBox::create(const Size& size, const std::string& normalImage, Widget::TextureResType texType) {
+    (void)texType; // images are always files here
+    auto* box = new EditBox();
+    if (box->initWithSizeAndBackgroundSprite(size, normalImage)) {
+        box->autorelease();
+        return box;
+    }
+    delete box;
+    return nullptr;
+}
+
+EditBox::EditBox() = default;
+
+EditBox::~EditBox() {
+    if (typing == this) {
+        typing = nullptr;
+        setTextInput(false);
+    }
+}
+
+bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, const std::string& normalImage) {
+    if (!Node::init()) return false;
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    background_ = Sprite::create(normalImage);
+    if (background_ != nullptr) addChild(background_, -1);
+    caret_ = LayerColor::create(fontColor_, kCaretWidth, static_cast<float>(fontSize_));
+    caret_->setVisible(false);
+    addChild(caret_, 2);
+    rebuildLabel();
+    setContentSize(size);
+
+    auto* touches = EventListenerTouchOneByOne::create();
+    touches->setSwallowTouches(true);
+    touches->onTouchBegan = [this](Touch* touch, Event*) {
+        if (containsWorldPoint(touch->getLocation())) return true;
+        // A tap elsewhere ends the typing; the tap itself goes on to whoever wants it.
+        if (editing_) finishEditing(true, false);
+        return false;
+    };
+    touches->onTouchEnded = [this](Touch* touch, Event*) {
+        if (containsWorldPoint(touch->getLocation())) touchDownAction(this, Widget::TouchEventType::ENDED);
+    };
+    auto* keys = EventListenerKeyboard::create();
+    keys->onTextInput = [this](const std::string& text, Event*) {
+        if (editing_) onText(text);
+    };
+    keys->onTextEditing = [this](const std::string& text, int, Event*) {
+        if (!editing_) return;
+        composition_ = text;
+        refresh();
+    };
+    keys->onKeyPressed = [this](EventKeyboard::KeyCode code, Event*) {
+        if (editing_) onKey(code);
+    };
+    EventDispatcher* dispatcher = getEventDispatcher();
+    dispatcher->addEventListenerWithSceneGraphPriority(touches, this);
+    dispatcher->addEventListenerWithSceneGraphPriority(keys, this);
+    return true;
+}
+
+void EditBox::setContentSize(const Size& size) {
+    Node::setContentSize(size);
+    if (background_ != nullptr) {
+        const Size image = background_->getContentSize();
+        background_->setPosition(size.width / 2, size.height / 2);
+        background_->setScale(image.width > 0 ? size.width / image.width : 1.0f,
+                              image.height > 0 ? size.height / image.height : 1.0f);
+    }
+    if (label_ != nullptr) refresh();
+}
+
+void EditBox::setText(const std::string& text) {
+    text_ = text;
+    refresh();
+}
+
+void EditBox::setFont(const std::string& fontName, int fontSize) {
+    fontName_ = fontName;
+    fontSize_ = fontSize > 0 ? fontSize : 1;
+    rebuildLabel();
+}
+
+void EditBox::setFontColor(const Color3B& color) {
+    setFontColor(Color4B(color, 255));
+}
+
+void EditBox::setFontColor(const Color4B& color) {
+    fontColor_ = color;
+    label_->setTextColor(color);
+    caret_->setColor(Color3B(color.r, color.g, color.b));
+    caret_->setOpacity(color.a);
+}
+
+void EditBox::setTextHorizontalAlignment(TextHAlignment alignment) {
+    alignment_ = alignment;
+    refresh();
+}
+
+void EditBox::rebuildLabel() {
+    if (label_ != nullptr) removeChild(label_);
+    label_ = nullptr;
+    const bool file = fontName_.size() > 4 && fontName_.compare(fontName_.size() - 4, 4, ".ttf") == 0;
+    const float size = static_cast<float>(fontSize_);
+    if (file) label_ = Label::createWithTTF("", fontName_, size);
+    if (label_ == nullptr) label_ = Label::createWithSystemFont("", file ? "" : fontName_, size);
+    label_->setTextColor(fontColor_);
+    addChild(label_, 1);
+    caret_->setContentSize(Size(kCaretWidth, size * 1.2f));
+    refresh();
+}
+
+void EditBox::refresh() {
+    const Size box = getContentSize();
+    label_->setString(text_ + composition_);
+    const float y = box.height / 2;
+    switch (alignment_) {
+    case TextHAlignment::LEFT:
+        label_->setAnchorPoint(Vec2(0.0f, 0.5f));
+        label_->setPosition(kPadding, y);
+        break;
+    case TextHAlignment::CENTER:
+        label_->setAnchorPoint(Vec2(0.5f, 0.5f));
+        label_->setPosition(box.width / 2, y);
+        break;
+    case TextHAlignment::RIGHT:
+        label_->setAnchorPoint(Vec2(1.0f, 0.5f));
+        label_->setPosition(box.width - kPadding - kCaretWidth, y);
+        break;
+    }
+    // The caret sits after the text (and the composition) while typing.
+    const float textWidth = label_->getString().empty() ? 0.0f : label_->getContentSize().width;
+    const float left = label_->getPositionX() - textWidth * label_->getAnchorPoint().x;
+    const Size caret = caret_->getContentSize();
+    caret_->setPosition(left + textWidth, y - caret.height / 2);
+    caret_->setVisible(editing_);
+}
+
+bool EditBox::containsWorldPoint(const Vec2& point) const {
+    const Vec2 local = convertToNodeSpace(point);
+    const Size size = getContentSize();
+    return local.x >= 0 && local.y >= 0 && local.x <= size.width && local.y <= size.height;
+}
+
+void EditBox::touchDownAction(Ref* sender, Widget::TouchEventType type) {
+    (void)sender;
+    if (type == Widget::TouchEventType::ENDED) openKeyboard();
+}
+
+void EditBox::openKeyboard() {
+    if (editing_) return;
+    if (typing != nullptr && typing != this) typing->finishEditing(true, false);
+    editing_ = true;
+    typing = this;
+    setTextInput(true);
+    refresh();
+    if (delegate_ != nullptr) delegate_->editBoxEditingDidBegin(this);
+}
+
+void EditBox::closeKeyboard() {
+    finishEditing(true, false);
+}
+
+void EditBox::finishEditing(bool report, bool returned) {
+    if (!editing_) return;
+    editing_ = false;
+    composition_.clear();
+    if (typing == this) {
+        typing = nullptr;
+        setTextInput(false);
+    }
+    refresh();
+    if (!report || delegate_ == nullptr) return;
+    const RefPtr<EditBox> keep(this); // the delegate may remove the box
+    delegate_->editBoxEditingDidEnd(this);
+    if (returned && delegate_ != nullptr) delegate_->editBoxReturn(this);
+}
+
+void EditBox::onText(const std::string& text) {
+    std::string accepted;
+    for (char c : text) {
+        if (allowed(inputMode_, c)) accepted += c;
+    }
+    composition_.clear();
+    if (maxLength_ >= 0) {
+        std::size_t room = static_cast<std::size_t>(maxLength_) -
+                           std::min(static_cast<std::size_t>(maxLength_), utf8Length(text_));
+        std::string cut;
+        for (std::size_t i = 0; i < accepted.size() && room > 0;) {
+            std::size_t next = i + 1;
+            while (next < accepted.size() && (static_cast<unsigned char>(accepted[next]) & 0xC0) == 0x80)
+                ++next;
+            cut.append(accepted, i, next - i);
+            i = next;
+            --room;
+        }
+        accepted = cut;
+    }
+    text_ += accepted;
+    refresh();
+    if (!accepted.empty() && delegate_ != nullptr) delegate_->editBoxTextChanged(this, text_);
+}
+
+void EditBox::onKey(EventKeyboard::KeyCode code) {
+    using KeyCode = EventKeyboard::KeyCode;
+    // While an input method composes, its keys are its own.
+    if (!composition_.empty()) return;
+    switch (code) {
+    case KeyCode::KEY_BACKSPACE:
+        if (text_.empty()) return;
+        popUtf8(text_);
+        refresh();
+        if (delegate_ != nullptr) delegate_->editBoxTextChanged(this, text_);
+        break;
+    case KeyCode::KEY_ENTER:
+    case KeyCode::KEY_KP_ENTER:
+        finishEditing(true, true);
+        break;
+    case KeyCode::KEY_ESCAPE:
+        finishEditing(true, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void EditBox::onExit() {
+    // Taken off the screen while typing: stop quietly, the owner is tearing down.
+    finishEditing(false, false);
+    Node::onExit();
+}
+
+void EditBox::visit(Renderer* renderer, const AffineTransform& parentTransform, std::uint32_t parentFlags) {
+    GLView* view = Director::getInstance()->getOpenGLView();
+    if (!isVisible() || view == nullptr) {
+        Node::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
+    const Size size = getContentSize();
+    const Rect box =
+        getNodeToParentTransform().concat(parentTransform).apply(Rect(0, 0, size.width, size.height));
+    const bool outerOn = view->isScissorEnabled();
+    const Rect outer = view->getScissorRect();
+    const Rect clip = outerOn ? box.intersection(outer) : box;
+    view->setScissorInPoints(clip.origin.x, clip.origin.y, clip.size.width, clip.size.height);
+    Node::visit(renderer, parentTransform, parentFlags);
+    if (outerOn) {
+        view->setScissorInPoints(outer.origin.x, outer.origin.y, outer.size.width, outer.size.height);
+    } else {
+        view->disableScissor();
+    }
+}
+
+} // namespace engine::ui

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "engine/Event.h"
+#include "engine/Node.h"
+
+#include <string>
+
+namespace engine {
+
+class EventListenerKeyboard;
+class EventListenerTouchOneByOne;
+class Label;
+class LayerColor;
+class Sprite;
+
+namespace ui {
+
+class Widget {
+  public:
+    enum class TouchEventType { BEGAN, MOVED, ENDED, CANCELED };
+    enum class TextureResType { LOCAL, PLIST };
+};
+
+class EditBox;
+
+// What an edit box tells its owner. Editing ends with a tap outside the box, Escape, or Return;
+// on Return the end is reported first, then the return.
+class EditBoxDelegate {
+  public:
+    virtual ~EditBoxDelegate() = default;
+    virtual void editBoxEditingDidBegin(EditBox* editBox) { (void)editBox; }
+    virtual void editBoxEditingDidEnd(EditBox* editBox) { (void)editBox; }
+    virtual void editBoxTextChanged(EditBox* editBox, const std::string& text) {
+        (void)editBox;
+        (void)text;
+    }
+    virtual void editBoxReturn(EditBox* editBox) = 0;
+};
+
+// A one-box text entry: a stretched background image with the text over it. Typing comes through
+// the platform's text input, so an input method's composition shows in the box until it is
+// committed. Only one edit box types at a time.
+class EditBox : public Node {
+  public:
+    enum class InputMode { ANY, EMAIL_ADDRESS, NUMERIC, PHONE_NUMBER, URL, DECIMAL, SINGLE_LINE };
+    enum class KeyboardReturnType { DEFAULT, DONE, SEND, SEARCH, GO, NEXT };
+
+    // `normalImage` is a resource path, stretched over the box; a box without it has no
+    // background.
+    static EditBox* create(const Size& size, const std::string& normalImage,
+                           Widget::TextureResType texType = Widget::TextureResType::LOCAL);
+    EditBox();
+    ~EditBox() override;
+    bool initWithSizeAndBackgroundSprite(const Size& size, const std::string& normalImage);
+
+    void setText(const std::string& text);
+    const std::string& getText() const { return text_; }
+    // A resource path ending in ".ttf" is a font file; anything else a system font name.
+    void setFont(const std::string& fontName, int fontSize);
+    void setFontColor(const Color3B& color);
+    void setFontColor(const Color4B& color);
+    void setTextHorizontalAlignment(TextHAlignment alignment);
+    void setInputMode(InputMode mode) { inputMode_ = mode; }
+    InputMode getInputMode() const { return inputMode_; }
+    void setReturnType(KeyboardReturnType type) { returnType_ = type; }
+    KeyboardReturnType getReturnType() const { return returnType_; }
+    // Characters at most; negative for no limit (the default).
+    void setMaxLength(int length) { maxLength_ = length; }
+    void setDelegate(EditBoxDelegate* delegate) { delegate_ = delegate; }
+    EditBoxDelegate* getDelegate() const { return delegate_; }
+
+    // What a tap on the box does: on ENDED typing starts at once.
+    void touchDownAction(Ref* sender, Widget::TouchEventType type);
+    void openKeyboard();
+    // Ends typing and reports the end to the delegate.
+    void closeKeyboard();
+    bool isEditing() const { return editing_; }
+    // The input method's composition not yet committed.
+    const std::string& getComposition() const { return composition_; }
+
+    void setContentSize(const Size& size) override;
+    void onExit() override;
+    // Clips the text to the box.
+    void visit(Renderer* renderer, const AffineTransform& parentTransform,
+               std::uint32_t parentFlags) override;
+
+  private:
+    void onText(const std::string& text);
+    void onKey(EventKeyboard::KeyCode code);
+    // Stops typing; tells the delegate the end (and the return) when asked.
+    void finishEditing(bool report, bool returned);
+    void rebuildLabel();
+    void refresh();
+    bool containsWorldPoint(const Vec2& point) const;
+
+    std::string text_;
+    std::string composition_;
+    std::string fontName_;
+    int fontSize_ = 20;
+    Color4B fontColor_ = Color4B::WHITE;
+    TextHAlignment alignment_ = TextHAlignment::LEFT;
+    InputMode inputMode_ = InputMode::SINGLE_LINE;
+    KeyboardReturnType returnType_ = KeyboardReturnType::DEFAULT;
+    int maxLength_ = -1;
+    EditBoxDelegate* delegate_ = nullptr;
+    bool editing_ = false;
+
+    Sprite* background_ = nullptr; // children, owned through the node tree
+    Label* label_ = nullptr;
+    LayerColor* caret_ = nullptr;
+};
+
+} // namespace ui
+} // namespace engine

@@ -1,0 +1,214 @@
+// The edit box on the real backend: typing through text input, composition, the delegate's
+// order of calls, taps inside and outside, and what it draws.
+#include "engine/EditBox.h"
+
+#include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+#include "engine/EventListener.h"
+#include "engine/GraphicsBackend.h"
+#include "engine/Layer.h"
+#include "engine/LayerColor.h"
+#include "engine/Scene.h"
+#include "engine/sdl/GLViewImpl.h"
+#include "support/Harness.h"
+#include "support/TempDir.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace engine;
+using engine::ui::EditBox;
+using engine::ui::EditBoxDelegate;
+using engine::ui::Widget;
+using testing_support::Harness;
+using testing_support::TempDir;
+using KeyCode = EventKeyboard::KeyCode;
+
+namespace {
+
+class RecordingDelegate : public EditBoxDelegate {
+  public:
+    void editBoxEditingDidBegin(EditBox* box) override { calls.push_back("begin:" + box->getText()); }
+    void editBoxEditingDidEnd(EditBox* box) override { calls.push_back("end:" + box->getText()); }
+    void editBoxTextChanged(EditBox*, const std::string& text) override {
+        calls.push_back("changed:" + text);
+    }
+    void editBoxReturn(EditBox* box) override { calls.push_back("return:" + box->getText()); }
+    std::vector<std::string> calls;
+};
+
+std::string imageFile(const TempDir& dir, const Color4B& colour) {
+    const std::vector<std::uint8_t> rgba = [&] {
+        std::vector<std::uint8_t> p;
+        for (int i = 0; i < 10 * 10; ++i)
+            p.insert(p.end(), {colour.r, colour.g, colour.b, colour.a});
+        return p;
+    }();
+    const std::string path = (dir.path() / "back.png").string();
+    EXPECT_TRUE(getGraphicsBackend()->savePNG(path, 10, 10, rgba));
+    return path;
+}
+
+// A scene with a swallowing full-screen overlay that records taps, and an edit box on it at
+// (512, 384), 300 by 100.
+struct Fixture {
+    explicit Fixture(Harness& harness) {
+        Scene* scene = Scene::create();
+        overlay = Layer::create();
+        scene->addChild(overlay);
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->setSwallowTouches(true);
+        listener->onTouchBegan = [this](Touch*, Event*) {
+            overlayTouches++;
+            return true;
+        };
+        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
+                                                                                              overlay);
+        box = EditBox::create(Size(300, 100), imageFile(dir, Color4B(255, 0, 0, 255)));
+        box->setPosition(512, 384);
+        box->setDelegate(&delegate);
+        box->setFont("Arial", 30);
+        box->setFontColor(Color4B::WHITE);
+        box->setTextHorizontalAlignment(TextHAlignment::CENTER);
+        box->setReturnType(EditBox::KeyboardReturnType::DONE);
+        box->setInputMode(EditBox::InputMode::SINGLE_LINE);
+        overlay->addChild(box);
+        harness.runScene(scene);
+    }
+    TempDir dir;
+    RecordingDelegate delegate;
+    Layer* overlay = nullptr;
+    EditBox* box = nullptr;
+    int overlayTouches = 0;
+};
+
+TEST(EditBox, TypingThroughTextInputWithCompositionAndReturn) {
+    Harness harness;
+    Fixture f(harness);
+    f.box->setText("7");
+    f.box->touchDownAction(nullptr, Widget::TouchEventType::ENDED);
+    EXPECT_TRUE(f.box->isEditing());
+    EXPECT_TRUE(harness.view()->isTextInputActive());
+    EXPECT_EQ(SDL_IsTextInputActive(), SDL_TRUE);
+
+    harness.typeText("12");
+    harness.composeText("にほ", 2);
+    EXPECT_EQ(f.box->getText(), "712");
+    EXPECT_EQ(f.box->getComposition(), "にほ");
+    harness.pressKey(KeyCode::KEY_ENTER); // the input method's, while it composes
+    EXPECT_TRUE(f.box->isEditing());
+    harness.typeText("日本");
+    EXPECT_EQ(f.box->getComposition(), "");
+    harness.pressKey(KeyCode::KEY_BACKSPACE); // a whole character
+    harness.pressKey(KeyCode::KEY_ENTER);
+    harness.step(1);
+
+    EXPECT_EQ(f.box->getText(), "712日");
+    EXPECT_FALSE(f.box->isEditing());
+    EXPECT_FALSE(harness.view()->isTextInputActive());
+    EXPECT_EQ(f.delegate.calls, (std::vector<std::string>{"begin:7", "changed:712", "changed:712日本",
+                                                          "changed:712日", "end:712日", "return:712日"}));
+    harness.typeText("9"); // no longer typing
+    EXPECT_EQ(f.box->getText(), "712日");
+}
+
+TEST(EditBox, TapOutsideEndsTypingAndReachesTheOverlay) {
+    Harness harness;
+    Fixture f(harness);
+    f.box->touchDownAction(nullptr, Widget::TouchEventType::ENDED);
+    harness.tap(Vec2(512, 384)); // inside: the box keeps it
+    EXPECT_EQ(f.overlayTouches, 0);
+    EXPECT_TRUE(f.box->isEditing());
+    harness.tap(Vec2(100, 100));
+    EXPECT_EQ(f.overlayTouches, 1);
+    EXPECT_FALSE(f.box->isEditing());
+    EXPECT_EQ(f.delegate.calls, (std::vector<std::string>{"begin:", "end:"}));
+    // A tap on the box starts typing again.
+    harness.tap(Vec2(400, 350));
+    EXPECT_TRUE(f.box->isEditing());
+    EXPECT_EQ(f.overlayTouches, 1);
+}
+
+TEST(EditBox, OneBoxTypesAtATime) {
+    Harness harness;
+    Fixture f(harness);
+    RecordingDelegate otherDelegate;
+    EditBox* other = EditBox::create(Size(200, 50), (f.dir.path() / "back.png").string());
+    other->setPosition(200, 100);
+    other->setDelegate(&otherDelegate);
+    f.overlay->addChild(other);
+    f.box->openKeyboard();
+    other->openKeyboard();
+    harness.typeText("x");
+    EXPECT_FALSE(f.box->isEditing());
+    EXPECT_EQ(f.box->getText(), "");
+    EXPECT_EQ(other->getText(), "x");
+    EXPECT_EQ(f.delegate.calls, (std::vector<std::string>{"begin:", "end:"}));
+    EXPECT_TRUE(harness.view()->isTextInputActive());
+}
+
+TEST(EditBox, InputModesAndMaximumLength) {
+    struct Case {
+        EditBox::InputMode mode;
+        int maxLength;
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {EditBox::InputMode::SINGLE_LINE, -1, "a1.2 b", "a1.2 b"},
+        {EditBox::InputMode::NUMERIC, -1, "a1.2 b", "12"},
+        {EditBox::InputMode::DECIMAL, -1, "a1.2 b", "1.2"},
+        {EditBox::InputMode::ANY, 3, "日本語です", "日本語"},
+        {EditBox::InputMode::SINGLE_LINE, 0, "abc", ""},
+    };
+    Harness harness;
+    Fixture f(harness);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.box->setText("");
+        f.box->setInputMode(c.mode);
+        f.box->setMaxLength(c.maxLength);
+        f.box->openKeyboard();
+        harness.typeText(c.typed);
+        EXPECT_EQ(f.box->getText(), c.expected);
+        f.box->closeKeyboard();
+    }
+}
+
+TEST(EditBox, RemovedWhileTypingStopsQuietly) {
+    Harness harness;
+    Fixture f(harness);
+    f.box->openKeyboard();
+    f.overlay->removeFromParent();
+    harness.step(1);
+    EXPECT_FALSE(harness.view()->isTextInputActive());
+    EXPECT_EQ(f.delegate.calls, (std::vector<std::string>{"begin:"}));
+}
+
+TEST(EditBox, DrawsItsStretchedBackgroundAndClipsItsText) {
+    Harness harness;
+    Fixture f(harness);
+    f.box->setText(std::string(80, 'W')); // far wider than the box
+    harness.step(1);
+    // The 10-pixel image fills the 300 by 100 box.
+    for (const Vec2 p : {Vec2(364, 336), Vec2(660, 336), Vec2(364, 432), Vec2(660, 432)}) {
+        const Color4B c = harness.pixelAt(p);
+        EXPECT_EQ(c.r, 255);
+        EXPECT_EQ(c.g, 0) << p.x << ", " << p.y;
+    }
+    // White text over the red; nothing beside the box.
+    int white = 0;
+    for (float x = 370; x < 655; x += 1) {
+        const Color4B c = harness.pixelAt(Vec2(x, 384));
+        if (c.g > 200) ++white;
+    }
+    EXPECT_GT(white, 20);
+    for (float x : {300.0f, 340.0f, 690.0f, 720.0f}) {
+        const Color4B c = harness.pixelAt(Vec2(x, 384));
+        EXPECT_LT(c.r + c.g + c.b, 30) << x;
+    }
+}
+
+} // namespace
