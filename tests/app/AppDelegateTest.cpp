@@ -1,0 +1,98 @@
+// Start-up and lifecycle of the app on the headless backend.
+#include "app/AppDelegate.h"
+
+#include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+#include "engine/GLView.h"
+#include "engine/Scene.h"
+#include "engine/sdl/GLViewImpl.h"
+#include "support/Harness.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace engine;
+using testing_support::Harness;
+
+namespace {
+
+TEST(AppDelegate, StartUpUsesAnExistingViewAndTheAppSettings) {
+    Harness harness(1600, 900);
+    GLView* view = harness.view();
+    view->setDesignResolutionSize(800, 600, ResolutionPolicy::SHOW_ALL);
+    Director* director = Director::getInstance();
+    director->setContentScaleFactor(1.0f);
+    director->setAnimationInterval(0.5f);
+    director->setDisplayStats(true);
+
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(director->getOpenGLView(), view); // no second window
+    EXPECT_EQ(view->getDesignResolutionSize(), Size(1024, 768));
+    EXPECT_EQ(view->getResolutionPolicy(), ResolutionPolicy::SHOW_ALL);
+    EXPECT_EQ(director->getContentScaleFactor(), 2.0f);
+    EXPECT_EQ(director->getAnimationInterval(), 0.016666668f);
+    EXPECT_FALSE(director->isDisplayStats());
+    ASSERT_NE(director->getRunningScene(), nullptr);
+
+    // The first scene fills the design area with the theme blue; the bars stay black.
+    harness.step(1);
+    const Color4B blue = harness.pixelAt(Vec2(512, 384));
+    EXPECT_EQ((std::vector<int>{blue.r, blue.g, blue.b}), (std::vector<int>{105, 208, 238}));
+    const Color4B corner = harness.pixelAt(Vec2(1, 1));
+    EXPECT_EQ((std::vector<int>{corner.r, corner.g, corner.b}), (std::vector<int>{105, 208, 238}));
+    const Color4B bar = harness.framePixel(100, 450);
+    EXPECT_EQ((std::vector<int>{bar.r, bar.g, bar.b}), (std::vector<int>{0, 0, 0}));
+}
+
+TEST(AppDelegate, ContextAttributesForTheWindow) {
+    AppDelegate app;
+    app.initGLContextAttrs();
+    const GLContextAttrs attrs = GLView::getGLContextAttrs();
+    EXPECT_EQ((std::vector<int>{attrs.redBits, attrs.greenBits, attrs.blueBits, attrs.alphaBits,
+                                attrs.depthBits, attrs.stencilBits}),
+              (std::vector<int>{8, 8, 8, 8, 24, 8}));
+}
+
+// Minimise and restore through the window's own events: animation stops, then restarts, and
+// the foreground event goes out once per return, after animation is running again.
+TEST(AppDelegate, ForegroundEventOncePerRestoreAfterAnimationRestarts) {
+    Harness harness;
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    harness.step(1);
+    Director* director = Director::getInstance();
+    std::vector<bool> animatingWhenHeard;
+    director->getEventDispatcher()->addCustomEventListener(
+        "KESTREL_EVENT_ENTER_FORGROUND",
+        [&](EventCustom*) { animatingWhenHeard.push_back(director->isAnimating()); });
+
+    GLViewImpl* view = harness.view();
+    auto windowEvent = [view](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = SDL_GetWindowID(view->getWindow());
+        e.window.event = what;
+        view->handleEvent(e);
+    };
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    EXPECT_FALSE(director->isAnimating());
+    EXPECT_FALSE(director->needsRedraw()); // a minimised app draws nothing
+    const unsigned frames = director->getTotalFrames();
+    harness.step(3);
+    EXPECT_EQ(director->getTotalFrames(), frames);
+    EXPECT_TRUE(animatingWhenHeard.empty());
+
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_TRUE(director->isAnimating());
+    EXPECT_EQ(animatingWhenHeard, std::vector<bool>{true});
+    windowEvent(SDL_WINDOWEVENT_RESTORED); // not minimised any more: no second event
+    EXPECT_EQ(animatingWhenHeard.size(), 1u);
+
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_EQ(animatingWhenHeard, (std::vector<bool>{true, true}));
+}
+
+} // namespace
