@@ -1,6 +1,7 @@
 #include "engine/FileUtils.h"
 
 #include "engine/Platform.h"
+#include "engine/PlistXml.h"
 
 #include <plist/plist.h>
 
@@ -90,29 +91,6 @@ Value fromPlist(plist_t node, int depth) {
     }
 }
 
-plist_t toPlist(const Value& value) {
-    switch (value.getType()) {
-    case Value::Type::INTEGER: return plist_new_uint(static_cast<uint64_t>(value.asInt64()));
-    case Value::Type::DOUBLE: return plist_new_real(value.asDouble());
-    case Value::Type::BOOLEAN: return plist_new_bool(value.asBool() ? 1 : 0);
-    case Value::Type::STRING: return plist_new_string(value.asString().c_str());
-    case Value::Type::VECTOR: {
-        plist_t array = plist_new_array();
-        for (const Value& item : value.asValueVector())
-            if (plist_t p = toPlist(item)) plist_array_append_item(array, p);
-        return array;
-    }
-    case Value::Type::MAP: {
-        plist_t dict = plist_new_dict();
-        for (const auto& [key, item] : value.asValueMap())
-            if (plist_t p = toPlist(item)) plist_dict_set_item(dict, key.c_str(), p);
-        return dict;
-    }
-    case Value::Type::NONE: break;
-    }
-    return nullptr;
-}
-
 Value readPlist(const std::vector<std::uint8_t>& data) {
     if (data.empty() || data.size() > UINT32_MAX) return Value();
     plist_t root = nullptr;
@@ -121,18 +99,6 @@ Value readPlist(const std::vector<std::uint8_t>& data) {
     Value v = fromPlist(root, 0);
     plist_free(root);
     return v;
-}
-
-std::string toXml(const Value& root) {
-    plist_t p = toPlist(root);
-    if (!p) return {};
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(p, &xml, &length);
-    plist_free(p);
-    std::string out = xml ? std::string(xml, length) : std::string();
-    if (xml) plist_to_xml_free(xml);
-    return out;
 }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -274,12 +240,12 @@ ValueVector FileUtils::getValueVectorFromFile(const std::string& path) const {
 }
 
 bool FileUtils::writeValueMapToFile(const ValueMap& map, const std::string& fullPath) const {
-    const std::string xml = toXml(Value(map));
+    const std::string xml = toPlistXml(Value(map));
     return !xml.empty() && writeAtomically(xml.data(), xml.size(), fullPath);
 }
 
 bool FileUtils::writeValueVectorToFile(const ValueVector& vector, const std::string& fullPath) const {
-    const std::string xml = toXml(Value(vector));
+    const std::string xml = toPlistXml(Value(vector));
     return !xml.empty() && writeAtomically(xml.data(), xml.size(), fullPath);
 }
 

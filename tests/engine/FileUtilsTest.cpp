@@ -171,3 +171,34 @@ TEST_F(FileUtilsTest, WritablePathComesFromThePlatformUnlessSet) {
     EXPECT_EQ(files->getWritablePath(), dir.str());
     files->setWritablePath("");
 }
+
+TEST_F(FileUtilsTest, TextsThatXmlCannotCarryStillReadBack) {
+    struct Case {
+        const char* name;
+        std::string written;
+        std::string readBack;
+    };
+    const Case cases[] = {
+        {"carriage return", "a\r\nb", "a\r\nb"},
+        {"tab and line feed", "a\tb\nc", "a\tb\nc"},
+        {"markup", "]]><![CDATA[ </string>", "]]><![CDATA[ </string>"},
+        {"control characters", std::string("a\x01" "b\x1f" "c\x7f", 6), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ValueMap map{{"title", Value(c.written)}, {c.written.empty() ? "k" : c.written, Value(1)}};
+        ASSERT_TRUE(files->writeValueMapToFile(map, full("t.plist")));
+        const ValueMap back = files->getValueMapFromFile(full("t.plist"));
+        ASSERT_EQ(back.count("title"), 1u);
+        EXPECT_EQ(back.at("title").asString(), c.readBack);
+    }
+}
+
+TEST_F(FileUtilsTest, RealsAndEmptyContainersReadBack) {
+    const ValueMap map{{"half", Value(0.5)},          {"whole", Value(3.0)},
+                       {"tiny", Value(1e-300)},       {"list", Value(ValueVector{})},
+                       {"map", Value(ValueMap{})},    {"flags", Value(ValueVector{Value(true), Value(false)})}};
+    ASSERT_TRUE(files->writeValueMapToFile(map, full("r.plist")));
+    EXPECT_EQ(files->getValueMapFromFile(full("r.plist")), map);
+}

@@ -1,0 +1,105 @@
+#include "engine/PlistXml.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+void appendEscaped(std::string& out, const std::string& text) {
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\r': out += "&#13;"; break; // a literal one would be read back as a line feed
+        case '\t':
+        case '\n': out += c; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                out += "\xEF\xBF\xBD";
+            } else {
+                out += c;
+            }
+        }
+    }
+}
+
+void appendReal(std::string& out, double v) {
+    if (std::isnan(v)) {
+        out += "nan";
+    } else if (std::isinf(v)) {
+        out += v > 0 ? "+infinity" : "-infinity";
+    } else {
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+        out.append(buffer, result.ptr);
+        // A whole number still reads as a real.
+        if (std::string_view(buffer, result.ptr).find_first_of(".e") == std::string_view::npos) out += ".0";
+    }
+}
+
+void appendValue(std::string& out, const Value& value, int depth) {
+    const std::string indent(static_cast<size_t>(depth), '\t');
+    switch (value.getType()) {
+    case Value::Type::NONE: return;
+    case Value::Type::INTEGER:
+        out += indent + "<integer>" + std::to_string(value.asInt64()) + "</integer>\n";
+        return;
+    case Value::Type::DOUBLE:
+        out += indent + "<real>";
+        appendReal(out, value.asDouble());
+        out += "</real>\n";
+        return;
+    case Value::Type::BOOLEAN: out += indent + (value.asBool() ? "<true/>\n" : "<false/>\n"); return;
+    case Value::Type::STRING:
+        out += indent + "<string>";
+        appendEscaped(out, value.asString());
+        out += "</string>\n";
+        return;
+    case Value::Type::VECTOR: {
+        const ValueVector& items = value.asValueVector();
+        if (items.empty()) {
+            out += indent + "<array/>\n";
+            return;
+        }
+        out += indent + "<array>\n";
+        for (const Value& item : items) appendValue(out, item, depth + 1);
+        out += indent + "</array>\n";
+        return;
+    }
+    case Value::Type::MAP: {
+        const ValueMap& items = value.asValueMap();
+        if (items.empty()) {
+            out += indent + "<dict/>\n";
+            return;
+        }
+        out += indent + "<dict>\n";
+        for (const auto& [key, item] : items) {
+            if (item.isNull()) continue;
+            out += indent + "\t<key>";
+            appendEscaped(out, key);
+            out += "</key>\n";
+            appendValue(out, item, depth + 1);
+        }
+        out += indent + "</dict>\n";
+        return;
+    }
+    }
+}
+
+} // namespace
+
+std::string toPlistXml(const Value& root) {
+    if (root.isNull()) return {};
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                      "<plist version=\"1.0\">\n";
+    appendValue(out, root, 0);
+    out += "</plist>\n";
+    return out;
+}
+
+} // namespace engine

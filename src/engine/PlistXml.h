@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/Value.h"
+
+#include <string>
+
+namespace engine {
+
+// The value as an Apple XML property list 1.0 document. Null values inside containers are left
+// out. Characters that XML 1.0 cannot carry (control characters other than tab, line feed and
+// carriage return) become U+FFFD, so that the document always reads back.
+std::string toPlistXml(const Value& root);
+
+} // namespace engine
