@@ -1,0 +1,248 @@
+// The SDL backend's costs: a frame of the field editor's worst case (40 row plates, 40 row heads
+// with numbers, 300 cards with labels) rasterised by the software renderer with no display; the
+// time from process start to the first frame on screen; and the CPU an idle window uses.
+//
+// The last two run the real executable: in the display named by DISPLAY, else in a private Xvfb
+// when it is installed, else on SDL's dummy driver.
+#include "engine/Director.h"
+#include "engine/GraphicsBackend.h"
+#include "engine/Label.h"
+#include "engine/LabelAtlas.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "support/Harness.h"
+#include "support/TempDir.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace engine;
+
+namespace {
+
+std::string solidPng(const testing_support::TempDir& dir, const std::string& name, int w, int h, Color4B c) {
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(static_cast<std::size_t>(w * h * 4));
+    for (int i = 0; i < w * h; ++i)
+        rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+    const std::string path = dir.str() + name;
+    getGraphicsBackend()->savePNG(path, w, h, rgba);
+    return path;
+}
+
+// The field at a zoom: 0.75 shows the first rows, 0.14 shows all 40.
+void fieldFrame(benchmark::State& state, float zoom) {
+    testing_support::Harness harness;
+    const testing_support::TempDir dir;
+    const std::string plate = solidPng(dir, "plate.png", 1400, 180, Color4B(250, 240, 220, 255));
+    const std::string head = solidPng(dir, "head.png", 200, 180, Color4B(105, 208, 238, 255));
+    const std::string card = solidPng(dir, "card.png", 200, 180, Color4B(255, 160, 60, 230));
+    const std::string digits = solidPng(dir, "digits.png", 180, 22, Color4B(40, 40, 40, 255));
+
+    Scene* scene = Scene::create();
+    Node* container = Node::create();
+    container->setScale(zoom);
+    scene->addChild(container);
+    const float top = zoom < 0.5f ? 5300 : 960;
+    for (int row = 0; row < 40; ++row) {
+        Sprite* p = Sprite::create(plate);
+        p->setPosition(700, top - row * 130);
+        container->addChild(p);
+        Sprite* h = Sprite::create(head);
+        h->setPosition(80, top - row * 130);
+        LabelAtlas* number = LabelAtlas::create(std::to_string((row + 1) * 10), digits, 9, 11, '0');
+        number->setScale(1.5f);
+        h->addChild(number);
+        container->addChild(h);
+    }
+    for (int i = 0; i < 300; ++i) {
+        Sprite* c = Sprite::create(card);
+        c->setPosition(200 + static_cast<float>(i % 12) * 100, top - static_cast<float>(i / 12) * 130);
+        Label* label = Label::createWithSystemFont(std::to_string(i), "Helvetica", 12);
+        label->setPosition(50, 20);
+        c->addChild(label);
+        container->addChild(c, i);
+    }
+    harness.runScene(scene);
+    Director* director = Director::getInstance();
+    for (auto _ : state) {
+        director->setNeedsRedraw();
+        director->mainLoop(1.0f / 60);
+    }
+}
+
+void BM_FieldFrameSoftware(benchmark::State& state) {
+    fieldFrame(state, 0.75f);
+}
+BENCHMARK(BM_FieldFrameSoftware)->Unit(benchmark::kMillisecond);
+
+void BM_FieldFrameSoftwareAllRowsVisible(benchmark::State& state) {
+    fieldFrame(state, 0.14f);
+}
+BENCHMARK(BM_FieldFrameSoftwareAllRowsVisible)->Unit(benchmark::kMillisecond);
+
+// --- the real executable --------------------------------------------------------------------------
+
+struct Display {
+    pid_t xvfb = -1;
+    std::string name;
+    std::string driver = "x11";
+
+    Display() {
+        if (const char* d = std::getenv("DISPLAY"); d != nullptr && *d != '\0') {
+            name = d;
+            return;
+        }
+        if (access("/usr/bin/Xvfb", X_OK) != 0) {
+            driver = "dummy";
+            return;
+        }
+        // A display number nobody uses; ready when its socket appears.
+        int number = 90 + static_cast<int>(getpid() % 50);
+        while (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
+            ++number;
+        std::string display(":");
+        display += std::to_string(number);
+        std::vector<std::string> args = {"Xvfb",         display,     "-screen", "0",
+                                         "1280x1024x24", "-nolisten", "tcp",     "-noreset"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&xvfb, "/usr/bin/Xvfb", &actions, nullptr, argv.data(), environ) != 0) xvfb = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        for (int i = 0; i < 100 && xvfb > 0 && access(socket.c_str(), F_OK) != 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (xvfb < 0 || access(socket.c_str(), F_OK) != 0) {
+            driver = "dummy";
+            return;
+        }
+        name = display;
+    }
+    ~Display() {
+        if (xvfb > 0) {
+            kill(xvfb, SIGTERM);
+            waitpid(xvfb, nullptr, 0);
+        }
+    }
+};
+
+Display& display() {
+    static Display d;
+    return d;
+}
+
+pid_t startApp(const testing_support::TempDir& data, bool exitAfterFirstFrame) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
+            entry.rfind("XDG_DATA_HOME=", 0) == 0) {
+            continue;
+        }
+        env.push_back(entry);
+    }
+    env.push_back("XDG_DATA_HOME=" + data.path().string());
+    env.push_back("SDL_VIDEODRIVER=" + display().driver);
+    if (!display().name.empty()) env.push_back("DISPLAY=" + display().name);
+    if (exitAfterFirstFrame) env.push_back("KESTREL_EXIT_AFTER_FIRST_FRAME=1");
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = KC_APP_PATH;
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    return pid;
+}
+
+// Process start to the first presented frame (the app exits right after presenting it, so this
+// includes its shutdown too: an upper bound).
+void BM_StartToFirstFrame(benchmark::State& state) {
+    const testing_support::TempDir data;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t pid = startApp(data, true);
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the app did not start");
+            break;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetLabel(display().driver + " " + display().name);
+}
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+double cpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// An idle window over 10 s of a scene at rest, as a share of one core; the whole run's CPU
+// comes from the child's rusage after it exits.
+void BM_IdleWindowCpu(benchmark::State& state) {
+    const testing_support::TempDir data;
+    for (auto _ : state) {
+        const pid_t pid = startApp(data, false);
+        if (pid < 0) {
+            state.SkipWithError("the app did not start");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2)); // start-up and the first frames
+        const double before = cpuSeconds(pid);
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const double after = cpuSeconds(pid);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        kill(pid, SIGTERM); // arrives as a quit request: a clean exit
+        int status = 0;
+        struct rusage usage {};
+        wait4(pid, &status, 0, &usage);
+        const double total = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        state.SetIterationTime(wall);
+        state.counters["idle_cpu_percent"] = 100.0 * (after - before) / wall;
+        state.counters["total_cpu_s"] = total;
+        state.counters["clean_exit"] = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+    }
+    state.SetLabel(display().driver + " " + display().name);
+}
+BENCHMARK(BM_IdleWindowCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
