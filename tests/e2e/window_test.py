@@ -27,22 +27,20 @@ def wait_for(what, check, timeout):
 
 
 def start_xvfb():
-    read_end, write_end = os.pipe()
+    # A display number nobody uses; -noreset keeps the server up between clients.
+    number = 90 + os.getpid() % 50
+    while os.path.exists(f"/tmp/.X{number}-lock"):
+        number += 1
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                break
-            number += chunk
-    if not number.strip():
+        ["Xvfb", f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    socket = f"/tmp/.X11-unix/X{number}"
+    try:
+        wait_for("Xvfb", lambda: xvfb.poll() is None and os.path.exists(socket), 10)
+    except AssertionError:
         xvfb.kill()
-        raise AssertionError("Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
+        raise
+    return xvfb, f":{number}"
 
 
 def x(env, *args):
