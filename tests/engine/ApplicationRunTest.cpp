@@ -1,0 +1,78 @@
+// The main loop on the dummy video driver: start-up order, the platform while running, a
+// function posted from another thread that ends the loop, and failure to start.
+#include "engine/Application.h"
+#include "engine/Director.h"
+#include "engine/Platform.h"
+#include "engine/Scene.h"
+#include "engine/Scheduler.h"
+#include "engine/sdl/GLViewImpl.h"
+#include "engine/sdl/SdlPlatform.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+class EndingApp : public Application {
+  public:
+    explicit EndingApp(bool succeed) : succeed_(succeed) {}
+    void initGLContextAttrs() override { calls.push_back("attrs"); }
+    bool applicationDidFinishLaunching() override {
+        calls.push_back("launch");
+        platformWasSdl = dynamic_cast<SdlPlatform*>(getPlatform()) != nullptr;
+        if (!succeed_) return false;
+        Director* director = Director::getInstance();
+        director->setOpenGLView(GLViewImpl::createHeadless(320, 240));
+        director->runWithScene(Scene::create());
+        // Another thread asks the loop to stop; the request runs on the main thread.
+        worker = std::thread([] {
+            Director::getInstance()->getScheduler()->performFunctionInCocosThread(
+                [] { Director::getInstance()->end(); });
+        });
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+
+    std::vector<std::string> calls;
+    bool platformWasSdl = false;
+    std::thread worker;
+
+  private:
+    bool succeed_;
+};
+
+TEST(ApplicationRun, RunsUntilAPostedFunctionEndsIt) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    EndingApp app(true);
+    EXPECT_EQ(Application::getInstance(), &app);
+    EXPECT_EQ(app.run(), 0);
+    app.worker.join();
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"attrs", "launch"}));
+    EXPECT_TRUE(app.platformWasSdl);
+    EXPECT_EQ(getPlatform(), nullptr); // put back as it was
+    EXPECT_EQ(Director::getInstance()->getOpenGLView(), nullptr);
+}
+
+TEST(ApplicationRun, FailedStartUpEndsWithAnError) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    EndingApp app(false);
+    EXPECT_EQ(app.run(), 1);
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"attrs", "launch"}));
+}
+
+TEST(ApplicationRun, InstanceIsTheLiveApplication) {
+    EXPECT_EQ(Application::getInstance(), nullptr);
+    {
+        EndingApp app(false);
+        EXPECT_EQ(Application::getInstance(), &app);
+    }
+    EXPECT_EQ(Application::getInstance(), nullptr);
+}
+
+} // namespace
