@@ -44,6 +44,10 @@ bool Application::openURL(const std::string& url) {
 }
 
 int Application::run() {
+    // A desktop app: the screen saver may run, the compositor stays on.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_APP_NAME, "KestrelApps");
     // SIGINT and SIGTERM arrive as SDL_QUIT: the loop ends the normal way.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
