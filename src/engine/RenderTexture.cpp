@@ -37,7 +37,6 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, Texture2D::Pix
     format_ = format;
     sprite_ = Sprite::createWithTexture(texture_.get());
     if (!sprite_) return false;
-    sprite_->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     setContentSize(Size(static_cast<float>(width), static_cast<float>(height)));
     return true;
 }

@@ -28,7 +28,8 @@ class RenderTexture : public Node {
     void beginWithClear(float r, float g, float b, float a);
     void end();
 
-    // Shows the texture (the RenderTexture draws it too when visited).
+    // Shows the texture; anchored at its centre, as any sprite (the RenderTexture draws it too
+    // when visited).
     Sprite* getSprite() const { return sprite_.get(); }
     Texture2D* getTexture() const { return texture_.get(); }
 

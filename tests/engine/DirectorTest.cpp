@@ -227,6 +227,22 @@ TEST_F(DirectorTest, RenderTextureDrawsANodeAndSavesItAsPngDuringTheNextFrame) {
     EXPECT_EQ(ops[2].kind, testing_support::RecordingRenderer::Kind::END_TARGET);
     view->disableScissor();
 
+    // Its sprite is a plain sprite of the texture, anchored at its centre, drawn into another.
+    RenderTexture* field = RenderTexture::create(1024, 768, Texture2D::PixelFormat::RGB888);
+    Sprite* picture = field->getSprite();
+    picture->setPosition(142.5f, 142.5f);
+    picture->setScale(285.0f / 768);
+    view->renderer.clear();
+    thumbnail->begin();
+    picture->visit();
+    thumbnail->end();
+    ASSERT_EQ(view->renderer.ops.size(), 3u);
+    EXPECT_EQ(view->renderer.ops[1].texture, field->getTexture());
+    EXPECT_EQ(view->renderer.ops[1].rect, Rect(0, 0, 2048, 1536));
+    const Vec2 middle = view->renderer.ops[1].corners[0].getMidpoint(view->renderer.ops[1].corners[2]);
+    EXPECT_NEAR(middle.x, 142.5f, 1e-3);
+    EXPECT_NEAR(middle.y, 142.5f, 1e-3);
+
     std::string reported;
     int calls = 0;
     ASSERT_TRUE(thumbnail->saveToFile("savedatas/1.png", Image::Format::PNG, true,
