@@ -258,6 +258,12 @@ TEST(SdlRender, NestedClipsIntersectAndRestore) {
     scene->addChild(outer);
     // Drawn after both: no clip.
     scene->addChild(colourAt(kBlue, Rect(900, 700, 50, 50)));
+    // Clips that do not meet leave nothing to draw in.
+    ClipNode* apart = ClipNode::create(Rect(600, 500, 100, 100));
+    ClipNode* away = ClipNode::create(Rect(800, 500, 100, 100));
+    away->addChild(colourAt(kRed, Rect(0, 0, 1024, 768)));
+    apart->addChild(away);
+    scene->addChild(apart);
     harness.runScene(scene);
 
     EXPECT_PIXEL(harness, Vec2(400, 300), kRed);
@@ -271,6 +277,10 @@ TEST(SdlRender, NestedClipsIntersectAndRestore) {
     EXPECT_PIXEL(harness, Vec2(50, 125), kBlack);
     EXPECT_PIXEL(harness, Vec2(550, 125), kBlack);
     EXPECT_PIXEL(harness, Vec2(925, 725), kBlue);
+    for (const Vec2 p :
+         {Vec2(650, 550), Vec2(850, 550), Vec2(750, 550), Vec2(0.5f, 0.5f), Vec2(1023.5f, 767.5f)}) {
+        EXPECT_PIXEL(harness, p, kBlack);
+    }
 }
 
 TEST(SdlRender, DrawingStaysInsideTheDesignAreaOfAWideWindow) {
