@@ -348,6 +348,57 @@ TEST(SdlRender, RenderTextureSavesAPngOfTwiceItsDesignSize) {
     FileUtils::getInstance()->setWritablePath("");
 }
 
+// The thumbnail's way: an opaque screen-sized texture drawn, scaled, into a 285 by 285 one
+// through its sprite, then saved.
+TEST(SdlRender, RenderTextureSpriteDrawsUprightIntoAnotherTexture) {
+    Harness harness;
+    const TempDir dir;
+    FileUtils::getInstance()->setWritablePath(dir.str());
+    harness.runScene(blackScene());
+
+    RefPtr<RenderTexture> screen = RenderTexture::create(1024, 768, Texture2D::PixelFormat::RGB888);
+    ASSERT_TRUE(screen);
+    RefPtr<Node> red = colourAt(kRed, Rect(300, 0, 100, 100));
+    RefPtr<Node> blue = colourAt(kBlue, Rect(800, 668, 100, 100));
+    screen->begin();
+    red->visit();
+    blue->visit();
+    screen->end();
+
+    RefPtr<RenderTexture> thumb = RenderTexture::create(285, 285);
+    ASSERT_TRUE(thumb);
+    const float s = 285.0f / 768;
+    thumb->begin();
+    Sprite* sprite = screen->getSprite();
+    sprite->setPosition(285 * 0.5f - s * 137, 285 * 0.5f);
+    sprite->setScale(s);
+    sprite->visit();
+    thumb->end();
+
+    bool written = false;
+    thumb->saveToFile("thumb.png", Image::Format::PNG, true,
+                      [&](RenderTexture*, const std::string&) { written = true; });
+    harness.step(2);
+    ASSERT_TRUE(written);
+    SDL_Surface* loaded = IMG_Load((dir.str() + "thumb.png").c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(image, nullptr);
+    auto pixel = [image](int x, int y) {
+        const auto* p = static_cast<const std::uint8_t*>(image->pixels) + y * image->pitch + x * 4;
+        return Color4B(p[0], p[1], p[2], p[3]);
+    };
+    EXPECT_TRUE(near(pixel(60, 540), kRed)) << describe(pixel(60, 540));
+    EXPECT_TRUE(near(pixel(430, 30), kBlue)) << describe(pixel(430, 30));
+    EXPECT_TRUE(near(pixel(300, 300), kBlack)) << describe(pixel(300, 300));
+    EXPECT_EQ(pixel(300, 300).a, 255); // the screen's texture is opaque
+    EXPECT_EQ(pixel(5, 300).a, 255);
+    EXPECT_EQ(pixel(567, 300).a, 0); // beyond the scaled screen: transparent
+    SDL_FreeSurface(image);
+    FileUtils::getInstance()->setWritablePath("");
+}
+
 TEST(SdlRender, PngWritesFailWholeWhenThePlaceIsWrong) {
     Harness harness;
     const TempDir dir;
