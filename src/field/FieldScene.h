@@ -1,0 +1,229 @@
+#pragma once
+
+#include "cards/ProgramGenerator.h"
+#include "engine/EditBox.h"
+#include "engine/Layer.h"
+#include "engine/Types.h"
+#include "engine/Vector.h"
+#include "widgets/CardSprite.h"
+#include "widgets/FieldScrollView.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Event;
+class EventListener;
+class EventListenerTouchOneByOne;
+class Label;
+class LabelAtlas;
+class LayerColor;
+class Node;
+class Sprite;
+class Touch;
+} // namespace engine
+
+class InputCardSprite;
+class SaveData;
+struct KestrelAppsError;
+
+// The editor in which a child builds a program out of cards: the palette on the left, the field of
+// 40 numbered rows, the run controls on the right and the settings bar at the bottom.
+//
+// One class holds every editor operation; the sources are split by concern (structure, placement,
+// palette, rows, number entry, storage, board selection, run and target). The field is also the
+// generator's view of the program: one slot per row, the card snapped onto the row head.
+class FieldScene : public engine::Layer,
+                   public FieldScrollViewDelegate,
+                   public engine::ui::EditBoxDelegate,
+                   public CardField {
+  public:
+    using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // Null when init fails. A null record starts a new program.
+    static FieldScene* create(SaveData* data);
+
+    FieldScene();
+    ~FieldScene() override;
+    virtual bool init(SaveData* data);
+
+    // FieldScrollViewDelegate: scrolling and zooming need no answer from the scene.
+    void onFieldScrolled(FieldScrollView* view) override;
+    void onFieldZoomed(FieldScrollView* view) override;
+    // EditBoxDelegate: the return key ends the number entry.
+    void editBoxReturn(engine::ui::EditBox* editBox) override;
+
+    // CardField: row i is line 10 * (i + 1); its one slot is the card snapped onto the row head.
+    int rowCount() const override;
+    int slotCount(int row) const override;
+    std::optional<PlacedCard> placedCard(int row, int slot) const override;
+
+    // ---- structure -------------------------------------------------------------------------
+    void showSettingsBar();
+    void hideSettingsBar();
+    void requestReturnToBrowser();
+    void scrollPaletteUp();
+    void scrollPaletteDown();
+
+    // ---- cards on the field ----------------------------------------------------------------
+    CardSprite* placeCard(int index, int tab, const engine::Vec2& position, std::uint8_t opacity);
+    void moveCards(CardSprite* card, engine::Vec2 delta);
+    void linkToNearestSlot(CardSprite* card);
+    void detachConnector(Connector& connector);
+    void pickUpChain(CardSprite* card);
+    void raiseMovingCards();
+    void startAutoScroll(CardSprite* card);
+    void autoScrollStep(float dt);
+    engine::Vec2 fieldPoint(const CardSprite* card, const engine::Vec2& point) const;
+    int connectorAngle(const Connector& a, const Connector& b) const;
+    // 60 / zoom, whole units.
+    float snapDistance() const;
+
+    // ---- board selection -------------------------------------------------------------------
+    void startPortStartup();
+    void startPortScan();
+    void startPortConnect();
+    void refreshPortLabel();
+    void openPortPanel();
+    void closePortPanelLater();
+    void closePortPanel();
+
+    // ---- run and stop ----------------------------------------------------------------------
+    void runProgram();
+    void stopProgram();
+    void showLoadingOverlay();
+    void removeLoadingOverlay();
+    void showSendingOverlay();
+    void appendConsoleChar(char c);
+    void finishSendingOverlay();
+    void closeSendingOverlay();
+    void showTransferError(const KestrelAppsError& error);
+
+    // ---- target and card set ---------------------------------------------------------------
+    void openTargetPopup();
+    void closeTargetPopupLater();
+    void closeTargetPopup();
+    void refreshTargetVisuals();
+    void selectTab(int set);
+
+    // ---- palette ---------------------------------------------------------------------------
+    void fillPalette();
+    void updatePaletteCount(int index, int tab);
+    void paletteTouchEnded(engine::Touch* touch, engine::Event* event);
+
+    // ---- removal and rows ------------------------------------------------------------------
+    bool hoverCardClean(CardSprite* card, const engine::Vec2& location);
+    bool dropOnCardClean(CardSprite* card, const engine::Vec2& location);
+    void deleteCard(CardSprite* card);
+    void insertRow(int row);
+    void deleteRow(int row);
+
+    // ---- number entry ----------------------------------------------------------------------
+    void openNumberEditor(InputCardSprite* card);
+    void applyNumber(engine::ui::EditBox* editBox);
+
+    // ---- saving and restoring --------------------------------------------------------------
+    void saveField();
+    void captureThumbnail(std::function<void()> done);
+    void restoreField();
+
+    // ---- members ---------------------------------------------------------------------------
+    SaveData* currentData = nullptr; // retained
+    FieldScrollView* fieldView = nullptr;
+    FieldScrollView* paletteView = nullptr;
+    engine::LayerColor* palettePanel = nullptr;
+    engine::Sprite* cardCleanSprite = nullptr;
+    CardSprite* playButton = nullptr;
+    engine::Sprite* stopButton = nullptr;
+    engine::Sprite* targetButton = nullptr;
+    engine::Vector<CardSprite*> placedCards;
+    engine::Vector<engine::Sprite*> cardSetTabs;
+    std::vector<std::vector<int>> cardCounts;
+    std::array<float, 3> paletteOffsets{9999.0f, 9999.0f, 9999.0f};
+    engine::Size designSize{1024, 768};
+    std::vector<engine::Vector<CardSprite*>> fieldRows;
+    engine::Layer* settingsBar = nullptr;
+    bool settingsBarOpen = false;
+
+    engine::Sprite* portBox = nullptr;
+    engine::Label* portLabel = nullptr;
+    engine::Sprite* reloadButton = nullptr;
+    engine::Layer* portPanel = nullptr;
+    engine::Vector<engine::EventListener*> portPanelListeners;
+    engine::Layer* targetPopup = nullptr;
+    engine::Vector<engine::EventListener*> targetPopupListeners;
+    engine::LayerColor* loadingOverlay = nullptr;
+    engine::LayerColor* sendingOverlay = nullptr;
+    engine::Sprite* sendingSpinner = nullptr;
+    engine::Label* consoleLabel = nullptr;
+    engine::Sprite* overlayStopButton = nullptr;
+    std::atomic<bool> cancelRequested{false};
+
+    // Cards on the field.
+    engine::Vector<CardSprite*> movingCards;
+    CardSprite* snapTarget = nullptr;
+    engine::Vec2 snapOffset;
+    CardSprite* touchedCard = nullptr;
+    CardSprite* paletteDropCard = nullptr;
+    bool tapPending = true;
+    bool cardDragActive = false;
+    // A tap is timed with a steady clock: whole seconds of the wall clock lose taps that cross a
+    // second boundary. Tests replace the clock.
+    std::chrono::steady_clock::time_point touchStartTime;
+    SteadyClock steadyNow;
+    float touchTravel = 0;
+    int touchGeneration = 0;
+    bool overCardClean = false;
+    bool autoScrollArmed = false;
+    float autoScrollStartBottom = 0;
+    float autoScrollStartTop = 0;
+
+    // Palette.
+    engine::Vector<CardSprite*> paletteItems;
+    engine::Vector<engine::LabelAtlas*> paletteCountLabels;
+    CardSprite* paletteGhost = nullptr;
+    bool paletteDragStarted = false;
+    engine::Vec2 paletteTouchStart;
+
+    // Number entry.
+    InputCardSprite* numberEditCard = nullptr;
+    engine::Layer* numberEditOverlay = nullptr;
+
+  private:
+    // Structure.
+    void buildFieldRows();
+    // The standard button: dimmed while pressed, acts when released on it. `widened` grows the
+    // rectangle by the field's zoom for the small row buttons.
+    engine::EventListenerTouchOneByOne* addButtonListener(engine::Node* button, std::function<void()> action,
+                                                          bool widened = false);
+    void addMouseListener();
+    void addCustomEventListener();
+    // The scene shown after the thumbnail of a return has been written.
+    void showBrowser();
+
+    // Cards on the field.
+    struct SnapPair {
+        int own = -1;  // connector of the moved card
+        int head = -1; // connector of the row head
+        CardSprite* rowHead = nullptr;
+    };
+    SnapPair findSnap(CardSprite* card) const;
+    void takeRowNeighbours(CardSprite* card, CardSprite* rowHead);
+    bool fieldCardTouchBegan(CardSprite* card, engine::Touch* touch, engine::Event* event);
+    void fieldCardTouchMoved(CardSprite* card, engine::Touch* touch, engine::Event* event);
+    void fieldCardTouchEnded(CardSprite* card, engine::Touch* touch, engine::Event* event);
+    void pickUpStep(int generation);
+    void chainStep(int generation);
+    void setMovingCards(CardSprite* card);
+    void clearMovingCards();
+    engine::EventListenerTouchOneByOne* cardListener(CardSprite* card) const;
+
+    // Removal and rows: moves the card of one row head to the row head of another row.
+    void moveRowCard(CardSprite* from, CardSprite* to);
+};
