@@ -132,4 +132,6 @@ class FieldScrollView : public engine::Layer, public engine::ActionTweenDelegate
     engine::Vec2 inertiaVelocity;
     engine::Vec2 previousTouchPoint;
     engine::RefPtr<engine::Action> offsetAction;
+    // Keeps `container` valid even when an owner removes it from the view.
+    engine::RefPtr<engine::Layer> containerRef;
 };
