@@ -75,7 +75,11 @@ void Value::copyFrom(const Value& other) {
 long long Value::asInt64() const {
     switch (type_) {
     case Type::INTEGER: return int_;
-    case Type::DOUBLE: return static_cast<long long>(double_);
+    case Type::DOUBLE:
+        // NaN and doubles beyond the range would be undefined behaviour when cast (a file can hold
+        // any real); they read as 0, as asInt reads them.
+        if (!(double_ >= -9223372036854775808.0 && double_ < 9223372036854775808.0)) return 0;
+        return static_cast<long long>(double_);
     case Type::BOOLEAN: return bool_ ? 1 : 0;
     case Type::STRING: return std::strtoll(string_.c_str(), nullptr, 10);
     default: return 0;
