@@ -1,0 +1,107 @@
+// Arbitrary fields for both targets: any card set and index (out of range too) and any number
+// text. The walk must end, within a bounded number of chunks, each of bounded size, and a reset
+// must give the same text again.
+//
+// Input: [target bit][rows]; each row [slot count][slots]; each slot [flags][tab][index][length]
+// [value bytes]. Flag bit 0 leaves the slot empty; bit 1 takes tab and index as wide values.
+#include "FuzzCheck.h"
+#include "cards/DeviceManager.h"
+#include "cards/ProgramGenerator.h"
+#include "support/FakeCardField.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+using testing_support::FakeCardField;
+
+namespace {
+
+class Reader {
+  public:
+    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool done() const { return at_ >= size_; }
+    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    int wide() {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = (v << 8) | byte();
+        int out;
+        std::memcpy(&out, &v, sizeof out);
+        return out;
+    }
+    std::string text(std::size_t length) {
+        length = std::min(length, size_ - std::min(at_, size_));
+        std::string out(reinterpret_cast<const char*>(data_ + at_), length);
+        at_ += length;
+        return out;
+    }
+
+  private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Reader in(data, size);
+    const int target = in.byte() & 1;
+    std::vector<FakeCardField::Row> rows;
+    std::size_t valueBytes = 0;
+    std::size_t cardCount = 0;
+    while (!in.done() && rows.size() < 200) {
+        FakeCardField::Row row;
+        const int slots = in.byte() % 9;
+        for (int s = 0; s < slots; ++s) {
+            const std::uint8_t flags = in.byte();
+            if (flags & 1) {
+                row.push_back(std::nullopt);
+                continue;
+            }
+            PlacedCard card;
+            card.tab = (flags & 2) ? in.wide() : static_cast<int>(in.byte()) - 2;
+            card.index = (flags & 2) ? in.wide() : static_cast<int>(in.byte()) - 2;
+            card.value = in.text(in.byte());
+            valueBytes += card.value.size();
+            ++cardCount;
+            row.push_back(std::move(card));
+        }
+        rows.push_back(std::move(row));
+    }
+    const FakeCardField field(rows);
+
+    DeviceManager::getInstance()->target = target;
+    ProgramGenerator generator(field);
+    std::size_t prologue = DeviceManager::getInstance()->getPrologue().size();
+    std::size_t epilogue = DeviceManager::getInstance()->getEpilogue().size();
+    const std::size_t maxChunks = 2 + prologue + epilogue + rows.size();
+
+    std::vector<TextChunk> chunks;
+    while (auto chunk = generator.next()) {
+        FUZZ_CHECK(chunks.size() < maxChunks, "more chunks than rows and framing");
+        // A card's text is short and a number is at most a few dozen characters, whatever was typed.
+        FUZZ_CHECK(chunk->text.size() <= 4096 + 512 * cardCount, "chunk text out of all proportion");
+        FUZZ_CHECK(chunk->delayMs >= 0, "negative pause");
+        chunks.push_back(std::move(*chunk));
+    }
+    FUZZ_CHECK(!generator.next(), "the walk goes on after its end");
+    (void)valueBytes;
+
+    generator.reset();
+    for (const TextChunk& expected : chunks) {
+        const auto again = generator.next();
+        FUZZ_CHECK(again && *again == expected, "a reset walk gives other text");
+    }
+    FUZZ_CHECK(!generator.next(), "a reset walk is longer");
+
+    // The number text alone, at the scales the catalogue uses and a few others.
+    for (const auto& row : rows)
+        for (const auto& card : row)
+            if (card)
+                for (const double scale : {1.0, 0.1, 10.0, 1e-300, 1e300}) {
+                    const std::string number = formatCardNumber(card->value, scale);
+                    FUZZ_CHECK(!number.empty() && number.size() <= 32, "number text out of bounds");
+                }
+    return 0;
+}

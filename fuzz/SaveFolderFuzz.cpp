@@ -1,0 +1,117 @@
+// A whole saved-programs folder made from the input, loaded as the browser and the editor load it:
+// the list, every program file, every thumbnail through the engine's texture cache on the headless
+// SDL backend; then one new program saved and one removed, and the folder loaded again.
+//
+// Input: entries of [kind][id][length, 2 bytes little-endian][bytes]. Kinds: 0 list file, 1 program
+// file, 2 thumbnail, 3 program file named with a leading zero, 4 a damaged list already kept aside,
+// 5 a folder where a program file should be, 6 a left-over temporary file, 7 a program file that is
+// a symbolic link to a file outside the folder.
+#include "SaveChecks.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/TextureCache.h"
+#include "support/Harness.h"
+#include "support/TempDir.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void put(const fs::path& file, std::string_view bytes) {
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Small numbers, and the last few identifiers the manager can give.
+int identifierFor(std::uint8_t byte) {
+    return byte >= 250 ? 999'999'999 - (255 - byte) : byte;
+}
+
+void layOut(const fs::path& root, const std::uint8_t* data, std::size_t size) {
+    const fs::path folder = root / "savedatas";
+    fs::create_directory(folder);
+    std::size_t at = 0;
+    while (at + 4 <= size) {
+        const int kind = data[at] % 8;
+        const std::string n = std::to_string(identifierFor(data[at + 1]));
+        const std::size_t length = std::min<std::size_t>(data[at + 2] | (data[at + 3] << 8), size - at - 4);
+        const std::string_view bytes(reinterpret_cast<const char*>(data + at + 4), length);
+        at += 4 + length;
+        std::error_code ec;
+        switch (kind) {
+        case 0: put(folder / "list.plist", bytes); break;
+        case 1: put(folder / (n + ".plist"), bytes); break;
+        case 2: put(folder / ("img" + n + ".png"), bytes); break;
+        case 3: put(folder / ("0" + n + ".plist"), bytes); break;
+        case 4: put(folder / "list.plist.damaged", bytes); break;
+        case 5: fs::create_directory(folder / (n + ".plist"), ec); break;
+        case 6: put(folder / (n + ".plist.tmp-a1b2c3"), bytes); break;
+        case 7:
+            put(root / ("outside" + n), bytes);
+            fs::create_symlink(root / ("outside" + n), folder / (n + ".plist"), ec);
+            break;
+        }
+    }
+}
+
+// Everything the browser and the editor read.
+void loadAll(SaveDataManager& manager) {
+    fuzz::checkList(manager);
+    engine::TextureCache* textures = engine::Director::getInstance()->getTextureCache();
+    for (int i = 0; i < manager.getDataCount(); ++i) {
+        SaveData* data = manager.getDataAt(i);
+        fuzz::readCards(manager.loadProgram(data));
+        if (textures) textures->addImage(manager.getImageFullPath(data));
+    }
+    if (textures) textures->removeAllTextures();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static testing_support::Harness harness(64, 48);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const testing_support::TempDir temp;
+    layOut(temp.path(), data, size);
+    engine::FileUtils::getInstance()->setWritablePath(temp.str());
+
+    SaveDataManager* manager = fuzz::restart();
+    loadAll(*manager);
+    const std::vector<fuzz::Record> loaded = fuzz::records(*manager);
+
+    // A new program never takes an identifier in use nor files that are already there.
+    engine::RefPtr<SaveData> fresh = SaveData::create();
+    const engine::ValueVector cards{engine::ValueMap{{"tab", engine::Value(0)}, {"index", engine::Value(1)},
+                                                     {"x", engine::Value(5)}, {"y", engine::Value(-7)},
+                                                     {"zorder", engine::Value(1)}, {"value", engine::Value("42")}}};
+    const int lastBefore = manager->getLastId();
+    manager->saveProgram(fresh, cards);
+    const int id = fresh->identifier;
+    if (id != 0) {
+        for (const fuzz::Record& r : loaded) FUZZ_CHECK(r.identifier != id, "new program took a listed identifier");
+        FUZZ_CHECK(id > lastBefore, "new program's identifier not past the last one");
+    }
+    fuzz::checkList(*manager);
+    if (manager->getDataCount() > 1) manager->removeData(manager->getDataAt(manager->getDataCount() - 1));
+
+    // The next start sees the same list, and the new program with its cards.
+    const std::vector<fuzz::Record> before = fuzz::records(*manager);
+    manager = fuzz::restart();
+    loadAll(*manager);
+    const std::vector<fuzz::Record> after = fuzz::records(*manager);
+    if (id != 0 && manager->getDataCount() > 0 && after.front().identifier == id)
+        FUZZ_CHECK(manager->loadProgram(manager->getDataAt(0)) == cards, "saved cards read back differently");
+    FUZZ_CHECK(before.size() == after.size(), "records lost or gained at the next start");
+
+    SaveDataManager::destroyInstance();
+    engine::AutoreleasePool::getInstance()->clear();
+    engine::FileUtils::getInstance()->setWritablePath("");
+    return 0;
+}
