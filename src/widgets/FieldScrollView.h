@@ -54,6 +54,7 @@ class FieldScrollView : public engine::Layer, public engine::ActionTweenDelegate
     void removeAllChildren() override;
     // Empties the container, then the view itself (the container included).
     void removeAllChildrenWithCleanup(bool cleanup) override;
+    using engine::Layer::visit;
     void visit(engine::Renderer* renderer, const engine::AffineTransform& parentTransform,
                std::uint32_t parentFlags) override;
     // A 200 by 200 view.

@@ -2,8 +2,10 @@
 // touches injected through the engine's dispatch, clipping read back from the pixels.
 #include "widgets/FieldScrollView.h"
 
+#include "engine/ActionTween.h"
 #include "engine/Director.h"
 #include "engine/LayerColor.h"
+#include "engine/RenderTexture.h"
 #include "engine/Scene.h"
 #include "support/FakePlatform.h"
 #include "support/Harness.h"
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 using namespace engine;
 using testing_support::FakePlatform;
@@ -144,6 +147,23 @@ TEST_F(ScrollViewTest, ZoomKeepsTheViewCentreInPlaceHorizontally) {
     EXPECT_NEAR(after.x, before.x, 1e-3);
     EXPECT_NEAR(after.y, before.y, 1e-3); // y stays inside its bounds here
     EXPECT_EQ(counts.zoomed, 1);
+}
+
+TEST_F(ScrollViewTest, ATweenOnTheViewDrivesTheZoom) {
+    view->runAction(ActionTween::create(0.5f, "zoom", 1.0f, 0.5f));
+    harness.advance(0.25f);
+    EXPECT_NEAR(view->getZoom(), 0.75f, 0.02f);
+    harness.advance(0.3f);
+    EXPECT_FLOAT_EQ(view->getZoom(), 0.5f);
+}
+
+TEST_F(ScrollViewTest, ARunningAnimationDiesWithTheView) {
+    RefPtr<Layer> container(view->container);
+    view->animateOffset(Vec2(0, 0), 0.5f);
+    harness.step(2);
+    view->removeFromParent();
+    harness.step(1); // the view is gone; its container, kept here, must not call back into it
+    EXPECT_EQ(container->getNumberOfRunningActions(), 0u);
 }
 
 // --- one-finger drag -------------------------------------------------------------------------------
@@ -427,6 +447,35 @@ TEST_F(ScrollViewTest, NestedViewEntirelyOutsideTheParentClipShowsNothing) {
     EXPECT_PIXEL(Vec2(650, 200), kBlack);
     EXPECT_PIXEL(Vec2(200, 375), kBlue);
     EXPECT_PIXEL(Vec2(550, 375), kBlack);
+}
+
+TEST_F(ScrollViewTest, ClipsWhereItIsDrawnIntoARenderTexture) {
+    // A thumbnail draws the view from its parent, which sits elsewhere on screen.
+    auto* parent = Layer::create();
+    parent->setPosition(300, 0);
+    view->retain();
+    view->removeFromParentAndCleanup(false);
+    parent->addChild(view);
+    view->release();
+    scene->addChild(parent);
+    view->setOffset(Vec2(-200, -350), false); // content reaches 100 left of the view
+    view->addChild(LayerColor::create(kRed, 800, 1000));
+    harness.step(1);
+
+    RenderTexture* texture = RenderTexture::create(200, 200);
+    ASSERT_NE(texture, nullptr);
+    texture->beginWithClear(0, 0, 0, 1);
+    view->visit();
+    texture->end();
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(texture->readPixels(rgba));
+    const auto pixel = [&](int x, int y) { // design point in the texture, 2 pixels a point
+        const std::size_t i = (static_cast<std::size_t>((200 - y) * 2 - 1) * 400 + x * 2) * 4;
+        return Color4B(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
+    };
+    EXPECT_TRUE(near(pixel(150, 150), kRed));
+    EXPECT_TRUE(near(pixel(50, 150), kBlack));
+    EXPECT_TRUE(near(pixel(150, 50), kBlack));
 }
 
 } // namespace
