@@ -63,6 +63,9 @@ class CardSprite : public engine::Node {
     std::array<CardSprite*, 4> links{};
 
   protected:
+    // Whether a touch at `worldPoint` falls on the flip button.
+    bool flipButtonContains(const engine::Vec2& worldPoint) const;
+
     engine::Sprite* flipButton = nullptr;
 };
 
