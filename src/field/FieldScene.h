@@ -5,6 +5,7 @@
 #include "engine/Layer.h"
 #include "engine/Types.h"
 #include "engine/Vector.h"
+#include "field/WorkerLifeline.h"
 #include "widgets/CardSprite.h"
 #include "widgets/FieldScrollView.h"
 
@@ -30,6 +31,7 @@ class Touch;
 } // namespace engine
 
 class InputCardSprite;
+class KestrelCardSerialManager;
 class SaveData;
 struct KestrelAppsError;
 
@@ -86,6 +88,10 @@ class FieldScene : public engine::Layer,
     float snapDistance() const;
 
     // ---- board selection -------------------------------------------------------------------
+    // The board registry of editors from now on; it must outlive their workers. Null puts back the
+    // system's. Tests offer their own ports through it.
+    static void setBoardRegistry(KestrelCardSerialManager* registry);
+    static KestrelCardSerialManager* boardRegistry();
     void startPortStartup();
     void startPortScan();
     void startPortConnect();
@@ -194,6 +200,9 @@ class FieldScene : public engine::Layer,
     // Number entry.
     InputCardSprite* numberEditCard = nullptr;
     engine::Layer* numberEditOverlay = nullptr;
+
+    // Board and transfer workers: what they post runs only while this scene lives.
+    WorkerLifeline lifeline;
 
   private:
     // Structure.
