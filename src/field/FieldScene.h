@@ -26,6 +26,7 @@ class Label;
 class LabelAtlas;
 class LayerColor;
 class Node;
+class Scene;
 class Sprite;
 class Touch;
 } // namespace engine
@@ -70,6 +71,9 @@ class FieldScene : public engine::Layer,
     void showSettingsBar();
     void hideSettingsBar();
     void requestReturnToBrowser();
+    // What a return shows: the browser lives above the field library and registers itself here.
+    // Without it a return opens a fresh editor.
+    static void setBrowserFactory(std::function<engine::Scene*()> factory);
     void scrollPaletteUp();
     void scrollPaletteDown();
 
@@ -214,7 +218,7 @@ class FieldScene : public engine::Layer,
     void addMouseListener();
     void addCustomEventListener();
     // The scene shown after the thumbnail of a return has been written.
-    void showBrowser();
+    static void showBrowser();
 
     // Cards on the field.
     struct SnapPair {
@@ -231,6 +235,9 @@ class FieldScene : public engine::Layer,
     void chainStep(int generation);
     void setMovingCards(CardSprite* card);
     void clearMovingCards();
+    // The delta that keeps `group` inside the field: right of the palette, left of the frame,
+    // within the content's height.
+    engine::Vec2 clampDelta(CardSprite* card, const engine::Vector<CardSprite*>& group, engine::Vec2 delta) const;
     engine::EventListenerTouchOneByOne* cardListener(CardSprite* card) const;
 
     // Removal and rows: moves the card of one row head to the row head of another row.
