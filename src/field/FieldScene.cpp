@@ -57,6 +57,7 @@ FieldScene* FieldScene::create(SaveData* data) {
 FieldScene::FieldScene() : steadyNow([] { return std::chrono::steady_clock::now(); }) {}
 
 FieldScene::~FieldScene() {
+    if (touchedCard) touchedCard->release();
     if (currentData) currentData->release();
 }
 
