@@ -1,23 +1,205 @@
+// The board selector of the settings bar: the box naming the chosen board, the list of boards
+// found, and the workers that search and choose.
+#include "app/LanguageManager.h"
+#include "engine/ActionInstant.h"
+#include "engine/ActionInterval.h"
+#include "engine/EventDispatcher.h"
+#include "engine/EventListener.h"
+#include "engine/Label.h"
+#include "engine/LayerColor.h"
+#include "engine/Sprite.h"
+#include "engine/Touch.h"
 #include "field/FieldScene.h"
-
 #include "link/KestrelCardSerialManager.h"
+
+#include <string>
+
+using namespace engine;
 
 namespace {
 
+constexpr Color4B kThemeBlue{105, 208, 238, 255};
+
 KestrelCardSerialManager* registryOverride = nullptr;
+
+Rect worldRect(const Node* node) {
+    Rect r = node->getBoundingBox();
+    r.origin = node->getParent()->convertToWorldSpace(r.origin);
+    return r;
+}
+
+Vec2 worldPosition(const Node* node) {
+    return node->getParent()->convertToWorldSpace(node->getPosition());
+}
+
+std::string entryText(const PortEntry& entry) {
+    const std::string mark = entry.selected ? LanguageManager::getInstance()->getText("● ", "* ") : "  ";
+    return mark + entry.portName + " [ " + entry.description + " ]";
+}
 
 } // namespace
 
-void FieldScene::setBoardRegistry(KestrelCardSerialManager* registry) { registryOverride = registry; }
+void FieldScene::setBoardRegistry(KestrelCardSerialManager* registry) {
+    registryOverride = registry;
+}
 
 KestrelCardSerialManager* FieldScene::boardRegistry() {
     return registryOverride ? registryOverride : KestrelCardSerialManager::getInstance();
 }
 
-void FieldScene::startPortStartup() {}
-void FieldScene::startPortScan() {}
-void FieldScene::startPortConnect() {}
-void FieldScene::refreshPortLabel() {}
-void FieldScene::openPortPanel() {}
-void FieldScene::closePortPanelLater() {}
-void FieldScene::closePortPanel() {}
+void FieldScene::startPortStartup() {
+    auto ticket = lifeline.issue();
+    KestrelCardSerialManager* registry = boardRegistry();
+    WorkerLifeline::launch([this, ticket, registry] {
+        registry->startOnce([this, &ticket](bool first) {
+            if (first) {
+                WorkerLifeline::post(ticket, [this] { startPortScan(); });
+            } else {
+                WorkerLifeline::post(ticket, [this] { refreshPortLabel(); });
+            }
+        });
+    });
+}
+
+void FieldScene::startPortScan() {
+    auto ticket = lifeline.issue();
+    KestrelCardSerialManager* registry = boardRegistry();
+    WorkerLifeline::launch([this, ticket, registry] {
+        // The registry runs one search at a time; a trigger during a search waits for it.
+        const bool complete = registry->searchPorts(
+            [this, &ticket](bool) { WorkerLifeline::post(ticket, [this] { refreshPortLabel(); }); });
+        if (complete) WorkerLifeline::post(ticket, [this] { refreshPortLabel(); });
+    });
+}
+
+void FieldScene::startPortConnect() {
+    auto ticket = lifeline.issue();
+    KestrelCardSerialManager* registry = boardRegistry();
+    WorkerLifeline::launch([this, ticket, registry] {
+        const bool applied = registry->applySelection(
+            [this, &ticket](bool) { WorkerLifeline::post(ticket, [this] { refreshPortLabel(); }); });
+        if (applied) WorkerLifeline::post(ticket, [this] { refreshPortLabel(); });
+    });
+}
+
+void FieldScene::refreshPortLabel() {
+    if (!portLabel || !reloadButton) return;
+    KestrelCardSerialManager* registry = boardRegistry();
+    PortListing listing = registry->getPortListing();
+    reloadButton->stopAllActions();
+    if (listing.ports.empty()) {
+        portLabel->setString("Not Found ...");
+        return;
+    }
+    // A search that found fewer boards than before leaves the choice past the end of the list:
+    // the choice falls back to the first board, which the search marked.
+    if (listing.selectedIndex < 0 || listing.selectedIndex >= static_cast<int>(listing.ports.size())) {
+        registry->setSelectedIndex(0);
+        listing.selectedIndex = 0;
+    }
+    portLabel->setString(entryText(listing.ports[static_cast<size_t>(listing.selectedIndex)]));
+}
+
+void FieldScene::openPortPanel() {
+    if (portPanel || !portBox || !portLabel) return;
+    const PortListing listing = boardRegistry()->getPortListing();
+    if (listing.ports.empty()) return;
+
+    const Vec2 box = worldPosition(portBox);
+    const Size boxSize = portBox->getContentSize();
+    const float bx = box.x;
+    const float by = box.y;
+    const float bw = boxSize.width;
+    const float bh = boxSize.height;
+    const float labelX = worldPosition(portLabel).x;
+
+    auto* panel = Layer::create();
+    panel->setCascadeOpacityEnabled(true);
+    panel->addChild(LayerColor::create(Color4B(127, 127, 127, 127), designSize.width, designSize.height));
+
+    const float top = by + bh / 2;
+    float y = top + 5;
+    for (size_t i = 0; i < listing.ports.size(); ++i) {
+        if (i > 0) {
+            auto* separator = LayerColor::create(Color4B(217, 224, 225, 127), bw, 2);
+            separator->setPosition(bx - bw / 2, y);
+            panel->addChild(separator);
+            y += 2;
+        }
+        auto* background = LayerColor::create(Color4B(255, 255, 255, 196), bw, bh);
+        background->setPosition(bx - bw / 2, y);
+        panel->addChild(background);
+
+        auto* label =
+            Label::createWithSystemFont(entryText(listing.ports[i]), "Helvetica", 12, Size(bw - 20, bh),
+                                        TextHAlignment::LEFT, TextVAlignment::CENTER);
+        label->setColor(Color3B(30, 30, 30));
+        label->setAnchorPoint(Vec2(0, 0.5f));
+        label->setTag(static_cast<int>(i));
+        label->setPosition(labelX, y + bh / 2);
+        panel->addChild(label);
+        y += bh;
+
+        auto* row = EventListenerTouchOneByOne::create();
+        row->setSwallowTouches(true);
+        row->onTouchBegan = [label](Touch* touch, Event*) {
+            if (!worldRect(label).containsPoint(touch->getLocation())) return false;
+            label->setOpacity(128);
+            return true;
+        };
+        row->onTouchEnded = [this, label](Touch* touch, Event*) {
+            label->setOpacity(255);
+            if (!worldRect(label).containsPoint(touch->getLocation())) return;
+            boardRegistry()->setSelectedIndex(label->getTag());
+            startPortConnect();
+            closePortPanelLater();
+        };
+        getEventDispatcher()->addEventListenerWithSceneGraphPriority(row, label);
+        portPanelListeners.pushBack(row);
+    }
+
+    const float frameHeight = y - (top + 5) + 10;
+    const struct {
+        float x, y, w, h;
+    } frame[] = {
+        {bx - bw / 2 - 5, top, bw + 10, 5},
+        {bx - bw / 2 - 5, y, bw + 10, 5},
+        {bx - bw / 2 - 5, top, 5, frameHeight},
+        {bx + bw / 2, top, 5, frameHeight},
+    };
+    for (const auto& side : frame) {
+        auto* bar = LayerColor::create(kThemeBlue, side.w, side.h);
+        bar->setPosition(side.x, side.y);
+        panel->addChild(bar);
+    }
+
+    addChild(panel);
+    portPanel = panel;
+    panel->setOpacity(0);
+    panel->runAction(FadeIn::create(0.1f));
+
+    auto* dimmer = EventListenerTouchOneByOne::create();
+    dimmer->setSwallowTouches(true);
+    dimmer->onTouchBegan = [panel](Touch* touch, Event*) {
+        return worldRect(panel).containsPoint(touch->getLocation());
+    };
+    dimmer->onTouchEnded = [this, panel](Touch* touch, Event*) {
+        if (worldRect(panel).containsPoint(touch->getLocation())) closePortPanelLater();
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(dimmer, panel);
+}
+
+void FieldScene::closePortPanelLater() {
+    runAction(CallFunc::create([this] { closePortPanel(); }));
+}
+
+void FieldScene::closePortPanel() {
+    if (portPanel) {
+        getEventDispatcher()->removeEventListenersForTarget(portPanel);
+        portPanel->runAction(Sequence::create(FadeOut::create(0.1f), RemoveSelf::create()));
+    }
+    for (EventListener* listener : portPanelListeners)
+        getEventDispatcher()->removeEventListener(listener);
+    portPanelListeners.clear();
+    portPanel = nullptr;
+}

@@ -1,13 +1,273 @@
+// Run and stop: the transfer of the field's program (or of the stop sequence) on a worker
+// thread, and the overlays that cover the editor meanwhile.
+#include "app/LanguageManager.h"
+#include "cards/DeviceManager.h"
+#include "engine/ActionInstant.h"
+#include "engine/ActionInterval.h"
+#include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+#include "engine/EventListener.h"
+#include "engine/Label.h"
+#include "engine/LayerColor.h"
+#include "engine/MessageBox.h"
+#include "engine/Sprite.h"
+#include "engine/Touch.h"
 #include "field/FieldScene.h"
-
 #include "link/KestrelAppsError.h"
+#include "link/KestrelCardSerialManager.h"
+#include "link/Transfer.h"
 
-void FieldScene::runProgram() {}
-void FieldScene::stopProgram() {}
-void FieldScene::showLoadingOverlay() {}
-void FieldScene::removeLoadingOverlay() {}
-void FieldScene::showSendingOverlay() {}
-void FieldScene::appendConsoleChar(char) {}
-void FieldScene::finishSendingOverlay() {}
-void FieldScene::closeSendingOverlay() {}
-void FieldScene::showTransferError(const KestrelAppsError&) {}
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kConsoleFont = "fonts/KestrelMono-1.2.ttf";
+constexpr const char* kConsoleSystemFont = "HiraKakuProN-W6";
+constexpr float kConsoleFontSize = 20;
+
+Rect worldRect(const Node* node) {
+    Rect r = node->getBoundingBox();
+    r.origin = node->getParent()->convertToWorldSpace(r.origin);
+    return r;
+}
+
+// The field as it was when the run started. The worker reads this copy, never the scene, so a
+// scene that goes away mid-transfer leaves nothing behind for it to read.
+class FieldSnapshot : public CardField {
+  public:
+    explicit FieldSnapshot(const CardField& field) {
+        rows_.resize(static_cast<size_t>(field.rowCount()));
+        for (int row = 0; row < field.rowCount(); ++row)
+            for (int slot = 0; slot < field.slotCount(row); ++slot)
+                rows_[static_cast<size_t>(row)].push_back(field.placedCard(row, slot));
+    }
+    int rowCount() const override { return static_cast<int>(rows_.size()); }
+    int slotCount(int row) const override {
+        if (row < 0 || row >= rowCount()) return 0;
+        return static_cast<int>(rows_[static_cast<size_t>(row)].size());
+    }
+    std::optional<PlacedCard> placedCard(int row, int slot) const override {
+        if (slot < 0 || slot >= slotCount(row)) return std::nullopt;
+        return rows_[static_cast<size_t>(row)][static_cast<size_t>(slot)];
+    }
+
+  private:
+    std::vector<std::vector<std::optional<PlacedCard>>> rows_;
+};
+
+// Ends the walk of the program once the transfer is cancelled, so a cancel that falls between
+// two chunks sends nothing more.
+class CancellableChunks : public ChunkSource {
+  public:
+    CancellableChunks(ChunkSource& inner, const std::atomic<bool>& cancel) : inner_(inner), cancel_(cancel) {}
+    void reset() override { inner_.reset(); }
+    std::optional<TextChunk> next() override {
+        if (cancel_.load(std::memory_order_relaxed)) return std::nullopt;
+        return inner_.next();
+    }
+
+  private:
+    ChunkSource& inner_;
+    const std::atomic<bool>& cancel_;
+};
+
+// One transfer at a time reaches the link: a run started while a cancelled one is still in its
+// last pause waits for it instead of interleaving characters with it. Never destroyed, as a
+// worker may still hold it when the process ends.
+std::mutex& linkInUse() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+// A touch listener on `node` that takes every touch, so nothing below reacts.
+void swallowAllTouches(Node* node) {
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [](Touch*, Event*) { return true; };
+    node->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
+}
+
+Sprite* spinner(const Size& around) {
+    auto* sprite = Sprite::create("res/r_loading.png");
+    if (!sprite) return nullptr;
+    sprite->setPosition(around.width / 2, around.height / 2);
+    sprite->runAction(RepeatForever::create(RotateBy::create(0.2f, 45)));
+    return sprite;
+}
+
+// Drops a node and the listeners registered on it.
+void discard(Node* node) {
+    node->getEventDispatcher()->removeEventListenersForTarget(node);
+    node->stopAllActions();
+    node->removeFromParent();
+}
+
+} // namespace
+
+void FieldScene::runProgram() {
+    cancelRequested = false;
+    KestrelCardSerialManager* registry = boardRegistry();
+    if (!registry->getPortListing().chosenEntry()) {
+        showSettingsBar();
+        return;
+    }
+    showSendingOverlay();
+
+    auto ticket = lifeline.issueTransfer();
+    auto field = std::make_shared<const FieldSnapshot>(*this);
+    WorkerLifeline::launch([this, ticket, registry, field] {
+        const std::lock_guard link(linkInUse());
+        const auto echo = [this, &ticket](char c) {
+            WorkerLifeline::post(ticket, [this, c] { appendConsoleChar(c); });
+        };
+        Transfer transfer(*registry, ticket->cancel, echo);
+        ProgramGenerator generator(*field);
+        CancellableChunks chunks(generator, ticket->cancel);
+        transfer.sendProgram(
+            chunks,
+            [this, &ticket](const KestrelAppsError& error) {
+                WorkerLifeline::post(ticket, [this, error] { showTransferError(error); });
+                WorkerLifeline::post(ticket, [this] { finishSendingOverlay(); });
+            },
+            [this, &ticket] { WorkerLifeline::post(ticket, [this] { finishSendingOverlay(); }); });
+    });
+}
+
+void FieldScene::stopProgram() {
+    cancelRequested = false;
+    KestrelCardSerialManager* registry = boardRegistry();
+    if (!registry->getPortListing().chosenEntry()) {
+        showSettingsBar();
+        return;
+    }
+    showLoadingOverlay();
+
+    auto ticket = lifeline.issueTransfer();
+    WorkerLifeline::launch([this, ticket, registry] {
+        const std::lock_guard link(linkInUse());
+        Transfer transfer(*registry, ticket->cancel, {});
+        transfer.sendStopSequence(
+            [this, &ticket](const KestrelAppsError& error) {
+                WorkerLifeline::post(ticket, [this, error] { showTransferError(error); });
+                WorkerLifeline::post(ticket, [this] { removeLoadingOverlay(); });
+            },
+            [this, &ticket] { WorkerLifeline::post(ticket, [this] { removeLoadingOverlay(); }); });
+    });
+}
+
+void FieldScene::showLoadingOverlay() {
+    removeLoadingOverlay();
+    loadingOverlay = LayerColor::create(Color4B(64, 64, 64, 64), designSize.width, designSize.height);
+    addChild(loadingOverlay);
+    if (Sprite* turning = spinner(loadingOverlay->getContentSize())) loadingOverlay->addChild(turning);
+    swallowAllTouches(loadingOverlay);
+}
+
+void FieldScene::removeLoadingOverlay() {
+    if (!loadingOverlay) return;
+    discard(loadingOverlay);
+    loadingOverlay = nullptr;
+}
+
+void FieldScene::showSendingOverlay() {
+    closeSendingOverlay();
+    const Size visible = Director::getInstance()->getVisibleSize();
+
+    sendingOverlay = LayerColor::create(Color4B(0, 0, 0, 128), designSize.width, designSize.height);
+    addChild(sendingOverlay);
+    swallowAllTouches(sendingOverlay);
+
+    overlayStopButton = Sprite::create(LanguageManager::getInstance()->getResourcePath("res/r_stop.png"));
+    if (overlayStopButton) {
+        const Size s = overlayStopButton->getContentSize();
+        overlayStopButton->setPosition(visible.width - s.width / 2 - 10, visible.height / 2 - 120);
+        sendingOverlay->addChild(overlayStopButton);
+        Sprite* button = overlayStopButton;
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->setSwallowTouches(true);
+        listener->onTouchBegan = [button](Touch* touch, Event*) {
+            if (!button->isVisible() || !worldRect(button).containsPoint(touch->getLocation())) return false;
+            button->setOpacity(192);
+            return true;
+        };
+        listener->onTouchEnded = [this, button](Touch* touch, Event*) {
+            button->setOpacity(255);
+            if (!worldRect(button).containsPoint(touch->getLocation())) return;
+            runAction(CallFunc::create([this] {
+                finishSendingOverlay();
+                cancelRequested = true;
+                lifeline.cancelTransfer();
+            }));
+        };
+        getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, button);
+    }
+
+    if (DeviceManager::getInstance()->target.load() == static_cast<int>(Target::jam))
+        consoleLabel = Label::createWithTTF("", kConsoleFont, kConsoleFontSize);
+    // A missing console font still leaves a console to read.
+    if (!consoleLabel) consoleLabel = Label::createWithSystemFont("", kConsoleSystemFont, kConsoleFontSize);
+    consoleLabel->setAnchorPoint(Vec2(0, 0));
+    consoleLabel->setAlignment(TextHAlignment::LEFT, TextVAlignment::TOP);
+    consoleLabel->setPosition(50, 50);
+    sendingOverlay->addChild(consoleLabel);
+
+    sendingSpinner = spinner(sendingOverlay->getContentSize());
+    if (sendingSpinner) sendingOverlay->addChild(sendingSpinner);
+}
+
+void FieldScene::appendConsoleChar(char c) {
+    if (!consoleLabel) return;
+    consoleLabel->setString(consoleLabel->getString() + c);
+}
+
+void FieldScene::finishSendingOverlay() {
+    if (!sendingOverlay) return;
+    getEventDispatcher()->removeEventListenersForTarget(sendingOverlay);
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [this](Touch* touch, Event*) {
+        return sendingOverlay && worldRect(sendingOverlay).containsPoint(touch->getLocation());
+    };
+    listener->onTouchEnded = [this](Touch* touch, Event*) {
+        if (sendingOverlay && worldRect(sendingOverlay).containsPoint(touch->getLocation()))
+            closeSendingOverlay();
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, sendingOverlay);
+
+    if (overlayStopButton) {
+        discard(overlayStopButton);
+        overlayStopButton = nullptr;
+    }
+    if (sendingSpinner) {
+        discard(sendingSpinner);
+        sendingSpinner = nullptr;
+    }
+}
+
+void FieldScene::closeSendingOverlay() {
+    if (overlayStopButton) {
+        discard(overlayStopButton);
+        overlayStopButton = nullptr;
+    }
+    if (sendingSpinner) {
+        discard(sendingSpinner);
+        sendingSpinner = nullptr;
+    }
+    if (sendingOverlay) {
+        discard(sendingOverlay);
+        sendingOverlay = nullptr;
+    }
+    consoleLabel = nullptr;
+}
+
+void FieldScene::showTransferError(const KestrelAppsError& error) {
+    if (error.showMessage) engine::MessageBox(error.message, error.title);
+    if (error.rescanPorts) startPortScan();
+    if (error.revealPortBar) showSettingsBar();
+}
