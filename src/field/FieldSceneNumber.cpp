@@ -1,7 +1,113 @@
+#include "cards/DeviceManager.h"
+#include "engine/ActionInstant.h"
+#include "engine/ActionInterval.h"
+#include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+#include "engine/EventListener.h"
+#include "engine/LayerColor.h"
+#include "engine/Sprite.h"
 #include "field/FieldScene.h"
+
+#include <cmath>
+#include <string>
 
 using namespace engine;
 
-void FieldScene::openNumberEditor(InputCardSprite*) {}
+namespace {
 
-void FieldScene::applyNumber(ui::EditBox*) {}
+constexpr const char* kNumberFont = "fonts/KestrelMono-1.2.ttf";
+
+// Digits with at most one decimal point; the empty text clears the number.
+bool isNumberText(const std::string& text) {
+    int points = 0;
+    for (char c : text) {
+        if (c == '.') {
+            if (++points > 1) return false;
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void FieldScene::openNumberEditor(InputCardSprite* card) {
+    if (!card || numberEditOverlay) return;
+    const Size visible = Director::getInstance()->getVisibleSize();
+    auto* devices = DeviceManager::getInstance();
+
+    const InputRects boxes = devices->getInputRects(card->index, card->tab);
+    // A number card without a number box has nothing to edit.
+    if (boxes.empty()) return;
+    numberEditCard = card;
+
+    auto* overlay = Layer::create();
+    overlay->setCascadeOpacityEnabled(true);
+    overlay->addChild(LayerColor::create(Color4B(0, 0, 0, 128), visible.width, visible.height));
+
+    // The card's own picture at full size over the card, whatever the field's zoom.
+    auto* image = Sprite::create(devices->getCardPicture(card->index, card->tab));
+    Vec2 at =
+        card->getParent() ? card->getParent()->convertToWorldSpace(card->getPosition()) : card->getPosition();
+    at = convertToNodeSpace(at);
+    Size imageSize;
+    if (image) {
+        image->setPosition(at);
+        overlay->addChild(image);
+        imageSize = image->getContentSize();
+    }
+
+    const InputRect& r = boxes.front();
+    const Size boxSize(std::fabs(2 * r.x) + imageSize.width, 2 * r.y + imageSize.height);
+    auto* editBox = ui::EditBox::create(boxSize, "res/r_empty.png", ui::Widget::TextureResType::LOCAL);
+    editBox->setFont(kNumberFont, 20);
+    editBox->setFontColor(Color4B::BLACK);
+    editBox->setText(card->value);
+    editBox->setInputMode(ui::EditBox::InputMode::SINGLE_LINE);
+    editBox->setReturnType(ui::EditBox::KeyboardReturnType::GO);
+    editBox->setPosition(at + Vec2(r.x, r.y));
+    editBox->setDelegate(this);
+    editBox->setTextHorizontalAlignment(TextHAlignment::CENTER);
+    overlay->addChild(editBox);
+    editBox->touchDownAction(nullptr, ui::Widget::TouchEventType::ENDED);
+
+    // The overlay takes every touch: a tap anywhere ends the entry.
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [this, editBox](Touch*, Event*) {
+        applyNumber(editBox);
+        return true;
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, overlay);
+
+    addChild(overlay);
+    numberEditOverlay = overlay;
+}
+
+void FieldScene::applyNumber(ui::EditBox* editBox) {
+    if (!editBox || !numberEditOverlay) return;
+    const std::string text = editBox->getText();
+
+    if (!isNumberText(text)) {
+        numberEditOverlay->stopAllActions();
+        numberEditOverlay->setPosition(Vec2::ZERO);
+        auto* shake = Sequence::create(MoveTo::create(0.02f, Vec2(-10, 0)), MoveTo::create(0.02f, Vec2(0, 0)),
+                                       MoveTo::create(0.02f, Vec2(10, 0)), MoveTo::create(0.02f, Vec2(0, 0)));
+        numberEditOverlay->runAction(Repeat::create(shake, 3));
+        // Still open, so typing goes on where it stopped.
+        editBox->openKeyboard();
+        return;
+    }
+
+    const std::string value = !text.empty() && text.front() == '.' ? "0" + text : text;
+    // No more typing into a box that is fading away.
+    editBox->setDelegate(nullptr);
+    editBox->closeKeyboard();
+    getEventDispatcher()->removeEventListenersForTarget(numberEditOverlay);
+    if (numberEditCard) numberEditCard->setValue(value);
+    numberEditOverlay->runAction(Sequence::create(FadeOut::create(0.1f), RemoveSelf::create(true)));
+    numberEditCard = nullptr;
+    numberEditOverlay = nullptr;
+    saveField();
+}
