@@ -1,0 +1,360 @@
+#include "browser/SaveScene.h"
+
+#include "app/LanguageManager.h"
+#include "browser/SaveItemAddView.h"
+#include "browser/SaveItemSavedView.h"
+#include "engine/ActionInstant.h"
+#include "engine/ActionInterval.h"
+#include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+#include "engine/EventListener.h"
+#include "engine/LayerColor.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/Touch.h"
+#include "engine/TransitionScene.h"
+#include "save/SaveData.h"
+#include "save/SaveDataManager.h"
+#include "widgets/AlertView.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace engine;
+
+int SaveScene::savedScrollX = 0;
+
+namespace {
+
+SaveScene::EditorFactory& editorFactory() {
+    static SaveScene::EditorFactory factory;
+    return factory;
+}
+
+const Color4B kThemeBlue{105, 208, 238, 255};
+constexpr float kSlideSeconds = 0.5f;
+constexpr std::uint8_t kButtonPressedOpacity = 192;
+
+Rect worldBox(const Node* node) {
+    Rect box = node->getBoundingBox();
+    if (const Node* parent = node->getParent()) box.origin = parent->convertToWorldSpace(box.origin);
+    return box;
+}
+
+void showSelected(SaveItemView* item, bool selected) {
+    item->selected = selected;
+    item->selectedMark->setVisible(selected);
+}
+
+} // namespace
+
+SaveScene* SaveScene::create() {
+    return createRef<SaveScene>();
+}
+
+void SaveScene::setEditorFactory(EditorFactory factory) {
+    editorFactory() = std::move(factory);
+}
+
+SaveScene::~SaveScene() = default;
+
+bool SaveScene::init() {
+    if (!Layer::init()) return false;
+    visibleItems.clear();
+    itemPool.clear();
+    addItem = nullptr;
+    selection.clear();
+    deleteMode = false;
+    deleteOverlay = renameOverlay = nullptr;
+    renameItem = nullptr;
+
+    addChild(LayerColor::create(kThemeBlue, kViewWidth, kViewHeight));
+    scrollView = FieldScrollView::create(Size(kViewWidth, kViewHeight));
+    if (scrollView == nullptr) return false;
+    scrollView->delegate = this;
+    scrollView->setScrollAxis(ScrollAxis::Horizontal);
+    addChild(scrollView);
+    rebuildList();
+    return true;
+}
+
+int SaveScene::recordCount() const {
+    return SaveDataManager::getInstance()->getDataCount();
+}
+
+bool SaveScene::isCellInView(int n, float offsetX) {
+    const float x = cellX(n);
+    return x + kItemWidth + offsetX >= 0 && kViewWidth >= x + offsetX;
+}
+
+// --- the row -------------------------------------------------------------------------------------
+
+void SaveScene::rebuildList() {
+    visibleItems.clear();
+    itemPool.clear();
+    addItem = nullptr;
+    scrollView->container->removeAllChildren();
+
+    const int count = recordCount();
+    const float width = kLeftMargin * 2 + static_cast<float>(count + 1) * kItemWidth +
+                        static_cast<float>(count) * (kItemPitch - kItemWidth);
+    scrollView->setContentSize(Size(width, kViewHeight));
+
+    // A row that got shorter since the offset was kept pulls it back to its end.
+    if (savedScrollX > 0) savedScrollX = 0;
+    const float lowest = -(width - kViewWidth);
+    if (static_cast<float>(savedScrollX) < lowest) savedScrollX = static_cast<int>(lowest);
+
+    // Every report overwrites savedScrollX, so the target is taken first. Steps narrower than an
+    // item keep the recycling from ever facing an empty view.
+    const int target = savedScrollX;
+    for (int x = 0; x > target; x -= static_cast<int>(kItemWidth))
+        scrollView->setOffset(Vec2(static_cast<float>(x), 0), false);
+    scrollView->setOffset(Vec2(static_cast<float>(target), 0), false);
+}
+
+void SaveScene::onFieldScrolled(FieldScrollView* view) {
+    (void)view;
+    const float x0 = scrollView->container->getPositionX();
+    savedScrollX = static_cast<int>(x0);
+    const int count = recordCount();
+
+    auto dropItem = [this](SaveItemView* item) {
+        if (auto* saved = dynamic_cast<SaveItemSavedView*>(item)) itemPool.pushBack(saved);
+        item->removeFromParentAndCleanup(false);
+    };
+    while (!visibleItems.empty() && visibleItems.front()->getPositionX() + kItemWidth + x0 < 0) {
+        dropItem(visibleItems.front());
+        visibleItems.erase(std::size_t{0});
+    }
+    while (!visibleItems.empty() && visibleItems.back()->getPositionX() + x0 > kViewWidth) {
+        dropItem(visibleItems.back());
+        visibleItems.popBack();
+    }
+
+    if (visibleItems.empty()) {
+        // Nothing to grow from (a jump of more than a screen): start at the first cell in view.
+        const int n = std::max(0, static_cast<int>(std::ceil((-x0 - kLeftMargin - kItemWidth) / kItemPitch)));
+        if (n <= count && isCellInView(n, x0)) placeCell(n, false);
+        if (visibleItems.empty()) return;
+    }
+    for (int n = visibleItems.front()->cellIndex - 1; n >= 0 && isCellInView(n, x0); --n)
+        placeCell(n, true);
+    for (int n = visibleItems.back()->cellIndex + 1; n <= count && isCellInView(n, x0); ++n)
+        placeCell(n, false);
+}
+
+void SaveScene::placeCell(int n, bool atFront) {
+    SaveItemView* item = cellForIndex(n);
+    const RefPtr<SaveItemView> keep(item);
+    item->cellIndex = n;
+    item->setPosition(cellX(n), 0);
+    scrollView->container->addChild(item);
+    if (atFront)
+        visibleItems.insert(0, item);
+    else
+        visibleItems.pushBack(item);
+    if (auto* saved = dynamic_cast<SaveItemSavedView*>(item)) itemPool.eraseObject(saved);
+}
+
+SaveItemView* SaveScene::cellForIndex(int n) {
+    if (n == 0) {
+        if (!addItem) {
+            addItem = SaveItemAddView::create();
+            addItem->listener = this;
+        }
+        return addItem.get();
+    }
+    SaveData* record = SaveDataManager::getInstance()->getDataAt(n - 1);
+    SaveItemSavedView* item = nullptr;
+    if (!itemPool.empty()) {
+        item = itemPool.back();
+        item->setData(record);
+    } else {
+        item = SaveItemSavedView::create(record);
+        item->listener = this;
+    }
+    showSelected(item, record != nullptr && selection.contains(record));
+    return item;
+}
+
+// --- opening and selecting -----------------------------------------------------------------------
+
+void SaveScene::onItemTap(SaveItemView* item) {
+    if (!deleteMode) {
+        if (opening || !editorFactory()) return;
+        Node* editor = editorFactory()(item->data);
+        if (editor == nullptr) return;
+        opening = true;
+        Scene* scene = Scene::create();
+        scene->addChild(editor);
+        Director::getInstance()->replaceScene(TransitionSlideInB::create(kSlideSeconds, scene));
+        return;
+    }
+    SaveData* record = item->data;
+    if (record == nullptr) return;
+    showSelected(item, !item->selected);
+    if (item->selected) {
+        selection.pushBack(record);
+        return;
+    }
+    selection.eraseObject(record);
+    if (selection.empty()) setDeleteMode(false);
+}
+
+void SaveScene::onItemLongPress(SaveItemView* item) {
+    SaveData* record = item->data;
+    if (record == nullptr) return;
+    if (!deleteMode) setDeleteMode(true);
+    const bool wasSelected = item->selected;
+    showSelected(item, true);
+    if (!wasSelected) selection.pushBack(record);
+}
+
+// --- delete mode ---------------------------------------------------------------------------------
+
+void SaveScene::setDeleteMode(bool on) {
+    if (on == deleteMode) return;
+    deleteMode = on;
+    if (!on) {
+        if (deleteOverlay != nullptr) deleteOverlay->removeFromParent();
+        deleteOverlay = nullptr;
+        for (SaveItemView* item : visibleItems)
+            showSelected(item, false);
+        return;
+    }
+    const Size visible = Director::getInstance()->getVisibleSize();
+    deleteOverlay = Layer::create();
+    Sprite* deleteButton = Sprite::create("res/r_recode_clean.png");
+    Sprite* cancelButton = Sprite::create("res/r_recode_clean_cancel.png");
+    if (deleteButton == nullptr) deleteButton = Sprite::create();
+    if (cancelButton == nullptr) cancelButton = Sprite::create();
+    deleteButton->setPosition(visible.width * 0.5f - 100, visible.height * 0.5f + 250);
+    cancelButton->setPosition(visible.width * 0.5f + 100, visible.height * 0.5f + 250);
+    deleteOverlay->addChild(deleteButton);
+    deleteOverlay->addChild(cancelButton);
+    addOverlayButton(deleteButton, &SaveScene::confirmDelete);
+    addOverlayButton(cancelButton, &SaveScene::cancelDeleteMode);
+    addChild(deleteOverlay);
+}
+
+void SaveScene::addOverlayButton(Node* button, void (SaveScene::*action)()) {
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [button](Touch* touch, Event*) {
+        if (!worldBox(button).containsPoint(touch->getLocation())) return false;
+        button->setOpacity(kButtonPressedOpacity);
+        return true;
+    };
+    listener->onTouchEnded = [this, button, action](Touch* touch, Event*) {
+        button->setOpacity(255);
+        if (worldBox(button).containsPoint(touch->getLocation())) (this->*action)();
+    };
+    listener->onTouchCancelled = [button](Touch*, Event*) { button->setOpacity(255); };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, button);
+}
+
+void SaveScene::cancelDeleteMode() {
+    selection.clear();
+    setDeleteMode(false);
+}
+
+void SaveScene::confirmDelete() {
+    AlertView* alert = AlertView::create(LanguageManager::getInstance()->getText(
+        "えらんだソースコードを消しますか？", "Delete the code you have chosen?"));
+    if (alert == nullptr) return;
+    alert->cancelCallback = [](AlertView* view) { view->close(); };
+    alert->outsideCallback = [](AlertView* view) { view->close(); };
+    alert->okCallback = [this](AlertView* view) { deleteSelection(view); };
+    addChild(alert);
+    alert->setOpacity(0);
+    alert->runAction(Sequence::create(FadeIn::create(0.05f)));
+}
+
+void SaveScene::deleteSelection(AlertView* alert) {
+    SaveDataManager* manager = SaveDataManager::getInstance();
+    while (!selection.empty()) {
+        const RefPtr<SaveData> record(selection.front());
+        manager->removeData(record);
+        selection.eraseObject(record);
+    }
+    setDeleteMode(false);
+    rebuildList();
+    alert->close();
+}
+
+// --- renaming ------------------------------------------------------------------------------------
+
+void SaveScene::onItemTitleTap(SaveItemView* item) {
+    if (deleteMode || renameOverlay != nullptr) return;
+    if (auto* saved = dynamic_cast<SaveItemSavedView*>(item); saved != nullptr && saved->data != nullptr)
+        openRename(saved);
+}
+
+void SaveScene::openRename(SaveItemSavedView* item) {
+    const Size visible = Director::getInstance()->getVisibleSize();
+    Layer* overlay = Layer::create();
+    overlay->setCascadeOpacityEnabled(true);
+
+    // Darken everything but the item's own column.
+    const Vec2 p = item->getParent()->convertToWorldSpace(item->getPosition());
+    const Color4B shade(0, 0, 0, 128);
+    if (p.x > 0) overlay->addChild(LayerColor::create(shade, p.x, visible.height));
+    if (visible.width - p.x - kItemWidth > 0) {
+        LayerColor* right = LayerColor::create(shade, visible.width - p.x - kItemWidth, visible.height);
+        right->setPosition(p.x + kItemWidth, 0);
+        overlay->addChild(right);
+    }
+
+    ui::EditBox* box = ui::EditBox::create(Size(300, 214), "res/r_save_entry_back.png");
+    box->setPosition(p.x + 150, p.y + 107);
+    box->setFont("Arial", 30);
+    box->setTextHorizontalAlignment(TextHAlignment::CENTER);
+    box->setReturnType(ui::EditBox::KeyboardReturnType::DONE);
+    box->setInputMode(ui::EditBox::InputMode::SINGLE_LINE);
+    box->setDelegate(this);
+    box->setText(item->data->title);
+    overlay->addChild(box);
+
+    renameOverlay = overlay;
+    renameItem = item;
+    renameBox = box;
+    renameData = item->data;
+    addChild(overlay);
+    box->touchDownAction(nullptr, ui::Widget::TouchEventType::ENDED);
+
+    // A tap anywhere outside the box finishes the rename.
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [](Touch*, Event*) { return true; };
+    listener->onTouchEnded = [this, box, item](Touch*, Event*) { applyRename(box, item); };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, overlay);
+}
+
+void SaveScene::editBoxEditingDidEnd(ui::EditBox* box) {
+    const RefPtr<ui::EditBox> keep(box);
+    runAction(Sequence::create(DelayTime::create(0.1f),
+                               CallFunc::create([this, keep] { applyRename(keep.get(), renameItem); })));
+}
+
+void SaveScene::editBoxReturn(ui::EditBox* box) {
+    (void)box;
+}
+
+void SaveScene::applyRename(ui::EditBox* box, SaveItemSavedView* item) {
+    if (renameOverlay == nullptr) {
+        renameItem = nullptr; // the other path applied it already
+        return;
+    }
+    if (box != renameBox) return; // a box of a rename that is over
+    renameData->title = box->getText();
+    if (item != nullptr && item->data == renameData.get()) item->setData(renameData);
+    SaveDataManager::getInstance()->writeList();
+
+    getEventDispatcher()->removeEventListenersForTarget(renameOverlay, false);
+    renameOverlay->removeFromParent();
+    renameOverlay = nullptr;
+    renameItem = nullptr;
+    renameBox = nullptr;
+    renameData = nullptr;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "browser/SaveItemViewListener.h"
+#include "engine/EditBox.h"
+#include "engine/Layer.h"
+#include "engine/Ref.h"
+#include "engine/Vector.h"
+#include "widgets/FieldScrollView.h"
+
+#include <functional>
+
+class AlertView;
+class SaveData;
+class SaveItemAddView;
+class SaveItemSavedView;
+class SaveItemView;
+
+// The saved-program browser and first screen: a horizontal row led by the new-program item, then
+// the programs from the newest. Only the items in view are in the scroll view; the others wait in
+// a pool. A long press starts delete mode, a title tap renames, a tap opens the editor.
+class SaveScene : public engine::Layer,
+                  public FieldScrollViewDelegate,
+                  public SaveItemViewListener,
+                  public engine::ui::EditBoxDelegate {
+  public:
+    // Row geometry in design units.
+    static constexpr float kItemWidth = 300.0f;
+    static constexpr float kItemPitch = 350.0f;
+    static constexpr float kLeftMargin = 1024.0f * 0.5f - 150.0f;
+    static constexpr float kViewWidth = 1024.0f;
+    static constexpr float kViewHeight = 768.0f;
+
+    // The list's offset as last reported, kept across browsers so that coming back from the
+    // editor shows the same part of the row.
+    static int savedScrollX;
+
+    // Makes the editor for a record (null for a new program); null when it cannot be made.
+    using EditorFactory = std::function<engine::Node*(SaveData*)>;
+
+    // Null when init fails.
+    static SaveScene* create();
+    // The app installs the editor here: the editor sits below the browser and cannot name it.
+    static void setEditorFactory(EditorFactory factory);
+
+    SaveScene() = default;
+    ~SaveScene() override;
+    bool init() override;
+
+    void rebuildList();
+    SaveItemView* cellForIndex(int n);
+    void setDeleteMode(bool on);
+    void confirmDelete();
+    void deleteSelection(AlertView* alert);
+    void openRename(SaveItemSavedView* item);
+    void applyRename(engine::ui::EditBox* box, SaveItemSavedView* item);
+
+    // FieldScrollViewDelegate: recycling.
+    void onFieldScrolled(FieldScrollView* view) override;
+    // SaveItemViewListener.
+    void onItemTap(SaveItemView* item) override;
+    void onItemTitleTap(SaveItemView* item) override;
+    void onItemLongPress(SaveItemView* item) override;
+    // EditBoxDelegate.
+    void editBoxEditingDidEnd(engine::ui::EditBox* box) override;
+    void editBoxReturn(engine::ui::EditBox* box) override;
+
+    static float cellX(int n) { return kLeftMargin + kItemPitch * static_cast<float>(n); }
+    static bool isCellInView(int n, float offsetX);
+
+    FieldScrollView* scrollView = nullptr;
+    engine::Vector<SaveItemView*> visibleItems;
+    engine::Vector<SaveItemSavedView*> itemPool;
+    engine::RefPtr<SaveItemAddView> addItem;
+    engine::Vector<SaveData*> selection;
+    bool deleteMode = false;
+    engine::Layer* deleteOverlay = nullptr;
+    engine::Layer* renameOverlay = nullptr;
+    SaveItemSavedView* renameItem = nullptr;
+
+  private:
+    int recordCount() const;
+    void placeCell(int n, bool atFront);
+    // A button of the delete overlay: dimmed while pressed, acts when released on it.
+    void addOverlayButton(engine::Node* button, void (SaveScene::*action)());
+    void cancelDeleteMode();
+
+    // The edit box of the open rename and the record it renames: a late end-of-editing report
+    // of an earlier box must not apply to the rename open now.
+    engine::ui::EditBox* renameBox = nullptr;
+    engine::RefPtr<SaveData> renameData;
+    // Set once the editor has been asked for; further taps wait for the transition.
+    bool opening = false;
+};

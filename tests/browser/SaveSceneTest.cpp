@@ -1,0 +1,349 @@
+// The browser on the headless engine over real saved-program files in a temporary folder.
+#include "BrowserFixture.h"
+#include "browser/SaveItemAddView.h"
+#include "browser/SaveItemSavedView.h"
+#include "engine/EditBox.h"
+#include "engine/Label.h"
+#include "engine/Sprite.h"
+#include "engine/TransitionScene.h"
+#include "widgets/AlertView.h"
+
+#include <algorithm>
+
+using namespace engine;
+
+namespace {
+
+// Screen points of cell n at the current offset, and of the fixed buttons.
+const Vec2 kDeleteButton(412, 634);
+const Vec2 kCancelDeleteButton(612, 634);
+const Vec2 kAlertOk(362, 284);
+const Vec2 kAlertCancel(662, 284);
+const Vec2 kOutsideAlert(60, 60);
+
+class SaveSceneTest : public BrowserFixture {
+  protected:
+    float offset() const { return browser->scrollView->getOffset().x; }
+    Vec2 picture(int n) const { return Vec2(SaveScene::cellX(n) + offset() + 150, 384); }
+    Vec2 title(int n) const { return Vec2(SaveScene::cellX(n) + offset() + 150, 200); }
+
+    std::vector<int> visibleCells() const {
+        std::vector<int> cells;
+        for (SaveItemView* item : browser->visibleItems)
+            cells.push_back(item->cellIndex);
+        return cells;
+    }
+
+    SaveItemView* cell(int n) const {
+        for (SaveItemView* item : browser->visibleItems)
+            if (item->cellIndex == n) return item;
+        return nullptr;
+    }
+
+    void longPress(const Vec2& point) {
+        harness.touchBegan(point);
+        harness.advance(2.4f);
+        harness.touchEnded(point);
+        harness.step(1);
+    }
+
+    // The titles of the programs as the list file holds them, in order.
+    std::vector<std::string> storedTitles() {
+        std::vector<std::string> titles;
+        const ValueMap list =
+            FileUtils::getInstance()->getValueMapFromFile((temp.path() / "savedatas/list.plist").string());
+        const auto it = list.find("datas");
+        if (it == list.end()) return titles;
+        for (const Value& v : it->second.asValueVector())
+            titles.push_back(v.asValueMap().at("title").asString());
+        return titles;
+    }
+
+    AlertView* alert() const {
+        for (Node* child : browser->getChildren())
+            if (auto* a = dynamic_cast<AlertView*>(child)) return a;
+        return nullptr;
+    }
+
+    SaveScene* browser = nullptr;
+};
+
+TEST_F(SaveSceneTest, NoProgramsShowsOnlyTheNewProgramItemCentred) {
+    browser = showBrowser();
+    EXPECT_EQ(browser->scrollView->getContentSize(), Size(1024, 768));
+    EXPECT_EQ(visibleCells(), std::vector<int>{0});
+    EXPECT_EQ(browser->visibleItems.front(), browser->addItem.get());
+    EXPECT_EQ(browser->addItem->getPositionX(), 362);
+    EXPECT_EQ(offset(), 0);
+    // The theme blue around the item.
+    const Color4B corner = harness.pixelAt(Vec2(30, 30));
+    EXPECT_EQ((std::vector<int>{corner.r, corner.g, corner.b}), (std::vector<int>{105, 208, 238}));
+
+    // A drag moves the row with resistance, and it springs back.
+    harness.touchBegan(Vec2(800, 600));
+    harness.step(1);
+    for (int i = 1; i <= 10; ++i) {
+        harness.touchMoved(Vec2(800.0f - 30.0f * static_cast<float>(i), 600));
+        harness.step(1);
+    }
+    EXPECT_LT(offset(), -10);
+    EXPECT_GT(offset(), -300 * 0.5f);
+    harness.touchEnded(Vec2(500, 600));
+    harness.advance(2.0f);
+    EXPECT_EQ(offset(), 0);
+    EXPECT_EQ(SaveScene::savedScrollX, 0);
+}
+
+TEST_F(SaveSceneTest, ProgramsFollowTheNewProgramItemNewestFirst) {
+    addProgram("first");
+    addProgram("second");
+    addProgram("third");
+    browser = showBrowser();
+    EXPECT_EQ(browser->scrollView->getContentSize().width, 362 * 2 + 4 * 300 + 3 * 50);
+    EXPECT_EQ(visibleCells(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(cell(1)->titleLabel->getString(), "third");
+
+    browser->scrollView->setOffset(Vec2(-700, 0), false);
+    EXPECT_EQ(visibleCells(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(cell(2)->titleLabel->getString(), "second");
+    EXPECT_EQ(cell(2)->getPosition(), Vec2(362 + 700, 0));
+    EXPECT_EQ(cell(3)->titleLabel->getString(), "first");
+}
+
+// Only the cells in view are in the row; those that scroll out wait in the pool and come back.
+TEST_F(SaveSceneTest, RecyclesItemsThroughThePool) {
+    for (int i = 1; i <= 30; ++i)
+        addProgram("p" + std::to_string(i));
+    browser = showBrowser();
+    std::vector<SaveItemView*> seen;
+    for (int x = 0; x >= -9000; x -= 25) {
+        browser->scrollView->setOffset(Vec2(static_cast<float>(x), 0), false);
+        const std::vector<int> cells = visibleCells();
+        ASSERT_FALSE(cells.empty());
+        // Contiguous, and exactly the cells in view.
+        for (std::size_t i = 1; i < cells.size(); ++i)
+            ASSERT_EQ(cells[i], cells[i - 1] + 1);
+        for (int n = 0; n <= 30; ++n)
+            ASSERT_EQ(std::find(cells.begin(), cells.end(), n) != cells.end(),
+                      SaveScene::isCellInView(n, static_cast<float>(x)))
+                << "cell " << n << " at " << x;
+        EXPECT_EQ(browser->scrollView->container->getChildrenCount(), cells.size());
+        for (SaveItemView* item : browser->visibleItems) {
+            if (std::find(seen.begin(), seen.end(), item) == seen.end()) seen.push_back(item);
+            if (item->cellIndex > 0) {
+                ASSERT_EQ(item->data, manager()->getDataAt(item->cellIndex - 1));
+            }
+        }
+    }
+    EXPECT_LE(seen.size(), 6u); // a handful of items served all 31 cells
+    EXPECT_EQ(SaveScene::savedScrollX, -9000);
+
+    // A jump back home: the row is filled again, the items not needed wait in the pool.
+    browser->scrollView->setOffset(Vec2(0, 0), false);
+    EXPECT_EQ(visibleCells(), (std::vector<int>{0, 1}));
+    EXPECT_GE(browser->itemPool.size(), 2u);
+}
+
+// The offset is kept for the next browser, and pulled back when the row got shorter.
+TEST_F(SaveSceneTest, OffsetIsKeptAcrossBrowsersAndPulledBack) {
+    for (int i = 1; i <= 12; ++i)
+        addProgram("p" + std::to_string(i));
+    browser = showBrowser();
+    harness.drag(Vec2(900, 600), Vec2(100, 600), 10);
+    harness.advance(3.0f);
+    browser->scrollView->setOffset(Vec2(-3100, 0), false);
+    harness.tap(picture(10));
+    ASSERT_EQ(opened, std::vector<SaveData*>{manager()->getDataAt(9)});
+    harness.advance(0.6f);
+
+    browser = showBrowser(); // as the editor's return does
+    EXPECT_EQ(offset(), -3100);
+    EXPECT_EQ(visibleCells(), (std::vector<int>{7, 8, 9, 10}));
+
+    for (int i = 0; i < 6; ++i)
+        manager()->removeData(manager()->getDataAt(0));
+    browser = showBrowser();
+    const float width = 362 * 2 + 7 * 300 + 6 * 50;
+    EXPECT_EQ(offset(), -(width - 1024));
+    EXPECT_EQ(SaveScene::savedScrollX, static_cast<int>(-(width - 1024)));
+    EXPECT_EQ(visibleCells().back(), 6);
+}
+
+TEST_F(SaveSceneTest, TapOpensTheEditorSlidingInFromTheBottom) {
+    SaveData* record = addProgram("blink");
+    struct Case {
+        int cell;
+        SaveData* data;
+    };
+    for (const Case& c : {Case{1, record}, Case{0, nullptr}}) {
+        opened.clear();
+        browser = showBrowser();
+        harness.tap(picture(c.cell));
+        harness.tap(picture(c.cell)); // a second tap during the slide opens nothing more
+        EXPECT_EQ(opened, std::vector<SaveData*>{c.data});
+        EXPECT_NE(dynamic_cast<TransitionSlideInB*>(Director::getInstance()->getRunningScene()), nullptr);
+        harness.advance(0.6f);
+        Scene* running = Director::getInstance()->getRunningScene();
+        ASSERT_NE(running, nullptr);
+        EXPECT_EQ(dynamic_cast<TransitionScene*>(running), nullptr);
+        ASSERT_EQ(running->getChildrenCount(), 1u);
+    }
+}
+
+TEST_F(SaveSceneTest, LongPressAndTapRulesInDeleteMode) {
+    addProgram("older");
+    addProgram("newest");
+    SaveData* newest = manager()->getDataAt(0);
+    SaveData* older = manager()->getDataAt(1);
+    browser = showBrowser();
+    browser->scrollView->setOffset(Vec2(-350, 0), false); // cells 0 to 2 in view
+
+    longPress(picture(0)); // the new-program item has nothing to delete
+    EXPECT_FALSE(browser->deleteMode);
+    EXPECT_EQ(browser->deleteOverlay, nullptr);
+
+    longPress(picture(1));
+    EXPECT_TRUE(browser->deleteMode);
+    ASSERT_NE(browser->deleteOverlay, nullptr);
+    EXPECT_EQ(browser->selection.size(), 1u);
+    EXPECT_TRUE(cell(1)->selected);
+    EXPECT_TRUE(cell(1)->selectedMark->isVisible());
+    EXPECT_TRUE(opened.empty());
+
+    harness.tap(picture(0)); // nothing to open or select
+    harness.tap(title(1));   // no renaming in delete mode
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(browser->renameOverlay, nullptr);
+
+    harness.tap(picture(2));
+    EXPECT_EQ(std::vector<SaveData*>(browser->selection.begin(), browser->selection.end()),
+              (std::vector<SaveData*>{newest, older}));
+    harness.tap(picture(1));
+    EXPECT_FALSE(cell(1)->selectedMark->isVisible());
+    EXPECT_TRUE(browser->deleteMode);
+
+    // Deselecting the last one leaves delete mode.
+    harness.tap(picture(2));
+    EXPECT_FALSE(browser->deleteMode);
+    EXPECT_EQ(browser->deleteOverlay, nullptr);
+    EXPECT_TRUE(browser->selection.empty());
+    EXPECT_TRUE(opened.empty());
+
+    // The cancel button leaves it too, with every mark cleared.
+    longPress(picture(1));
+    harness.tap(picture(2));
+    harness.tap(kCancelDeleteButton);
+    EXPECT_FALSE(browser->deleteMode);
+    EXPECT_TRUE(browser->selection.empty());
+    EXPECT_FALSE(cell(1)->selected || cell(2)->selected);
+    EXPECT_EQ(manager()->getDataCount(), 2);
+}
+
+TEST_F(SaveSceneTest, DeletesEverySelectedProgramAfterOk) {
+    for (const char* t : {"a", "b", "c"})
+        addProgram(t);
+    browser = showBrowser();
+    browser->scrollView->setOffset(Vec2(-350, 0), false);
+    longPress(picture(1));   // "c"
+    harness.tap(picture(2)); // "b"
+
+    // Cancel and a tap outside keep both selected and delete mode on.
+    for (const Vec2& answer : {kAlertCancel, kOutsideAlert}) {
+        harness.tap(kDeleteButton);
+        ASSERT_NE(alert(), nullptr);
+        harness.tap(answer);
+        harness.advance(0.1f);
+        EXPECT_EQ(alert(), nullptr);
+        EXPECT_TRUE(browser->deleteMode);
+        EXPECT_EQ(browser->selection.size(), 2u);
+        EXPECT_EQ(manager()->getDataCount(), 3);
+    }
+
+    harness.tap(kDeleteButton);
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message->getString(), "Delete the code you have chosen?");
+    harness.tap(kAlertOk);
+    harness.advance(0.1f);
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_FALSE(browser->deleteMode);
+    EXPECT_TRUE(browser->selection.empty());
+    EXPECT_EQ(storedTitles(), std::vector<std::string>{"a"});
+    EXPECT_TRUE(fileExists("savedatas/1.plist"));
+    EXPECT_FALSE(fileExists("savedatas/2.plist"));
+    EXPECT_FALSE(fileExists("savedatas/3.plist"));
+    EXPECT_EQ(visibleCells(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(cell(1)->titleLabel->getString(), "a");
+    EXPECT_FALSE(cell(1)->selectedMark->isVisible());
+}
+
+// Renaming ends either by a tap outside the box or by the end of editing; whichever comes
+// first applies the title, and only once.
+TEST_F(SaveSceneTest, RenameAppliesTheTitleOnceByEitherPath) {
+    addProgram("old");
+    addProgram("other");
+    browser = showBrowser(); // cell 1 "other", cell 2 "old"
+    browser->scrollView->setOffset(Vec2(-350, 0), false);
+
+    struct Case {
+        const char* name;
+        bool enterFirst;
+        bool tapOutside;
+    };
+    const Case cases[] = {{"tap outside", false, true}, {"return key", true, false}, {"both", true, true}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness.tap(title(2));
+        ASSERT_NE(browser->renameOverlay, nullptr);
+        auto* box = dynamic_cast<ui::EditBox*>(browser->renameOverlay->getChildren().back());
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isEditing());
+        EXPECT_EQ(box->getPosition(), Vec2(SaveScene::cellX(2) + offset() + 150, 107));
+        while (!box->getText().empty())
+            harness.pressKey(EventKeyboard::KeyCode::KEY_BACKSPACE);
+        const std::string typed = round++ == 0 ? "" : "光る" + std::to_string(round);
+        if (!typed.empty()) {
+            harness.composeText("ひかる", 3);
+            harness.typeText(typed);
+        }
+        if (c.enterFirst) harness.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
+        if (c.tapOutside) harness.tap(Vec2(900, 700));
+        harness.advance(0.2f);
+
+        EXPECT_EQ(browser->renameOverlay, nullptr);
+        EXPECT_EQ(browser->renameItem, nullptr);
+        EXPECT_EQ(manager()->getDataAt(1)->title, typed);
+        EXPECT_EQ(cell(2)->titleLabel->getString(), typed);
+        EXPECT_EQ(storedTitles(), (std::vector<std::string>{"other", typed}));
+    }
+
+    // The return key's late apply must not fall on a rename opened meanwhile.
+    harness.tap(title(2));
+    ASSERT_NE(browser->renameOverlay, nullptr);
+    harness.typeText("x");
+    harness.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
+    harness.tap(Vec2(900, 700)); // applies at once
+    harness.tap(title(1));       // opens the next, within the 0.1 s
+    ASSERT_NE(browser->renameOverlay, nullptr);
+    harness.advance(0.2f);
+    EXPECT_NE(browser->renameOverlay, nullptr);
+    EXPECT_EQ(manager()->getDataAt(0)->title, "other");
+    harness.tap(Vec2(900, 700));
+    EXPECT_EQ(storedTitles(), (std::vector<std::string>{"other", "光る3x"}));
+}
+
+TEST_F(SaveSceneTest, RenameDarkensEverythingButTheColumn) {
+    addProgram("lamp");
+    browser = showBrowser();
+    const Color4B before = harness.pixelAt(Vec2(100, 700));
+    harness.tap(title(1));
+    harness.step(1);
+    const Color4B left = harness.pixelAt(Vec2(100, 700));
+    const Color4B column = harness.pixelAt(Vec2(SaveScene::cellX(1) + offset() + 20, 700));
+    const Color4B right = harness.pixelAt(Vec2(1018, 700));
+    EXPECT_LT(left.b, before.b);
+    EXPECT_LT(right.b, before.b);
+    EXPECT_EQ(column, before);
+}
+
+} // namespace
