@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -55,11 +56,11 @@ Value fromPlist(plist_t node, int depth) {
         return Value(v);
     }
     case PLIST_STRING: {
-        char* s = nullptr;
-        plist_get_string_val(node, &s);
-        Value v(s ? s : "");
-        std::free(s);
-        return v;
+        // Not plist_get_string_val: it asserts, and so aborts, on a string holding a NUL byte.
+        // The buffer ends at that byte whatever the length says, so the text ends there too.
+        uint64_t length = 0;
+        const char* s = plist_get_string_ptr(node, &length);
+        return Value(s ? std::string(s, ::strnlen(s, static_cast<size_t>(length))) : std::string());
     }
     case PLIST_ARRAY: {
         ValueVector out;

@@ -40,6 +40,20 @@ void appendReal(std::string& out, double v) {
     }
 }
 
+// Null items have no form in a property list and are left out; a container of nothing else is
+// written as the empty one it reads back as, so that a second write gives the same bytes.
+bool hasWritableItem(const ValueVector& items) {
+    for (const Value& item : items)
+        if (!item.isNull()) return true;
+    return false;
+}
+
+bool hasWritableItem(const ValueMap& items) {
+    for (const auto& [key, item] : items)
+        if (!item.isNull()) return true;
+    return false;
+}
+
 void appendValue(std::string& out, const Value& value, int depth) {
     const std::string indent(static_cast<size_t>(depth), '\t');
     switch (value.getType()) {
@@ -60,7 +74,7 @@ void appendValue(std::string& out, const Value& value, int depth) {
         return;
     case Value::Type::VECTOR: {
         const ValueVector& items = value.asValueVector();
-        if (items.empty()) {
+        if (!hasWritableItem(items)) {
             out += indent + "<array/>\n";
             return;
         }
@@ -71,7 +85,7 @@ void appendValue(std::string& out, const Value& value, int depth) {
     }
     case Value::Type::MAP: {
         const ValueMap& items = value.asValueMap();
-        if (items.empty()) {
+        if (!hasWritableItem(items)) {
             out += indent + "<dict/>\n";
             return;
         }

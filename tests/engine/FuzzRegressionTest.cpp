@@ -31,3 +31,50 @@ TEST(FuzzRegression, RealsBeyondIntegersReadAsZero) {
     }
     EXPECT_EQ(map.at("fits").asInt64(), -4'500'000'000'000'000'000LL);
 }
+
+// A string holding a NUL byte made libplist's string getter assert and abort the application
+// while it loaded a damaged list; it reads up to that byte instead.
+TEST(FuzzRegression, AStringHoldingANulByteReadsUpToIt) {
+    const testing_support::TempDir temp;
+    const std::string file = temp.str() + "nul.plist";
+    std::ofstream(file, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+           "<dict><key>title</key><string>"
+        << std::string("2019/12/1\0 23:59:7", 18) << "</string></dict>\n</plist>\n";
+    const engine::ValueMap map = FileUtils::getInstance()->getValueMapFromFile(file);
+    ASSERT_EQ(map.count("title"), 1u);
+    EXPECT_EQ(map.at("title").asString(), "2019/12/1");
+}
+
+// Nesting past the reader's limit reads as null items; writing such a value twice must give the
+// same bytes, so a container of nothing but nulls is written as the empty one it reads back as.
+TEST(FuzzRegression, ContainersOfNullsWriteAsEmptyOnes) {
+    const testing_support::TempDir temp;
+    std::string nested = "<string>deep</string>";
+    for (int i = 0; i < 80; ++i)
+        nested = "<array>" + nested + "</array>";
+    std::ofstream(temp.str() + "deep.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+        << nested << "\n</plist>\n";
+    FileUtils* files = FileUtils::getInstance();
+    const engine::ValueVector deep = files->getValueVectorFromFile(temp.str() + "deep.plist");
+    ASSERT_FALSE(deep.empty());
+
+    struct Case {
+        const char* name;
+        engine::ValueVector value;
+    };
+    const std::vector<Case> cases = {
+        {"nested past the limit", deep},
+        {"array of nulls", {Value(engine::ValueVector{Value(), Value()})}},
+        {"dictionary of nulls", {Value(engine::ValueMap{{"a", Value()}})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(files->writeValueVectorToFile(c.value, temp.str() + "first.plist"));
+        const engine::ValueVector again = files->getValueVectorFromFile(temp.str() + "first.plist");
+        ASSERT_TRUE(files->writeValueVectorToFile(again, temp.str() + "second.plist"));
+        EXPECT_EQ(files->getStringFromFile(temp.str() + "first.plist"),
+                  files->getStringFromFile(temp.str() + "second.plist"));
+    }
+}
