@@ -5,7 +5,6 @@
 #include "cards/DeviceManager.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
-#include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/Event.h"
 #include "engine/EventDispatcher.h"
@@ -13,6 +12,7 @@
 #include "engine/Label.h"
 #include "engine/LabelAtlas.h"
 #include "engine/LayerColor.h"
+#include "engine/Platform.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
@@ -307,7 +307,8 @@ bool FieldScene::init(SaveData* data) {
         addButtonListener(tab, [this, tab] { selectTab(tab->getTag()); });
     }
     addButtonListener(copyright, [] {
-        if (auto* application = Application::getInstance()) application->openURL(kCopyrightUrl);
+        // What the application's openURL does, without needing the application object.
+        if (Platform* platform = getPlatform()) platform->openURL(kCopyrightUrl);
     });
 
     startPortStartup();
