@@ -1,25 +1,30 @@
 #include "app/AppDelegate.h"
 
+#include "browser/SaveScene.h"
 #include "engine/Director.h"
 #include "engine/Event.h"
 #include "engine/EventDispatcher.h"
 #include "engine/GLView.h"
-#include "engine/LayerColor.h"
 #include "engine/Scene.h"
 #include "engine/sdl/GLViewImpl.h"
+#include "field/FieldScene.h"
 
 using namespace engine;
 
 namespace {
 
-const Color4B kThemeBlue{105, 208, 238, 255};
-
-// The saved-program browser takes this place once it exists.
-Scene* createFirstScene() {
+// The saved-program browser, alone in a new scene: the first scene, and where the editor returns.
+Scene* createBrowserScene() {
     Scene* scene = Scene::create();
-    const Size size = Director::getInstance()->getVisibleSize();
-    scene->addChild(LayerColor::create(kThemeBlue, size.width, size.height));
+    if (SaveScene* browser = SaveScene::create()) scene->addChild(browser);
     return scene;
+}
+
+// The browser opens the editor and the editor returns to the browser; neither library can name
+// the other's scene without a cycle, so the app joins them.
+void linkScenes() {
+    SaveScene::setEditorFactory([](SaveData* data) -> Node* { return FieldScene::create(data); });
+    FieldScene::setBrowserFactory(createBrowserScene);
 }
 
 } // namespace
@@ -49,7 +54,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setAnimationInterval(1.0f / 60);
     view->setDesignResolutionSize(1024, 768, ResolutionPolicy::SHOW_ALL);
     director->setContentScaleFactor(2.0f);
-    director->runWithScene(createFirstScene());
+    linkScenes();
+    director->runWithScene(createBrowserScene());
     return true;
 }
 

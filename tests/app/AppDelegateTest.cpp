@@ -1,12 +1,19 @@
 // Start-up and lifecycle of the app on the headless backend.
 #include "app/AppDelegate.h"
 
+#include "browser/SaveItemView.h"
+#include "browser/SaveScene.h"
+#include "engine/AutoreleasePool.h"
 #include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Label.h"
 #include "engine/EventDispatcher.h"
 #include "engine/GLView.h"
 #include "engine/Scene.h"
 #include "engine/sdl/GLViewImpl.h"
+#include "save/SaveDataManager.h"
 #include "support/Harness.h"
+#include "support/TempDir.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -17,7 +24,29 @@ using testing_support::Harness;
 
 namespace {
 
+// The first scene reads the saved programs: never from the user's own folder.
+class TemporaryWritableFolder {
+  public:
+    TemporaryWritableFolder() {
+        FileUtils::getInstance()->setWritablePath(temp.str());
+        SaveDataManager::destroyInstance();
+    }
+    ~TemporaryWritableFolder() {
+        SaveDataManager::destroyInstance();
+        AutoreleasePool::getInstance()->clear();
+        FileUtils::getInstance()->setWritablePath("");
+    }
+    testing_support::TempDir temp;
+};
+
+SaveScene* runningBrowser() {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (scene == nullptr || scene->getChildrenCount() != 1) return nullptr;
+    return dynamic_cast<SaveScene*>(scene->getChildren().at(0));
+}
+
 TEST(AppDelegate, StartUpUsesAnExistingViewAndTheAppSettings) {
+    TemporaryWritableFolder folder;
     Harness harness(1600, 900);
     GLView* view = harness.view();
     view->setDesignResolutionSize(800, 600, ResolutionPolicy::SHOW_ALL);
@@ -36,14 +65,35 @@ TEST(AppDelegate, StartUpUsesAnExistingViewAndTheAppSettings) {
     EXPECT_FALSE(director->isDisplayStats());
     ASSERT_NE(director->getRunningScene(), nullptr);
 
-    // The first scene fills the design area with the theme blue; the bars stay black.
+    // The browser fills the design area with the theme blue; the bars stay black.
     harness.step(1);
-    const Color4B blue = harness.pixelAt(Vec2(512, 384));
+    const Color4B blue = harness.pixelAt(Vec2(1020, 760));
     EXPECT_EQ((std::vector<int>{blue.r, blue.g, blue.b}), (std::vector<int>{105, 208, 238}));
     const Color4B corner = harness.pixelAt(Vec2(1, 1));
     EXPECT_EQ((std::vector<int>{corner.r, corner.g, corner.b}), (std::vector<int>{105, 208, 238}));
     const Color4B bar = harness.framePixel(100, 450);
     EXPECT_EQ((std::vector<int>{bar.r, bar.g, bar.b}), (std::vector<int>{0, 0, 0}));
+}
+
+// The app opens on the browser, which lists the programs already saved after the item for a
+// new one.
+TEST(AppDelegate, OpensOnTheSavedProgramBrowser) {
+    TemporaryWritableFolder folder;
+    RefPtr<SaveData> saved = SaveData::create();
+    SaveDataManager::getInstance()->saveProgram(saved, ValueVector{});
+    saved->title = "blink";
+    SaveDataManager::getInstance()->writeList();
+    SaveDataManager::destroyInstance();
+
+    Harness harness;
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    harness.step(1);
+    SaveScene* browser = runningBrowser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(browser->visibleItems.size(), 2u);
+    EXPECT_EQ(browser->visibleItems.at(0)->data, nullptr);
+    EXPECT_EQ(browser->visibleItems.at(1)->titleLabel->getString(), "blink");
 }
 
 TEST(AppDelegate, ContextAttributesForTheWindow) {
@@ -58,6 +108,7 @@ TEST(AppDelegate, ContextAttributesForTheWindow) {
 // Minimise and restore through the window's own events: animation stops, then restarts, and
 // the foreground event goes out once per return, after animation is running again.
 TEST(AppDelegate, ForegroundEventOncePerRestoreAfterAnimationRestarts) {
+    TemporaryWritableFolder folder;
     Harness harness;
     AppDelegate app;
     ASSERT_TRUE(app.applicationDidFinishLaunching());

@@ -127,7 +127,8 @@ def main():
         shot = os.path.join(args.artifacts, "start-1024x768.png")
 
         def blue_window():
-            points = [(left + width // 2, top + height // 2), (left + 5, top + 5),
+            # Around the browser's row, which starts in the middle.
+            points = [(left + 100, top + height // 2), (left + 5, top + 5),
                       (left + width - 5, top + height - 5)]
             return all(near(p, THEME_BLUE) for p in screenshot(env, shot).pixels(points))
 
