@@ -167,9 +167,25 @@ TEST_F(SaveFixture, AFolderThatCannotBeMadeGivesAnEmptyListAndFailedSaves) {
     }
 }
 
+// A read-only mount holds for root; without the right to mount, taking away the write
+// permission does the same for anyone else.
 class ReadOnlyFolder : public SaveFixture {
   protected:
+    bool makeReadOnly(const fs::path& folder) {
+        if (mounts.readOnly(folder)) return true;
+        if (::geteuid() == 0) return false;
+        fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        restore = folder;
+        return true;
+    }
+    void TearDown() override {
+        if (!restore.empty()) fs::permissions(restore, fs::perms::owner_write, fs::perm_options::add);
+        SaveFixture::TearDown();
+    }
+
     faults::Mounts mounts;
+    fs::path restore;
 };
 
 TEST_F(ReadOnlyFolder, SavesFailAndTheListIsNotLost) {
@@ -177,7 +193,7 @@ TEST_F(ReadOnlyFolder, SavesFailAndTheListIsNotLost) {
     RefPtr<SaveData> first = newProgram("first");
     RefPtr<SaveData> second = newProgram("second");
     const std::string listBefore = bytes(kList);
-    if (!mounts.readOnly(file("savedatas"))) GTEST_SKIP() << "cannot mount here";
+    if (!makeReadOnly(file("savedatas"))) GTEST_SKIP() << "root, and no right to mount";
 
     EXPECT_TRUE(saves->saveProgram(first, cardsNamed("changed")));
     EXPECT_EQ(saves->loadProgram(first), cardsNamed("first"));
@@ -202,7 +218,7 @@ TEST_F(ReadOnlyFolder, ADamagedListIsNeitherMovedNorOverwrittenButItsProgramsSho
     put(kList, "<?xml version=\"1.0\"?><plist><dict><key>lastid</key>");
     SaveDataManager::destroyInstance();
     engine::AutoreleasePool::getInstance()->clear();
-    if (!mounts.readOnly(file("savedatas"))) GTEST_SKIP() << "cannot mount here";
+    if (!makeReadOnly(file("savedatas"))) GTEST_SKIP() << "root, and no right to mount";
 
     SaveDataManager* saves = manager();
     EXPECT_EQ(memoryIdentifiers(), (std::vector<int>{2, 1}));
