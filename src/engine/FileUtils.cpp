@@ -82,7 +82,7 @@ Value fromPlist(plist_t node, int depth) {
                 std::free(key);
                 break;
             }
-            if (key) out[key] = fromPlist(item, depth + 1);
+            if (key) out[withXmlCharacters(key)] = fromPlist(item, depth + 1);
             std::free(key);
         }
         std::free(it);

@@ -7,6 +7,10 @@ namespace engine {
 
 namespace {
 
+bool cannotCarry(char c) {
+    return (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f;
+}
+
 void appendEscaped(std::string& out, const std::string& text) {
     for (const char c : text) {
         switch (c) {
@@ -17,7 +21,7 @@ void appendEscaped(std::string& out, const std::string& text) {
         case '\t':
         case '\n': out += c; break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            if (cannotCarry(c)) {
                 out += "\xEF\xBF\xBD";
             } else {
                 out += c;
@@ -104,6 +108,18 @@ void appendValue(std::string& out, const Value& value, int depth) {
 }
 
 } // namespace
+
+std::string withXmlCharacters(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (cannotCarry(c))
+            out += "\xEF\xBF\xBD";
+        else
+            out += c;
+    }
+    return out;
+}
 
 std::string toPlistXml(const Value& root) {
     if (root.isNull()) return {};

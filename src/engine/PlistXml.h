@@ -11,4 +11,9 @@ namespace engine {
 // carriage return) become U+FFFD, so that the document always reads back.
 std::string toPlistXml(const Value& root);
 
+// The text with the characters XML 1.0 cannot carry replaced by U+FFFD, as toPlistXml writes it.
+// Dictionary keys are read through it: a key that the writer would change could otherwise sort
+// elsewhere, or meet another key, once written and read back.
+std::string withXmlCharacters(const std::string& text);
+
 } // namespace engine

@@ -78,3 +78,25 @@ TEST(FuzzRegression, ContainersOfNullsWriteAsEmptyOnes) {
                   files->getStringFromFile(temp.str() + "second.plist"));
     }
 }
+
+// Keys holding control characters were written with U+FFFD in their place, so they sorted
+// elsewhere, or became one key, at the next read, and the next write gave other bytes. Keys read
+// as they will be written.
+TEST(FuzzRegression, KeysWithControlCharactersReadAsTheyAreWritten) {
+    const testing_support::TempDir temp;
+    std::ofstream(temp.str() + "keys.plist", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>"
+           "<key>\x01title</key><string>first</string><key>identifier</key><integer>3</integer>"
+           "<key>\x02title</key><string>second</string></dict>\n</plist>\n";
+    FileUtils* files = FileUtils::getInstance();
+    const engine::ValueMap map = files->getValueMapFromFile(temp.str() + "keys.plist");
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.count("\xEF\xBF\xBDtitle"), 1u);
+
+    ASSERT_TRUE(files->writeValueMapToFile(map, temp.str() + "first.plist"));
+    const engine::ValueMap again = files->getValueMapFromFile(temp.str() + "first.plist");
+    EXPECT_EQ(again, map);
+    ASSERT_TRUE(files->writeValueMapToFile(again, temp.str() + "second.plist"));
+    EXPECT_EQ(files->getStringFromFile(temp.str() + "first.plist"),
+              files->getStringFromFile(temp.str() + "second.plist"));
+}
