@@ -1,0 +1,237 @@
+// The board selector with pseudo-terminals offered as serial ports: what the box shows, the list
+// of boards, choosing one, and searches that outlive or race the editor.
+#include "engine/EventDispatcher.h"
+#include "engine/LayerColor.h"
+#include "field/BoardFixture.h"
+#include "support/PtyBoard.h"
+
+#include <algorithm>
+
+using namespace board_test;
+using testing_support::PtyBoard;
+
+namespace {
+
+constexpr Color3B kThemeBlue{105, 208, 238};
+
+class FieldBoardsTest : public BoardFixture {
+  protected:
+    // The labels of the open list, lowest row first.
+    std::vector<Label*> rowLabels() const {
+        std::vector<Label*> labels;
+        for (Node* child : field->portPanel->getChildren())
+            if (auto* label = dynamic_cast<Label*>(child)) labels.push_back(label);
+        return labels;
+    }
+
+    // The coloured layers of the open list with the given colour.
+    std::vector<LayerColor*> layersOf(const Color3B& colour) const {
+        std::vector<LayerColor*> layers;
+        for (Node* child : field->portPanel->getChildren()) {
+            auto* layer = dynamic_cast<LayerColor*>(child);
+            if (layer && layer->getColor() == colour) layers.push_back(layer);
+        }
+        return layers;
+    }
+
+    void openList() {
+        openSettingsBar();
+        harness.tap(world(field->portBox));
+        ASSERT_NE(field->portPanel, nullptr);
+        harness.advance(0.1f);
+    }
+};
+
+} // namespace
+
+TEST_F(FieldBoardsTest, TheFirstEditorSearchesAndNamesTheChosenBoardInTheUsersLanguage) {
+    struct Case {
+        const char* locale;
+        const char* mark;
+    };
+    for (const Case c : {Case{"en_US", "* "}, Case{"ja_JP", "● "}}) {
+        SCOPED_TRACE(c.locale);
+        useLanguage(c.locale);
+        newRegistry();
+        PtyBoard board;
+        ports->set({{board.slavePath(), kBoardName}});
+        ports->hold();
+        open();
+
+        // Searching: the box says so and the reload button turns.
+        EXPECT_EQ(portText(), "Search ...");
+        EXPECT_GT(field->reloadButton->getNumberOfRunningActions(), 0u);
+
+        ports->release();
+        ASSERT_TRUE(pumpUntil([this] { return portText() != "Search ..."; }));
+        EXPECT_EQ(portText(), entry(c.mark, board.slavePath(), kBoardName));
+        EXPECT_EQ(field->reloadButton->getNumberOfRunningActions(), 0u);
+        settle();
+    }
+}
+
+TEST_F(FieldBoardsTest, TheListShowsEveryBoardAboveTheBoxAndTheDimmedAreaClosesIt) {
+    PtyBoard first;
+    PtyBoard second;
+    ports->set({{first.slavePath(), "First"}, {second.slavePath(), "Second"}});
+    openAndSearch();
+    openList();
+
+    const std::vector<Label*> labels = rowLabels();
+    ASSERT_EQ(labels.size(), 3u);
+    const Vec2 box = world(field->portBox);
+    const Size boxSize = field->portBox->getContentSize();
+    const std::vector<std::string> texts = {entry("* ", first.slavePath(), "First"),
+                                            entry("  ", second.slavePath(), "Second"),
+                                            entry("  ", "Wi-Fi", "UDP")};
+    for (size_t i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(labels[i]->getString(), texts[i]);
+        EXPECT_EQ(labels[i]->getTag(), static_cast<int>(i));
+        // Rows as large as the box, 2 apart, the first 5 above the box.
+        const float rowBottom = box.y + boxSize.height / 2 + 5 + static_cast<float>(i) * (boxSize.height + 2);
+        EXPECT_FLOAT_EQ(world(labels[i]).y, rowBottom + boxSize.height / 2);
+        EXPECT_FLOAT_EQ(world(labels[i]).x, world(field->portLabel).x);
+    }
+    EXPECT_EQ(layersOf(Color3B(217, 224, 225)).size(), 2u); // separators
+    const std::vector<LayerColor*> frame = layersOf(kThemeBlue);
+    ASSERT_EQ(frame.size(), 4u);
+    const float listHeight = 3 * boxSize.height + 2 * 2;
+    EXPECT_FLOAT_EQ(frame[2]->getContentSize().height, listHeight + 10);
+    EXPECT_FLOAT_EQ(frame[1]->getPositionY(), box.y + boxSize.height / 2 + 5 + listHeight);
+    EXPECT_EQ(field->portPanel->getOpacity(), 255);
+
+    // The list takes every touch: the reload button below it does not search.
+    const int listings = ports->listings();
+    RefPtr<Node> panel(field->portPanel);
+    harness.tap(world(field->reloadButton));
+    harness.advance(0.2f);
+    EXPECT_EQ(field->portPanel, nullptr);
+    EXPECT_EQ(panel->getParent(), nullptr) << "faded out and removed";
+    settle();
+    EXPECT_EQ(ports->listings(), listings);
+    EXPECT_EQ(registry->getSelectedIndex(), 0);
+    EXPECT_EQ(portText(), texts[0]);
+}
+
+TEST_F(FieldBoardsTest, ChoosingARowMarksItAndANewSearchKeepsTheChoiceWithoutTheMark) {
+    PtyBoard first;
+    PtyBoard second;
+    ports->set({{first.slavePath(), "First"}, {second.slavePath(), "Second"}});
+    openAndSearch();
+    openList();
+
+    // A press that slides off the row chooses nothing.
+    Label* row = rowLabels().at(1);
+    const Vec2 onRow = world(row) + Vec2(20, 0);
+    harness.touchBegan(onRow);
+    EXPECT_EQ(row->getOpacity(), 128);
+    harness.touchEnded(onRow + Vec2(0, 200));
+    EXPECT_EQ(row->getOpacity(), 255);
+    ASSERT_NE(field->portPanel, nullptr);
+
+    harness.tap(onRow);
+    settle();
+    EXPECT_EQ(field->portPanel, nullptr);
+    EXPECT_EQ(registry->getSelectedIndex(), 1);
+    EXPECT_EQ(portText(), entry("* ", second.slavePath(), "Second"));
+
+    harness.tap(world(field->reloadButton));
+    settle();
+    EXPECT_EQ(registry->getSelectedIndex(), 1);
+    EXPECT_EQ(portText(), entry("  ", second.slavePath(), "Second"));
+}
+
+// After a search that found fewer boards the choice lay past the end of the list; the box fell
+// back to the first board instead of reading past it, and a run may go there.
+TEST_F(FieldBoardsTest, ASearchWithFewerBoardsFallsBackToTheFirstBoard) {
+    PtyBoard first;
+    PtyBoard second;
+    ports->set({{first.slavePath(), "First"}, {second.slavePath(), "Second"}});
+    openAndSearch();
+    registry->setSelectedIndex(2);
+    field->startPortConnect();
+    settle();
+    ASSERT_EQ(portText(), entry("* ", "Wi-Fi", "UDP"));
+
+    ports->set({});
+    field->startPortScan();
+    settle();
+    EXPECT_EQ(portText(), entry("* ", "Wi-Fi", "UDP"));
+    EXPECT_EQ(registry->getSelectedIndex(), 0);
+    EXPECT_NE(registry->getPortListing().chosenEntry(), nullptr);
+}
+
+TEST_F(FieldBoardsTest, AFailedSearchShowsNotFoundAndTheBoxOpensNothing) {
+    ports->set({}, true);
+    openAndSearch();
+    EXPECT_EQ(portText(), "Not Found ...");
+    EXPECT_EQ(field->reloadButton->getNumberOfRunningActions(), 0u);
+    openSettingsBar();
+    harness.tap(world(field->portBox));
+    EXPECT_EQ(field->portPanel, nullptr);
+}
+
+TEST_F(FieldBoardsTest, ALaterEditorShowsTheKnownBoardAtOnceWithoutSearching) {
+    PtyBoard board;
+    ports->set({{board.slavePath(), kBoardName}});
+    openAndSearch();
+    const int listings = ports->listings();
+
+    openAndSearch();
+    EXPECT_EQ(portText(), entry("* ", board.slavePath(), kBoardName));
+    EXPECT_EQ(field->reloadButton->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(ports->listings(), listings);
+}
+
+TEST_F(FieldBoardsTest, ComingBackToTheForegroundSearchesAgain) {
+    PtyBoard board;
+    ports->set({{board.slavePath(), kBoardName}});
+    openAndSearch();
+    const int listings = ports->listings();
+
+    PtyBoard added;
+    ports->set({{board.slavePath(), kBoardName}, {added.slavePath(), "Added"}});
+    Director::getInstance()->getEventDispatcher()->dispatchCustomEvent("KESTREL_EVENT_ENTER_FORGROUND");
+    settle();
+    EXPECT_EQ(ports->listings(), listings + 1);
+    EXPECT_EQ(registry->getPortListing().ports.size(), 3u);
+}
+
+// Many triggers at once: the registry runs them one after another, and the box always shows an
+// entry of a whole list.
+TEST_F(FieldBoardsTest, SearchesStartedTogetherRunOneAtATime) {
+    PtyBoard board;
+    ports->set({{board.slavePath(), kBoardName}});
+    openAndSearch();
+    const int listings = ports->listings();
+    for (int i = 0; i < 5; ++i) {
+        harness.tap(world(field->reloadButton));
+        EXPECT_TRUE(portText() == entry("* ", board.slavePath(), kBoardName)) << portText();
+    }
+    settle();
+    EXPECT_EQ(ports->listings(), listings + 5);
+    EXPECT_EQ(portText(), entry("* ", board.slavePath(), kBoardName));
+}
+
+// A worker whose editor has gone posts nothing that runs: the label it would have set keeps its
+// text, and nothing reaches the freed scene.
+TEST_F(FieldBoardsTest, ASearchThatEndsAfterItsEditorIsGoneChangesNothing) {
+    PtyBoard board;
+    ports->set({{board.slavePath(), kBoardName}});
+    ports->hold();
+    open();
+    ASSERT_TRUE(pumpUntil([this] { return ports->listings() == 1; })); // searching, held
+
+    RefPtr<Label> label(field->portLabel);
+    RefPtr<Node> editor(field->getParent());
+    harness.runScene(Scene::create());
+    harness.step(2);
+    ASSERT_EQ(editor->getReferenceCount(), 1u);
+    editor = nullptr; // the editor is destroyed here
+    field = nullptr;
+
+    ports->release();
+    settle();
+    EXPECT_EQ(label->getString(), "Search ...");
+}
