@@ -309,6 +309,8 @@ void SaveScene::openRename(SaveItemSavedView* item) {
     ui::EditBox* box = ui::EditBox::create(Size(300, 214), "res/r_save_entry_back.png");
     box->setPosition(p.x + 150, p.y + 107);
     box->setFont("Arial", 30);
+    // The box's picture is white: the title must not be typed white on it.
+    box->setFontColor(Color4B::BLACK);
     box->setTextHorizontalAlignment(TextHAlignment::CENTER);
     box->setReturnType(ui::EditBox::KeyboardReturnType::DONE);
     box->setInputMode(ui::EditBox::InputMode::SINGLE_LINE);

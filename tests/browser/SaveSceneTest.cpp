@@ -344,6 +344,13 @@ TEST_F(SaveSceneTest, RenameDarkensEverythingButTheColumn) {
     EXPECT_LT(left.b, before.b);
     EXPECT_LT(right.b, before.b);
     EXPECT_EQ(column, before);
+
+    // The title shows in the box, dark on its white picture.
+    const float boxLeft = SaveScene::cellX(1) + offset();
+    int dark = 0;
+    for (float x = boxLeft + 20; x < boxLeft + 280; x += 1)
+        if (harness.pixelAt(Vec2(x, 107)).r < 100) ++dark;
+    EXPECT_GT(dark, 5);
 }
 
 } // namespace
