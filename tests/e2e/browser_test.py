@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""The saved-program browser end to end: kestrel-cards in a private Xvfb display over a temporary
+home, driven with xdotool at design coordinates. It starts on the browser, opens a new program,
+lays a card, returns, finds the program with its thumbnail, renames it, finds it again after a
+restart and deletes it. Play and stop are never pressed. Screenshots are kept as artefacts."""
+
+import argparse
+import os
+import plistlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_test import SKIP, THEME_BLUE, geometry, near, start_xvfb, wait_for, x  # noqa: E402
+
+WHITE = (255, 255, 255)
+
+
+class App:
+    """One run of the app in its window; points are in the 1024 by 768 design space (y up)."""
+
+    def __init__(self, path, env, artifacts):
+        self.env = env
+        self.artifacts = artifacts
+        self.process = subprocess.Popen([path], env=env)
+
+        def find_window():
+            if self.process.poll() is not None:
+                raise AssertionError(f"the app exited early with {self.process.returncode}")
+            found = x(env, "xdotool", "search", "--onlyvisible", "--name", "^KestrelApps$").stdout.split()
+            return found[0] if found else None
+
+        self.window = wait_for("the KestrelApps window", find_window, 30)
+        self.left, self.top, width, height = geometry(env, self.window)
+        assert (width, height) == (1024, 768), f"window is {width}x{height}"
+
+    def at(self, point):
+        return self.left + int(point[0]), self.top + 767 - int(point[1])
+
+    def move(self, point):
+        sx, sy = self.at(point)
+        x(self.env, "xdotool", "mousemove", "--sync", str(sx), str(sy))
+
+    def tap(self, point):
+        self.move(point)
+        x(self.env, "xdotool", "click", "1")
+
+    def press(self, point, seconds):
+        self.move(point)
+        x(self.env, "xdotool", "mousedown", "1")
+        time.sleep(seconds)
+        x(self.env, "xdotool", "mouseup", "1")
+
+    def drag(self, start, end, steps=20):
+        self.move(start)
+        x(self.env, "xdotool", "mousedown", "1")
+        time.sleep(0.1)
+        for i in range(1, steps + 1):
+            t = i / steps
+            self.move((start[0] + (end[0] - start[0]) * t, start[1] + (end[1] - start[1]) * t))
+            time.sleep(0.02)
+        time.sleep(0.1)
+        x(self.env, "xdotool", "mouseup", "1")
+
+    def key(self, *keys):
+        x(self.env, "xdotool", "key", "--clearmodifiers", *keys)
+
+    def type(self, text):
+        x(self.env, "xdotool", "type", "--delay", "40", text)
+
+    def shot(self, name):
+        path = os.path.join(self.artifacts, name)
+        x(self.env, "import", "-window", "root", "-crop", f"1024x768+{self.left}+{self.top}", path)
+        return path
+
+    def pixels(self, name, points):
+        path = self.shot(name)
+        spec = " ".join(f"%[fx:int(255*p{{{px},{767 - py}}}.{c}+0.5)]" for px, py in points for c in "rgb")
+        out = subprocess.run(["convert", path, "-format", spec, "info:"], capture_output=True, text=True,
+                             timeout=20).stdout.split()
+        values = [int(v) for v in out]
+        return [tuple(values[i:i + 3]) for i in range(0, len(values), 3)]
+
+    def wait_for_pixels(self, what, name, expected, timeout=20):
+        def seen():
+            got = self.pixels(name, [p for p, _ in expected])
+            return all(near(g, want, 8) for g, (_, want) in zip(got, expected))
+
+        wait_for(what, seen, timeout)
+
+    def close(self, closer):
+        closed = subprocess.run([closer, self.window], env=self.env, timeout=20)
+        assert closed.returncode == 0, "could not send the close request"
+        code = self.process.wait(timeout=30)
+        assert code == 0, f"the app exited with {code}"
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+# Design points.
+NEW_ITEM = (512, 384)          # cell 0 at offset 0
+FIRST_PROGRAM = (862, 384)     # cell 1's picture
+FIRST_TITLE = (862, 200)       # cell 1's title
+AROUND_ROW = (100, 384)
+LED_ON_IN_PALETTE = (165, 618)
+ROW_10 = (640, 655)
+RETURN_BUTTON = (963, 733)
+EDITOR_FIELD = (350, 400)
+DELETE_BUTTON = (412, 634)
+ALERT_OK = (362, 284)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--close", required=True)
+    parser.add_argument("--artifacts", required=True)
+    args = parser.parse_args()
+    for tool in ("Xvfb", "xdotool", "xwininfo", "import", "convert", "identify"):
+        if shutil.which(tool) is None:
+            print(f"{tool} is not installed")
+            return SKIP
+    artifacts = os.path.join(args.artifacts, "browser")
+    os.makedirs(artifacts, exist_ok=True)
+
+    xvfb, display = start_xvfb()
+    home = tempfile.mkdtemp(prefix="kestrel-e2e-home-")
+    app = None
+    try:
+        env = dict(os.environ)
+        env.update({
+            "DISPLAY": display,
+            "SDL_VIDEODRIVER": "x11",
+            "HOME": home,
+            "XDG_DATA_HOME": os.path.join(home, "data"),
+            "LANG": "en_US.UTF-8",
+            "LANGUAGE": "en_US",
+            "ASAN_OPTIONS": (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"),
+        })
+        env.pop("SDL_AUDIODRIVER", None)
+        saves = os.path.join(home, "data", "Kestrel", "KestrelCards", "savedatas")
+
+        def listed():
+            with open(os.path.join(saves, "list.plist"), "rb") as f:
+                return plistlib.load(f).get("datas", [])
+
+        # 1. The browser first, with only the item for a new program.
+        app = App(args.app, env, artifacts)
+        app.wait_for_pixels("the browser", "1-browser-empty.png", [(AROUND_ROW, THEME_BLUE)])
+        assert not near(app.pixels("1-browser-empty.png", [NEW_ITEM])[0], THEME_BLUE, 8)
+
+        # 2. "New" opens the editor, sliding in from the bottom.
+        app.tap(NEW_ITEM)
+        app.wait_for_pixels("the editor", "2-editor-new.png", [(EDITOR_FIELD, WHITE)])
+
+        # 3. An LED card on row 10 stores the program.
+        app.drag(LED_ON_IN_PALETTE, ROW_10)
+        wait_for("the program file", lambda: os.path.exists(os.path.join(saves, "1.plist")), 10)
+        time.sleep(0.5)
+        app.shot("3-editor-card-laid.png")
+
+        # 4. Back in the browser, the program follows the new-program item, with its thumbnail.
+        app.tap(RETURN_BUTTON)
+        app.wait_for_pixels("the browser again", "4-browser-one-program.png", [(AROUND_ROW, THEME_BLUE)])
+        wait_for("the thumbnail", lambda: os.path.exists(os.path.join(saves, "img1.png")), 10)
+        size = subprocess.run(["identify", "-format", "%w %h", os.path.join(saves, "img1.png")],
+                              capture_output=True, text=True, timeout=20).stdout.split()
+        assert size == ["570", "570"], f"thumbnail is {size}"
+        records = listed()
+        assert len(records) == 1 and records[0]["identifier"] == 1, records
+        time.sleep(0.7)
+        app.shot("4-browser-one-program.png")
+
+        # 5. Rename through the title.
+        app.tap(FIRST_TITLE)
+        time.sleep(0.5)
+        app.shot("5-rename-open.png")
+        app.key(*(["BackSpace"] * 30))
+        app.type("Blink")
+        app.key("Return")
+        wait_for("the new title", lambda: listed()[0]["title"] == "Blink", 10)
+        time.sleep(0.3)
+        app.shot("5-renamed.png")
+
+        # 6. After a restart the program is still there, under its new name.
+        app.close(args.close)
+        app = App(args.app, env, artifacts)
+        app.wait_for_pixels("the browser after a restart", "6-browser-after-restart.png",
+                            [(AROUND_ROW, THEME_BLUE)])
+        time.sleep(0.5)
+        app.shot("6-browser-after-restart.png")
+        assert [r["title"] for r in listed()] == ["Blink"]
+
+        # 7. A long press starts delete mode; delete asks first, OK deletes the files.
+        app.press(FIRST_PROGRAM, 2.7)
+        time.sleep(0.3)
+        app.shot("7-delete-mode.png")
+        app.tap(DELETE_BUTTON)
+        time.sleep(0.5)
+        app.shot("7-delete-alert.png")
+        app.tap(ALERT_OK)
+        wait_for("the deletion", lambda: listed() == [], 10)
+        assert not os.path.exists(os.path.join(saves, "1.plist"))
+        assert not os.path.exists(os.path.join(saves, "img1.png"))
+        time.sleep(0.5)
+        app.shot("8-browser-after-delete.png")
+
+        app.close(args.close)
+        app = None
+        print("ok: browser, new program, thumbnail, rename, restart, delete")
+        return 0
+    finally:
+        if app is not None:
+            app.kill()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
