@@ -121,12 +121,13 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--close", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--locale", default="en_US", help="the system language the app sees")
     args = parser.parse_args()
     for tool in ("Xvfb", "xdotool", "xwininfo", "import", "convert", "identify"):
         if shutil.which(tool) is None:
             print(f"{tool} is not installed")
             return SKIP
-    artifacts = os.path.join(args.artifacts, "browser")
+    artifacts = os.path.join(args.artifacts, "browser-" + args.locale)
     os.makedirs(artifacts, exist_ok=True)
 
     xvfb, display = start_xvfb()
@@ -139,8 +140,9 @@ def main():
             "SDL_VIDEODRIVER": "x11",
             "HOME": home,
             "XDG_DATA_HOME": os.path.join(home, "data"),
-            "LANG": "en_US.UTF-8",
-            "LANGUAGE": "en_US",
+            "LANG": args.locale + ".UTF-8",
+            "LANGUAGE": args.locale,
+            "LC_ALL": args.locale + ".UTF-8",
             "ASAN_OPTIONS": (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"),
         })
         env.pop("SDL_AUDIODRIVER", None)
