@@ -112,7 +112,14 @@ RefPtr<Texture2D> SdlGraphicsBackend::textureFromSurface(SDL_Surface* surface) {
 }
 
 RefPtr<Texture2D> SdlGraphicsBackend::loadImage(const std::string& fullPath) {
-    SurfacePtr loaded(IMG_Load(fullPath.c_str()));
+    // PNG and JPEG only: thumbnails come from a folder anyone can write, and the other decoders of
+    // SDL_image (SVG, XCF, TGA, ...) are never needed, so a file is never handed to them.
+    SDL_RWops* file = SDL_RWFromFile(fullPath.c_str(), "rb");
+    if (!file) return nullptr;
+    SurfacePtr loaded(IMG_isPNG(file)   ? IMG_LoadPNG_RW(file)
+                      : IMG_isJPG(file) ? IMG_LoadJPG_RW(file)
+                                        : nullptr);
+    SDL_RWclose(file);
     if (!loaded) return nullptr;
     // Straight alpha in a known layout, whatever the file held (palette, grey, RGB).
     SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
