@@ -6,6 +6,7 @@
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/Director.h"
+#include "engine/Event.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
 #include "engine/LayerColor.h"
@@ -34,6 +35,8 @@ SaveScene::EditorFactory& editorFactory() {
 const Color4B kThemeBlue{105, 208, 238, 255};
 constexpr float kSlideSeconds = 0.5f;
 constexpr std::uint8_t kButtonPressedOpacity = 192;
+constexpr float kWheelStep = 60.0f;
+const char* const kAlertName = "deleteAlert";
 
 Rect worldBox(const Node* node) {
     Rect box = node->getBoundingBox();
@@ -75,7 +78,23 @@ bool SaveScene::init() {
     scrollView->setScrollAxis(ScrollAxis::Horizontal);
     addChild(scrollView);
     rebuildList();
+    addWheelListener();
     return true;
+}
+
+// On a desktop the wheel is expected to move the row too; it goes forward when turned towards
+// the user, and stays within the row.
+void SaveScene::addWheelListener() {
+    auto* mouse = EventListenerMouse::create();
+    mouse->onMouseScroll = [this](EventMouse* event) {
+        if (renameOverlay != nullptr || getChildByName(kAlertName) != nullptr) return;
+        const float step = event->getScrollY() + event->getScrollX();
+        if (step == 0.0f) return;
+        const float lowest = std::min(0.0f, kViewWidth - scrollView->getContentSize().width);
+        const float x = std::clamp(scrollView->getOffset().x - kWheelStep * step, lowest, 0.0f);
+        scrollView->setOffset(Vec2(x, 0), false);
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
 }
 
 int SaveScene::recordCount() const {
@@ -266,6 +285,7 @@ void SaveScene::confirmDelete() {
     alert->cancelCallback = [](AlertView* view) { view->close(); };
     alert->outsideCallback = [](AlertView* view) { view->close(); };
     alert->okCallback = [this](AlertView* view) { deleteSelection(view); };
+    alert->setName(kAlertName);
     addChild(alert);
     alert->setOpacity(0);
     alert->runAction(Sequence::create(FadeIn::create(0.05f)));

@@ -78,6 +78,7 @@ class SaveScene : public engine::Layer,
     SaveItemSavedView* renameItem = nullptr;
 
   private:
+    void addWheelListener();
     int recordCount() const;
     void placeCell(int n, bool atFront);
     // A button of the delete overlay: dimmed while pressed, acts when released on it.

@@ -144,6 +144,27 @@ TEST_F(SaveSceneTest, RecyclesItemsThroughThePool) {
     EXPECT_GE(browser->itemPool.size(), 2u);
 }
 
+// The mouse wheel moves the row within its ends, and not while a rename or the alert is open.
+TEST_F(SaveSceneTest, WheelScrollsTheRowWithinItsEnds) {
+    for (int i = 1; i <= 4; ++i)
+        addProgram("p" + std::to_string(i));
+    browser = showBrowser();
+    const float lowest = 1024 - (362 * 2 + 5 * 300 + 4 * 50);
+    harness.mouseScroll(Vec2(512, 384), 0, 2);
+    EXPECT_EQ(offset(), -120);
+    EXPECT_EQ(SaveScene::savedScrollX, -120);
+    harness.mouseScroll(Vec2(512, 384), 0, 100);
+    EXPECT_EQ(offset(), lowest);
+    EXPECT_EQ(visibleCells().back(), 4);
+    harness.mouseScroll(Vec2(512, 384), 0, -100);
+    EXPECT_EQ(offset(), 0);
+
+    harness.tap(title(1));
+    ASSERT_NE(browser->renameOverlay, nullptr);
+    harness.mouseScroll(Vec2(512, 384), 0, 2);
+    EXPECT_EQ(offset(), 0);
+}
+
 // The offset is kept for the next browser, and pulled back when the row got shorter.
 TEST_F(SaveSceneTest, OffsetIsKeptAcrossBrowsersAndPulledBack) {
     for (int i = 1; i <= 12; ++i)
