@@ -110,6 +110,11 @@ FIRST_TITLE = (862, 200)       # cell 1's title
 AROUND_ROW = (100, 384)
 LED_ON_IN_PALETTE = (165, 618)
 ROW_10 = (640, 655)
+WAIT_IN_PALETTE = (165, 355)
+ROW_20 = (640, 527)
+ALL_TAB = (227, 740)
+THIRD_IN_PALETTE = (165, 355)
+ROW_30 = (640, 399)
 RETURN_BUTTON = (963, 733)
 EDITOR_FIELD = (350, 400)
 DELETE_BUTTON = (412, 634)
@@ -161,11 +166,33 @@ def main():
         app.tap(NEW_ITEM)
         app.wait_for_pixels("the editor", "2-editor-new.png", [(EDITOR_FIELD, WHITE)])
 
-        # 3. An LED card on row 10 stores the program.
+        # 3. An LED card on row 10 stores the program; a wait card goes on row 20, and a number
+        # card from the "All" set on row 30 takes a typed number.
         app.drag(LED_ON_IN_PALETTE, ROW_10)
         wait_for("the program file", lambda: os.path.exists(os.path.join(saves, "1.plist")), 10)
+        app.drag(WAIT_IN_PALETTE, ROW_20)
+        app.tap(ALL_TAB)
         time.sleep(0.5)
-        app.shot("3-editor-card-laid.png")
+        app.shot("3-editor-all-cards.png")
+        app.drag(THIRD_IN_PALETTE, ROW_30)
+        time.sleep(0.5)
+        app.tap(ROW_30)
+        time.sleep(0.5)
+        app.shot("3-editor-number-entry.png")
+        app.key(*(["BackSpace"] * 5))
+        app.type("25")
+        app.key("Return")
+
+        def stored_cards():
+            with open(os.path.join(saves, "1.plist"), "rb") as f:
+                program = plistlib.load(f)
+            cards = program if isinstance(program, list) else next(
+                (v for v in program.values() if isinstance(v, list)), [])
+            return sorted((c["tab"], c["index"], c["value"]) for c in cards)
+
+        wait_for("the three cards stored", lambda: stored_cards() == [(0, 0, ""), (0, 2, ""), (2, 2, "25")], 10)
+        time.sleep(0.5)
+        app.shot("3-editor-cards-laid.png")
 
         # 4. Back in the browser, the program follows the new-program item, with its thumbnail.
         app.tap(RETURN_BUTTON)
