@@ -2,6 +2,7 @@
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/Director.h"
+#include "engine/Event.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
 #include "engine/LayerColor.h"
@@ -75,7 +76,10 @@ void FieldScene::openNumberEditor(InputCardSprite* card) {
     // The overlay takes every touch: a tap anywhere ends the entry.
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
-    listener->onTouchBegan = [this, editBox](Touch*, Event*) {
+    listener->onTouchBegan = [this, editBox](Touch*, Event* event) {
+        // The tap that ends the entry is spent on it: once the overlay's listener is gone it would
+        // otherwise reach the buttons and cards below.
+        event->stopPropagation();
         applyNumber(editBox);
         return true;
     };

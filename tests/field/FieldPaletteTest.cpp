@@ -1,0 +1,273 @@
+// The palette of the real editor, headless: the cards of each set with their counts, offsets kept
+// per set, and cards taken to the field by a long press or a rightward drag.
+#include "EditingFixture.h"
+#include "engine/EventDispatcher.h"
+#include "engine/LabelAtlas.h"
+#include "engine/Ref.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace editing_test;
+
+namespace {
+
+class PaletteTest : public EditingTest {
+  protected:
+    CardSprite* item(int index) const { return field->paletteItems.at(static_cast<std::size_t>(index)); }
+    // The palette card nearest the middle of the palette's view.
+    CardSprite* middleItem() const {
+        CardSprite* best = nullptr;
+        for (CardSprite* card : field->paletteItems) {
+            if (!best || std::abs(worldCentre(card).y - view().getMidY()) <
+                             std::abs(worldCentre(best).y - view().getMidY()))
+                best = card;
+        }
+        return best;
+    }
+    std::string count(int index) const {
+        return field->paletteCountLabels.at(static_cast<std::size_t>(index))->getString();
+    }
+    // The palette's view on the screen: 265 by 710 at (5, 5).
+    Rect view() const { return field->paletteView->viewRectInWorld(); }
+
+    // A finger on a palette card moved by `steps` of `step` each, one frame apart, still down.
+    void pressAndMove(const Vec2& from, const Vec2& step, int steps) {
+        harness.touchBegan(from);
+        harness.step();
+        Vec2 at = from;
+        for (int i = 0; i < steps; ++i) {
+            at += step;
+            harness.touchMoved(at);
+            harness.step();
+        }
+        finger = at;
+    }
+
+    Vec2 finger;
+};
+
+TEST_F(PaletteTest, EachSetShowsItsCardsFromTheTopWithZeroCounts) {
+    for (int set : {kBasic, static_cast<int>(CardSet::paprika), kFull}) {
+        SCOPED_TRACE(set);
+        field->selectTab(set);
+        const std::size_t n = field->cardCounts[static_cast<std::size_t>(set)].size();
+        ASSERT_EQ(field->paletteItems.size(), n);
+        ASSERT_EQ(field->paletteCountLabels.size(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            CardSprite* card = field->paletteItems.at(i);
+            EXPECT_EQ(card->index, static_cast<int>(i));
+            EXPECT_EQ(card->tab, set);
+            EXPECT_EQ(card->face->getTexture(),
+                      texture(DeviceManager::getInstance()->getCardPicture(static_cast<int>(i), set)));
+            // Right-aligned 5 from the view's right edge, 20 between cards, first on top.
+            EXPECT_FLOAT_EQ(card->getBoundingBox().getMaxX(), 265 - 5);
+            if (i > 0) {
+                EXPECT_FLOAT_EQ(field->paletteItems.at(i - 1)->getBoundingBox().getMinY(),
+                                card->getBoundingBox().getMaxY() + 20);
+            }
+            EXPECT_EQ(field->paletteCountLabels.at(i)->getString(), "0");
+            // The count sits on the badge left of its card.
+            const Vec2 label = worldCentre(field->paletteCountLabels.at(i));
+            EXPECT_LT(label.x, world(card, Vec2::ZERO).x);
+            EXPECT_FLOAT_EQ(label.y, worldCentre(card).y);
+        }
+        // A first showing starts at the top: the first card 40 below the view's top edge.
+        CardSprite* first = item(0);
+        EXPECT_FLOAT_EQ(world(first, Vec2(0, first->getContentSize().height)).y, view().getMaxY() - 40);
+    }
+}
+
+TEST_F(PaletteTest, RebuildingDropsTheListenersOfTheOldCards) {
+    const RefPtr<CardSprite> old(item(0));
+    EXPECT_TRUE(Director::getInstance()->getEventDispatcher()->hasListenersFor(old.get()));
+    field->selectTab(kFull);
+    EXPECT_FALSE(Director::getInstance()->getEventDispatcher()->hasListenersFor(old.get()));
+    EXPECT_EQ(old->getParent(), nullptr);
+}
+
+TEST_F(PaletteTest, OffsetIsRememberedPerSet) {
+    field->selectTab(kFull);
+    const float top = field->paletteView->getOffset().y;
+    // A wheel over the palette scrolls it.
+    harness.mouseScroll(Vec2(100, 300), 0, 25);
+    harness.step();
+    const float scrolled = field->paletteView->getOffset().y;
+    ASSERT_EQ(scrolled, top + 250);
+
+    field->selectTab(kBasic);
+    EXPECT_FLOAT_EQ(field->paletteView->getOffset().y, field->paletteView->minOffset().y);
+    field->selectTab(kFull);
+    EXPECT_FLOAT_EQ(field->paletteView->getOffset().y, scrolled);
+    field->selectTab(kBasic);
+    EXPECT_FLOAT_EQ(field->paletteView->getOffset().y, field->paletteView->minOffset().y);
+}
+
+TEST_F(PaletteTest, CountsFollowTheCardsOfTheirOwnSet) {
+    field->placeCard(0, kBasic, Vec2(800, 5000), 255);
+    field->placeCard(0, kBasic, Vec2(800, 4800), 255);
+    field->placeCard(3, kFull, Vec2(800, 4600), 255);
+    EXPECT_EQ(count(0), "2");
+    EXPECT_EQ(count(3), "0");
+    field->selectTab(kFull);
+    EXPECT_EQ(count(3), "1");
+    EXPECT_EQ(count(0), "0");
+
+    // A count of another set changes nothing on the shown one.
+    field->cardCounts[kBasic][3] = 7;
+    field->updatePaletteCount(3, kBasic);
+    EXPECT_EQ(count(3), "1");
+}
+
+TEST_F(PaletteTest, DragToTheRightPlacesACardThatSnapsIntoTheFirstRow) {
+    CardSprite* source = item(0);
+    const Vec2 start = worldCentre(source);
+    // Rightwards by 12: the copy appears at the card's own place once 10 is passed.
+    pressAndMove(start, Vec2(12, 0), 1);
+    ASSERT_NE(field->paletteGhost, nullptr);
+    EXPECT_EQ(field->paletteGhost->face->getOpacity(), 150);
+    EXPECT_EQ(field->paletteGhost->getPosition(), start + Vec2(12, 0));
+    EXPECT_EQ(field->paletteDropCard, nullptr);
+
+    // Past the palette's edge a card is created on the field, translucent, under the copy.
+    const Vec2 target = world(head(0), head(0)->connectors[0].anchor) + Vec2(130, 20);
+    const int steps = 40;
+    const Vec2 step = (target - finger) / static_cast<float>(steps);
+    CardSprite* placed = nullptr;
+    for (int i = 0; i < steps; ++i) {
+        finger += step;
+        harness.touchMoved(finger);
+        harness.step();
+        if (!placed && field->paletteDropCard) {
+            placed = field->paletteDropCard;
+            EXPECT_FALSE(field->paletteGhost->isVisible());
+            EXPECT_EQ(placed->face->getOpacity(), 150);
+            EXPECT_EQ(placed->index, 0);
+            EXPECT_EQ(placed->tab, kBasic);
+            EXPECT_GE(field->paletteGhost->getPositionX(), 275 + 100);
+            EXPECT_TRUE(worldCentre(placed).fuzzyEquals(field->paletteGhost->getPosition(), 0.01f));
+        }
+    }
+    ASSERT_NE(placed, nullptr);
+    // A last short move puts the card's left-edge middle just right of the row head's anchor.
+    const Vec2 anchor = world(head(0), head(0)->connectors[0].anchor);
+    finger += anchor + Vec2(3, 2) - world(placed, placed->connectors[0].anchor);
+    harness.touchMoved(finger);
+    harness.step();
+    harness.touchEnded(finger);
+    harness.step();
+
+    EXPECT_EQ(placed->face->getOpacity(), 255);
+    EXPECT_EQ(field->paletteGhost, nullptr);
+    EXPECT_EQ(field->paletteDropCard, nullptr);
+    EXPECT_TRUE(field->movingCards.empty());
+    EXPECT_FALSE(field->isScheduled("autoScrollStep"));
+    // Snapped: its left-edge middle 5 right of the row head's left edge, the head dark.
+    EXPECT_EQ(head(0)->connectors[0].partner, placed);
+    EXPECT_EQ(head(0)->face->getColor(), kOccupied);
+    EXPECT_TRUE(world(placed, Vec2(0, placed->getContentSize().height / 2))
+                    .fuzzyEquals(world(head(0), Vec2(5, head(0)->getContentSize().height / 2)), 0.01f));
+    EXPECT_EQ(count(0), "1");
+    EXPECT_EQ(field->cardCounts[kBasic][0], 1);
+    ASSERT_EQ(field->placedCards.size(), 1u);
+
+    // Stored at once.
+    const ValueVector stored = storedCards();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].asValueMap().at("index").asInt(), 0);
+    EXPECT_EQ(stored[0].asValueMap().at("tab").asInt(), kBasic);
+}
+
+TEST_F(PaletteTest, LongPressShowsTheCopyOffsetAndReleasingOverThePaletteDiscardsIt) {
+    CardSprite* source = item(1);
+    const Vec2 start = worldCentre(source);
+    harness.touchBegan(start);
+    harness.advance(0.6f);
+    EXPECT_EQ(field->paletteGhost, nullptr);
+    harness.advance(0.15f);
+    ASSERT_NE(field->paletteGhost, nullptr);
+    EXPECT_EQ(field->paletteGhost->getPosition(), start + Vec2(3, 3));
+    EXPECT_EQ(field->paletteGhost->index, 1);
+    EXPECT_EQ(field->paletteGhost->face->getOpacity(), 150);
+    const RefPtr<CardSprite> ghost(field->paletteGhost);
+
+    // The copy follows the finger in any direction; the palette does not scroll under it.
+    const float offset = field->paletteView->getOffset().y;
+    harness.touchMoved(start + Vec2(0, -40));
+    harness.step();
+    EXPECT_EQ(ghost->getPosition(), start + Vec2(3, -37));
+    EXPECT_EQ(field->paletteView->getOffset().y, offset);
+
+    harness.touchEnded(start + Vec2(0, -40));
+    harness.step();
+    EXPECT_EQ(field->paletteGhost, nullptr);
+    EXPECT_EQ(ghost->getParent(), nullptr);
+    EXPECT_TRUE(field->placedCards.empty());
+    EXPECT_EQ(count(1), "0");
+}
+
+TEST_F(PaletteTest, ADragAfterAShortHoldTakesTheCopyFromTheCardsOwnPlace) {
+    const Vec2 start = worldCentre(item(0));
+    harness.touchBegan(start);
+    harness.advance(0.6f);
+    harness.touchMoved(start + Vec2(10, 0));
+    harness.step();
+    ASSERT_NE(field->paletteGhost, nullptr);
+    EXPECT_EQ(field->paletteGhost->getPosition(), start + Vec2(10, 0));
+    // The long press no longer makes a second copy.
+    CardSprite* ghost = field->paletteGhost;
+    harness.advance(0.5f);
+    EXPECT_EQ(field->paletteGhost, ghost);
+    harness.touchEnded(start + Vec2(10, 0));
+    harness.step();
+}
+
+TEST_F(PaletteTest, DragsThatDoNotHeadRightScrollThePalette) {
+    struct Case {
+        const char* name;
+        Vec2 step; // per frame, two frames
+    };
+    const Case cases[] = {
+        {"up", Vec2(0, -8)},
+        {"down", Vec2(0, 8)},
+        {"steep right", Vec2(3, 8)},
+        {"left", Vec2(-8, 0)},
+    };
+    field->selectTab(kFull);
+    field->paletteView->setOffset(Vec2(0, field->paletteView->minOffset().y / 2), false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vec2 start = worldCentre(middleItem());
+        pressAndMove(start, c.step, 2);
+        harness.advance(1.0f);
+        EXPECT_EQ(field->paletteGhost, nullptr);
+        EXPECT_TRUE(field->paletteDragStarted);
+        harness.touchEnded(finger);
+        harness.advance(1.0f);
+        EXPECT_TRUE(field->placedCards.empty());
+    }
+    // A vertical drag of 15 moved the palette with the finger.
+    const float before = field->paletteView->getOffset().y;
+    const Vec2 start = worldCentre(middleItem());
+    pressAndMove(start, Vec2(0, 15), 3);
+    EXPECT_GT(field->paletteView->getOffset().y, before);
+    harness.touchEnded(finger);
+    harness.advance(1.0f);
+}
+
+TEST_F(PaletteTest, CardsScrolledOutOfThePaletteCannotBeTaken) {
+    // The first card of the full set, scrolled up behind the tabs.
+    field->selectTab(kFull);
+    field->paletteView->setOffset(Vec2(0, field->paletteView->minOffset().y + 300), false);
+    const Vec2 hidden = worldCentre(item(0));
+    ASSERT_GT(hidden.y, view().getMaxY() + 20);
+    // Below the header, where no tab lies, to reach the card's own listener.
+    harness.touchBegan(Vec2(hidden.x, 740));
+    harness.advance(1.0f);
+    EXPECT_EQ(field->paletteGhost, nullptr);
+    harness.touchEnded(Vec2(hidden.x, 740));
+    harness.step();
+}
+
+} // namespace

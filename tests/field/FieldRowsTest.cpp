@@ -1,0 +1,302 @@
+// Removing cards and editing rows in the real editor, headless: the card-clean bin with its
+// doubled box, the deletion's flight, and rows inserted and deleted with the cards sliding along.
+#include "EditingFixture.h"
+#include "engine/ActionInterval.h"
+#include "engine/EventDispatcher.h"
+#include "engine/LabelAtlas.h"
+#include "engine/Ref.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+using namespace editing_test;
+
+namespace {
+
+constexpr Color3B kOverBin{0, 30, 70};
+constexpr int kLastRow = 39;
+
+class RowsTest : public EditingTest {
+  protected:
+    Sprite* bin() const { return field->cardCleanSprite; }
+    Vec2 binCentre() const { return worldCentre(bin()); }
+    Size binSize() const { return bin()->getContentSize(); }
+
+    // Where a card snapped onto `row` lies: its left-edge middle on the row head's anchor.
+    Vec2 snappedPosition(const CardSprite* card, int row) const {
+        return card->getPosition() + field->fieldPoint(head(row), head(row)->connectors[0].anchor) -
+               field->fieldPoint(card, card->connectors[0].anchor);
+    }
+
+    int count(int index, int tab) const {
+        return field->cardCounts[static_cast<std::size_t>(tab)][static_cast<std::size_t>(index)];
+    }
+
+    // The row's add or delete button, found in the field by its image and tag.
+    Sprite* rowButton(const std::string& image, int row) const {
+        for (Node* node : field->fieldView->container->getChildren()) {
+            auto* sprite = dynamic_cast<Sprite*>(node);
+            if (sprite && sprite->getTag() == row && sprite->getTexture() == texture(image)) return sprite;
+        }
+        return nullptr;
+    }
+
+    // The card in each row, null for an empty one.
+    std::vector<CardSprite*> rows() const {
+        std::vector<CardSprite*> cards;
+        for (int i = 0; i <= kLastRow; ++i)
+            cards.push_back(head(i)->connectors[0].partner);
+        return cards;
+    }
+};
+
+TEST_F(RowsTest, ACardDroppedOnTheBinFliesIntoItAndLeavesTheField) {
+    CardSprite* card = putOnRow(0, kBasic, 0);
+    putOnRow(0, kBasic, 1);
+    EXPECT_EQ(field->paletteCountLabels.at(0)->getString(), "2");
+    const RefPtr<CardSprite> keep(card);
+
+    Vec2 finger = worldCentre(card);
+    harness.touchBegan(finger);
+    harness.advance(0.1f);
+    ASSERT_TRUE(field->cardDragActive);
+    const Vec2 step = (binCentre() - finger) / 30.0f;
+    for (int i = 0; i < 30; ++i) {
+        finger += step;
+        harness.touchMoved(finger);
+        harness.step();
+    }
+    // Over the bin: the card is tinted and the bin opens.
+    EXPECT_EQ(card->face->getColor(), kOverBin);
+    EXPECT_EQ(bin()->getTexture(), texture("res/r_card_clean_on.png"));
+    EXPECT_TRUE(field->overCardClean);
+
+    harness.touchEnded(finger);
+    harness.step();
+    EXPECT_FALSE(field->placedCards.contains(card));
+    EXPECT_EQ(count(0, kBasic), 1);
+    EXPECT_EQ(field->paletteCountLabels.at(0)->getString(), "1");
+    EXPECT_EQ(head(0)->connectors[0].partner, nullptr);
+    EXPECT_EQ(card->connectors[0].partner, nullptr);
+    EXPECT_EQ(card->face->getColor(), Color3B::WHITE);
+    EXPECT_FALSE(Director::getInstance()->getEventDispatcher()->hasListenersFor(card));
+    // The drop saved a field without it.
+    EXPECT_EQ(storedCards().size(), 1u);
+
+    // It flies to the bin while shrinking to a tenth, fades, and is gone after 0.3 s.
+    harness.advance(0.2f);
+    EXPECT_TRUE(worldCentre(card).fuzzyEquals(binCentre(), 0.5f));
+    EXPECT_NEAR(card->getScale(), 0.1f, 1e-4f);
+    ASSERT_NE(card->getParent(), nullptr);
+    harness.advance(0.12f);
+    EXPECT_EQ(card->getParent(), nullptr);
+    EXPECT_EQ(card->face->getOpacity(), 0);
+}
+
+TEST_F(RowsTest, TheBinTakesCardsWithinTwiceItsSize) {
+    const Size s = binSize();
+    struct Case {
+        const char* name;
+        Vec2 fromCentre;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"centre", Vec2(0, 0), true},
+        {"just outside the image", Vec2(s.width / 2 + 20, 0), true},
+        {"near the corner of the doubled box", Vec2(-s.width + 0.5f, -s.height + 0.5f), true},
+        {"past the doubled box", Vec2(s.width + 1, 0), false},
+        {"below it", Vec2(0, -s.height - 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardSprite* card = putOnRow(1, kBasic, 4);
+        const Vec2 at = binCentre() + c.fromCentre;
+        EXPECT_EQ(field->hoverCardClean(card, at), c.deleted);
+        EXPECT_EQ(card->face->getColor(), c.deleted ? kOverBin : Color3B::WHITE);
+        EXPECT_EQ(bin()->getTexture(),
+                  texture(c.deleted ? "res/r_card_clean_on.png" : "res/r_card_clean.png"));
+        EXPECT_EQ(field->dropOnCardClean(card, at), c.deleted);
+        EXPECT_EQ(field->placedCards.contains(card), !c.deleted);
+        EXPECT_EQ(count(1, kBasic), c.deleted ? 0 : 1);
+        if (!c.deleted) field->deleteCard(card);
+        harness.advance(0.4f);
+    }
+}
+
+TEST_F(RowsTest, DeletingIsDoneOnceAndOnlyForCardsOnTheField) {
+    CardSprite* card = putOnRow(2, kBasic, 0);
+    field->deleteCard(card);
+    field->deleteCard(card);
+    field->deleteCard(nullptr);
+    EXPECT_EQ(count(2, kBasic), 0);
+    EXPECT_TRUE(field->placedCards.empty());
+}
+
+TEST_F(RowsTest, ADeletedCardIsForgottenByItsNeighbours) {
+    CardSprite* above = putOnRow(0, kBasic, 0);
+    CardSprite* gone = putOnRow(1, kBasic, 1);
+    CardSprite* free = field->placeCard(2, kBasic, Vec2(900, 4000), 255);
+    // As a snap leaves them: linked to the cards of the rows around.
+    above->links[2] = gone;
+    gone->links[0] = above;
+    free->links[1] = gone;
+    field->deleteCard(gone);
+    EXPECT_EQ(above->links[2], nullptr);
+    EXPECT_EQ(free->links[1], nullptr);
+    EXPECT_EQ(gone->links, (std::array<CardSprite*, 4>{}));
+}
+
+TEST_F(RowsTest, TheAddButtonAtLine30PushesTheCardsDownOneRow) {
+    std::vector<CardSprite*> cards = {putOnRow(0, kBasic, 2), putOnRow(1, kBasic, 3), putOnRow(2, kBasic, 4)};
+    CardSprite* top = putOnRow(3, kBasic, 0);
+    std::vector<Vec2> from, to;
+    for (int i = 0; i < 3; ++i) {
+        from.push_back(cards[static_cast<std::size_t>(i)]->getPosition());
+        to.push_back(snappedPosition(cards[static_cast<std::size_t>(i)], 3 + i));
+    }
+
+    Sprite* add = rowButton("res/r_btn_add.png", 2);
+    ASSERT_NE(add, nullptr);
+    harness.tap(worldCentre(add));
+
+    // At once the rows know their new cards, and the grey moves along.
+    std::vector<CardSprite*> expected(40, nullptr);
+    expected[0] = top;
+    expected[3] = cards[0];
+    expected[4] = cards[1];
+    expected[5] = cards[2];
+    EXPECT_EQ(rows(), expected);
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(head(i)->face->getColor(),
+                  expected[static_cast<std::size_t>(i)] ? kOccupied : Color3B::WHITE);
+        if (CardSprite* c = expected[static_cast<std::size_t>(i)]) {
+            EXPECT_EQ(c->connectors[0].partner, head(i));
+        }
+    }
+    // Nothing was deleted: the bin stays hidden.
+    EXPECT_EQ(bin()->getOpacity(), 0);
+
+    // The cards slide in 0.1 s.
+    EXPECT_GT(cards[0]->getPositionY(), to[0].y);
+    harness.advance(0.15f);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(cards[i]->getPosition().fuzzyEquals(to[i], 0.01f));
+        EXPECT_NE(cards[i]->getPosition(), from[i]);
+    }
+    EXPECT_EQ(bin()->getOpacity(), 0);
+}
+
+TEST_F(RowsTest, RowEditsAreStoredWhereTheCardsEndUp) {
+    CardSprite* moved = putOnRow(4, kBasic, 5);
+    CardSprite* stays = putOnRow(5, kBasic, 1);
+    const Vec2 end = snappedPosition(moved, 6);
+    field->insertRow(3);
+
+    // Stored at once, with the slide's end rather than where the card is on its way.
+    const ValueVector stored = storedCards();
+    ASSERT_EQ(stored.size(), 2u);
+    const ValueMap& first = stored[0].asValueMap();
+    EXPECT_EQ(first.at("index").asInt(), 4);
+    EXPECT_EQ(first.at("y").asInt(), static_cast<int>(end.y));
+    EXPECT_EQ(first.at("x").asInt(), static_cast<int>(end.x));
+    EXPECT_EQ(stored[1].asValueMap().at("y").asInt(), static_cast<int>(stays->getPositionY()));
+    // The card itself still slides from where it was.
+    EXPECT_GT(moved->getPositionY(), end.y);
+    harness.advance(0.15f);
+    EXPECT_TRUE(moved->getPosition().fuzzyEquals(end, 0.01f));
+
+    field->deleteRow(1);
+    const ValueVector after = storedCards();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].asValueMap().at("y").asInt(), static_cast<int>(snappedPosition(moved, 5).y));
+}
+
+TEST_F(RowsTest, RowEditsOnAnEmptyFieldStoreNothing) {
+    field->insertRow(0);
+    field->deleteRow(7);
+    EXPECT_EQ(SaveDataManager::getInstance()->getDataCount(), 0);
+}
+
+TEST_F(RowsTest, InsertingWithACardInTheLastRowDeletesItAndFlashesTheBin) {
+    CardSprite* last = putOnRow(5, kBasic, kLastRow);
+    CardSprite* first = putOnRow(0, kBasic, 0);
+    const RefPtr<CardSprite> keep(last);
+    field->insertRow(10);
+
+    EXPECT_FALSE(field->placedCards.contains(last));
+    EXPECT_EQ(count(5, kBasic), 0);
+    EXPECT_EQ(field->paletteCountLabels.at(5)->getString(), "0");
+    EXPECT_EQ(head(kLastRow)->connectors[0].partner, nullptr);
+    EXPECT_EQ(head(kLastRow)->face->getColor(), Color3B::WHITE);
+    EXPECT_EQ(head(0)->connectors[0].partner, first);
+
+    harness.advance(0.1f);
+    EXPECT_EQ(bin()->getOpacity(), 255);
+    EXPECT_EQ(bin()->getTexture(), texture("res/r_card_clean_on.png"));
+    harness.advance(0.2f);
+    EXPECT_EQ(bin()->getTexture(), texture("res/r_card_clean.png"));
+    harness.advance(0.4f);
+    EXPECT_EQ(bin()->getOpacity(), 0);
+    EXPECT_EQ(last->getParent(), nullptr);
+}
+
+TEST_F(RowsTest, DeletingTheTopRowRemovesItsCardAndLiftsTheRest) {
+    CardSprite* gone = putOnRow(0, kBasic, 0);
+    CardSprite* second = putOnRow(1, kBasic, 1);
+    CardSprite* bottom = putOnRow(2, kBasic, kLastRow);
+    const Vec2 end = snappedPosition(second, 0);
+    field->deleteRow(0);
+
+    std::vector<CardSprite*> expected(40, nullptr);
+    expected[0] = second;
+    expected[kLastRow - 1] = bottom;
+    EXPECT_EQ(rows(), expected);
+    EXPECT_FALSE(field->placedCards.contains(gone));
+    EXPECT_EQ(count(0, kBasic), 0);
+    EXPECT_EQ(head(0)->face->getColor(), kOccupied);
+    EXPECT_EQ(head(1)->face->getColor(), Color3B::WHITE);
+    EXPECT_EQ(head(kLastRow)->face->getColor(), Color3B::WHITE);
+    harness.advance(0.1f);
+    EXPECT_EQ(bin()->getOpacity(), 255);
+    harness.advance(0.1f);
+    EXPECT_TRUE(second->getPosition().fuzzyEquals(end, 0.01f));
+}
+
+TEST_F(RowsTest, ASecondEditDuringTheSlideTakesTheCardsOnFromWhereTheyAre) {
+    CardSprite* card = putOnRow(0, kBasic, 2);
+    field->insertRow(2);
+    harness.step(3);
+    field->insertRow(0);
+    harness.advance(0.2f);
+    EXPECT_EQ(head(4)->connectors[0].partner, card);
+    EXPECT_TRUE(card->getPosition().fuzzyEquals(snappedPosition(card, 4), 0.01f));
+}
+
+TEST_F(RowsTest, RowsOutsideTheFieldChangeNothing) {
+    CardSprite* card = putOnRow(0, kBasic, kLastRow);
+    for (int row : {-1, 40, 1000}) {
+        field->insertRow(row);
+        field->deleteRow(row);
+    }
+    EXPECT_EQ(head(kLastRow)->connectors[0].partner, card);
+    EXPECT_TRUE(field->placedCards.contains(card));
+}
+
+TEST_F(RowsTest, RowsStayWhileAFingerHoldsACard) {
+    CardSprite* held = putOnRow(0, kBasic, 3);
+    const Vec2 at = worldCentre(held);
+    harness.touchBegan(at);
+    harness.advance(0.1f);
+    field->insertRow(0);
+    field->deleteRow(3);
+    EXPECT_EQ(head(3)->connectors[0].partner, held);
+    EXPECT_TRUE(field->placedCards.contains(held));
+    harness.touchEnded(at);
+    harness.step();
+    field->deleteRow(3);
+    EXPECT_FALSE(field->placedCards.contains(held));
+}
+
+} // namespace
