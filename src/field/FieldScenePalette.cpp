@@ -105,6 +105,9 @@ void paletteTouchMoved(FieldScene& scene, CardSprite* card, Touch* touch) {
 
 void FieldScene::fillPalette() {
     const float width = paletteView->getViewSize().width;
+    // A tab tapped by a second finger mid-drag: the dragging card's listener goes away with the
+    // old cards, so its release would never come. The drag ends here instead, keeping its card.
+    if (paletteGhost || paletteDropCard) paletteTouchEnded(nullptr, nullptr);
 
     paletteView->container->removeAllChildren();
     for (CardSprite* item : paletteItems) {

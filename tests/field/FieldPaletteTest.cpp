@@ -179,6 +179,35 @@ TEST_F(PaletteTest, DragToTheRightPlacesACardThatSnapsIntoTheFirstRow) {
     EXPECT_EQ(stored[0].asValueMap().at("tab").asInt(), kBasic);
 }
 
+TEST_F(PaletteTest, ATabChosenMidDragEndsTheDragAndKeepsItsCard) {
+    const Vec2 start = worldCentre(item(2));
+    pressAndMove(start, Vec2(20, 0), 20);
+    CardSprite* placed = field->paletteDropCard;
+    ASSERT_NE(placed, nullptr);
+    const RefPtr<CardSprite> ghost(field->paletteGhost);
+
+    // A second finger on the full set's tab.
+    harness.tap(worldCentre(field->cardSetTabs.at(kFull)), 1);
+    EXPECT_EQ(field->paletteDropCard, nullptr);
+    EXPECT_EQ(field->paletteGhost, nullptr);
+    EXPECT_EQ(ghost->getParent(), nullptr);
+    EXPECT_EQ(placed->face->getOpacity(), 255);
+    EXPECT_EQ(storedCards().size(), 1u);
+    EXPECT_EQ(field->cardCounts[kBasic][2], 1);
+
+    // The first finger's moves and release change nothing more; rows can be edited again.
+    const Vec2 at = worldCentre(placed);
+    harness.touchMoved(finger + Vec2(0, -100));
+    harness.step();
+    harness.touchEnded(finger + Vec2(0, -100));
+    harness.step();
+    EXPECT_EQ(worldCentre(placed), at);
+    EXPECT_EQ(field->placedCards.size(), 1u);
+    CardSprite* onRow = putOnRow(0, kBasic, 0);
+    field->insertRow(0);
+    EXPECT_EQ(head(1)->connectors[0].partner, onRow);
+}
+
 TEST_F(PaletteTest, LongPressShowsTheCopyOffsetAndReleasingOverThePaletteDiscardsIt) {
     CardSprite* source = item(1);
     const Vec2 start = worldCentre(source);
