@@ -179,6 +179,9 @@ class FieldScene : public engine::Layer,
     engine::Vector<CardSprite*> movingCards;
     CardSprite* snapTarget = nullptr;
     engine::Vec2 snapOffset;
+    // How far the last snap moved the group; undone when it comes loose, so that the group is
+    // back under the finger instead of running ahead of it by a snap per row crossed.
+    engine::Vec2 snapShift;
     CardSprite* touchedCard = nullptr;
     CardSprite* paletteDropCard = nullptr;
     bool tapPending = true;
