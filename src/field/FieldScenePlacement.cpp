@@ -165,25 +165,27 @@ Vec2 FieldScene::clampDelta(CardSprite* card, const Vector<CardSprite*>& group, 
         if (m->getPositionX() > right->getPositionX()) right = m;
     }
 
+    // While snapped the group is held away from where the finger would have it.
+    const Vec2 pending = snapTarget ? snapOffset - snapShift : Vec2::ZERO;
     Node* content = fieldView->container;
     const float zoom = fieldView->getZoom();
     const float worldLeft =
         content->convertToWorldSpace(left->getPosition()).x - left->getContentSize().width * 0.5f * zoom;
     const float worldRight =
         content->convertToWorldSpace(right->getPosition()).x + right->getContentSize().width * 0.5f * zoom;
-    if (snapOffset.x + worldLeft + delta.x < kPaletteWidth) {
-        delta.x = kPaletteWidth - snapOffset.x - worldLeft;
-    } else if (snapOffset.x + worldRight + delta.x > designSize.width - kFrameWidth) {
-        delta.x = designSize.width - kFrameWidth - snapOffset.x - worldRight;
+    if (pending.x + worldLeft + delta.x < kPaletteWidth) {
+        delta.x = kPaletteWidth - pending.x - worldLeft;
+    } else if (pending.x + worldRight + delta.x > designSize.width - kFrameWidth) {
+        delta.x = designSize.width - kFrameWidth - pending.x - worldRight;
     }
 
     const float height = fieldView->getContentSize().height;
     const float lowest = bottom->getContentSize().height * 0.5f;
     const float highest = height - top->getContentSize().height * 0.5f;
-    if (bottom->getPositionY() + delta.y + snapOffset.y < lowest) {
-        delta.y = lowest - bottom->getPositionY() - snapOffset.y;
-    } else if (top->getPositionY() + delta.y + snapOffset.y > highest) {
-        delta.y = highest - top->getPositionY() - snapOffset.y;
+    if (bottom->getPositionY() + delta.y + pending.y < lowest) {
+        delta.y = lowest - bottom->getPositionY() - pending.y;
+    } else if (top->getPositionY() + delta.y + pending.y > highest) {
+        delta.y = highest - top->getPositionY() - pending.y;
     }
     return delta;
 }
@@ -195,14 +197,17 @@ void FieldScene::moveCards(CardSprite* card, Vec2 delta) {
     if (snapTarget) {
         snapOffset += delta;
         if (snapOffset.length() <= snapDistance()) return;
-        // Pulled far enough: the group comes loose and catches up with the finger.
+        // Pulled far enough: the group comes loose and is back under the finger. The snap's own
+        // shift is taken back, and this step's delta follows in the free move below.
+        const Vec2 catchUp = snapOffset - snapShift - delta;
         for (CardSprite* m : movingCards) {
-            m->setPosition(m->getPosition() + snapOffset);
+            m->setPosition(m->getPosition() + catchUp);
             detachConnector(m->connectors[0]);
             detachConnector(m->connectors[1]);
         }
         snapTarget = nullptr;
         snapOffset = Vec2::ZERO;
+        snapShift = Vec2::ZERO;
     }
 
     for (CardSprite* m : movingCards) {
@@ -228,6 +233,7 @@ void FieldScene::moveCards(CardSprite* card, Vec2 delta) {
     takeRowNeighbours(card, pair.rowHead);
     pair.rowHead->setColor(kOccupiedHead);
     const Vec2 shift = fieldPoint(pair.rowHead, slot.anchor) - fieldPoint(card, own.anchor);
+    snapShift = movingCards.contains(card) ? shift : Vec2::ZERO;
     for (CardSprite* m : movingCards)
         m->setPosition(m->getPosition() + shift);
     for (CardSprite* m : movingCards) {
@@ -341,6 +347,7 @@ void FieldScene::pickUpStep(int generation) {
     if (!touchedCard || !tapPending || generation != touchGeneration) return;
     CardSprite* card = touchedCard;
     if (CardSprite* head = card->connectors[0].partner) snapTarget = head;
+    snapShift = Vec2::ZERO;
     setMovingCards(card);
     raiseMovingCards();
     card->setOpacity(kPickedUpOpacity);
