@@ -29,6 +29,11 @@ class PaletteTest : public EditingTest {
     std::string count(int index) const {
         return field->paletteCountLabels.at(static_cast<std::size_t>(index))->getString();
     }
+    Rect worldBox(const Node* node) const {
+        Rect r = node->getBoundingBox();
+        r.origin = node->getParent()->convertToWorldSpace(r.origin);
+        return r;
+    }
     // The palette's view on the screen: 265 by 710 at (5, 5).
     Rect view() const { return field->paletteView->viewRectInWorld(); }
 
@@ -269,11 +274,11 @@ TEST_F(PaletteTest, DragsThatDoNotHeadRightScrollThePalette) {
         SCOPED_TRACE(c.name);
         const Vec2 start = worldCentre(middleItem());
         pressAndMove(start, c.step, 2);
-        harness.advance(1.0f);
+        harness.advance(0.8f);
         EXPECT_EQ(field->paletteGhost, nullptr);
         EXPECT_TRUE(field->paletteDragStarted);
         harness.touchEnded(finger);
-        harness.advance(1.0f);
+        harness.advance(0.5f);
         EXPECT_TRUE(field->placedCards.empty());
     }
     // A vertical drag of 15 moved the palette with the finger.
@@ -282,20 +287,22 @@ TEST_F(PaletteTest, DragsThatDoNotHeadRightScrollThePalette) {
     pressAndMove(start, Vec2(0, 15), 3);
     EXPECT_GT(field->paletteView->getOffset().y, before);
     harness.touchEnded(finger);
-    harness.advance(1.0f);
+    harness.step();
 }
 
 TEST_F(PaletteTest, CardsScrolledOutOfThePaletteCannotBeTaken) {
-    // The first card of the full set, scrolled up behind the tabs.
+    // The first card of the full set, scrolled half up behind the header.
     field->selectTab(kFull);
-    field->paletteView->setOffset(Vec2(0, field->paletteView->minOffset().y + 300), false);
-    const Vec2 hidden = worldCentre(item(0));
-    ASSERT_GT(hidden.y, view().getMaxY() + 20);
-    // Below the header, where no tab lies, to reach the card's own listener.
-    harness.touchBegan(Vec2(hidden.x, 740));
-    harness.advance(1.0f);
+    field->paletteView->setOffset(Vec2(0, field->paletteView->minOffset().y + 150), false);
+    CardSprite* hidden = item(0);
+    // In the gap between two tabs, over the header, on the hidden part of the card.
+    const Vec2 at(92, 740);
+    ASSERT_TRUE(worldBox(hidden).containsPoint(at));
+    ASSERT_GT(at.y, view().getMaxY());
+    harness.touchBegan(at);
+    harness.advance(0.8f);
     EXPECT_EQ(field->paletteGhost, nullptr);
-    harness.touchEnded(Vec2(hidden.x, 740));
+    harness.touchEnded(at);
     harness.step();
 }
 
