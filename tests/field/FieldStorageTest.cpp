@@ -1,0 +1,279 @@
+// The field stored as its record's program file and thumbnail, and re-created from them, on real
+// files in a temporary writable folder.
+#include "FieldFixture.h"
+#include "engine/FileUtils.h"
+#include "engine/LabelAtlas.h"
+
+#include <SDL_image.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace engine;
+using namespace field_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FieldStorage : public FieldFixture {
+  protected:
+    ValueVector stored() const {
+        return FileUtils::getInstance()->getValueVectorFromFile(saved(field->currentData->path).string());
+    }
+
+    // Writes a program file by hand and registers it, as an earlier run would have left it.
+    engine::RefPtr<SaveData> recordWith(const ValueVector& cards) {
+        engine::RefPtr<SaveData> data(SaveData::create());
+        SaveDataManager::getInstance()->saveProgram(data.get(), cards);
+        return data;
+    }
+
+    static Value card(int tab, int index, int x, int y, int zorder, const std::string& value = "") {
+        return Value(ValueMap{{"tab", Value(tab)},
+                              {"index", Value(index)},
+                              {"x", Value(x)},
+                              {"y", Value(y)},
+                              {"zorder", Value(zorder)},
+                              {"value", Value(value)}});
+    }
+
+    // The content point of a row head's connection point, where a snapped card's left edge's
+    // middle lies.
+    Vec2 slot(int row) const { return field->fieldPoint(head(row), head(row)->connectors[0].anchor); }
+};
+
+TEST_F(FieldStorage, AnEmptyFieldIsStoredAsAnEmptyArrayAndReopensEmpty) {
+    open();
+    field->saveField();
+    ASSERT_FALSE(field->currentData->path.empty());
+    ASSERT_TRUE(fs::exists(saved(field->currentData->path)));
+    EXPECT_TRUE(stored().empty());
+    pass(0.1f);
+    reopen();
+    EXPECT_TRUE(field->placedCards.empty());
+    for (int row = 0; row < 40; ++row)
+        EXPECT_FALSE(field->placedCard(row, 0).has_value());
+}
+
+TEST_F(FieldStorage, FirstSaveWritesTheProgramThenTheListThenTheThumbnail) {
+    open();
+    field->placeCard(kLed1, kBasic, Vec2(700, 5400), 255);
+    field->saveField();
+    const int id = field->currentData->identifier;
+    ASSERT_GT(id, 0);
+    const fs::path program = saved("savedatas/" + std::to_string(id) + ".plist");
+    const fs::path list = saved("savedatas/list.plist");
+    const fs::path image = saved("savedatas/img" + std::to_string(id) + ".png");
+    EXPECT_TRUE(fs::exists(program));
+    EXPECT_TRUE(fs::exists(list));
+    // The picture is written while the next frame is drawn.
+    EXPECT_FALSE(fs::exists(image));
+    ASSERT_TRUE(fs::exists(program) && fs::exists(list));
+    EXPECT_LE(fs::last_write_time(program), fs::last_write_time(list));
+    const ValueMap listed = FileUtils::getInstance()->getValueMapFromFile(list.string());
+    ASSERT_FALSE(listed.at("datas").asValueVector().empty());
+    EXPECT_EQ(listed.at("datas").asValueVector()[0].asValueMap().at("identifier").asInt(), id);
+    pass(testing_support::Harness::kFrame * 2);
+    ASSERT_TRUE(fs::exists(image));
+
+    // 285 by 285 at the content scale factor 2.
+    SDL_Surface* picture = IMG_Load(image.string().c_str());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->w, 570);
+    EXPECT_EQ(picture->h, 570);
+    SDL_FreeSurface(picture);
+
+    // A second save rewrites the program file only.
+    fs::remove(image);
+    const auto listTime = fs::last_write_time(list);
+    field->placeCard(kLed0, kBasic, Vec2(800, 5300), 255);
+    field->saveField();
+    pass(testing_support::Harness::kFrame * 2);
+    EXPECT_EQ(stored().size(), 2u);
+    EXPECT_FALSE(fs::exists(image));
+    EXPECT_EQ(fs::last_write_time(list), listTime);
+}
+
+// The thumbnail is the square of the screen, centred 137 right of its centre: the field, not the
+// palette. A card's face is found where the field shows it.
+TEST_F(FieldStorage, ThumbnailShowsTheVisibleFieldRightOfThePalette) {
+    open();
+    field->saveField();
+    pass(0.1f);
+    const fs::path image = saved(field->currentData->imagepath);
+    // A grey row head at the top of the screen, and white paper elsewhere.
+    CardSprite* card = field->placeCard(kLed1, kBasic, slot(0) + Vec2(100, 0), 255);
+    field->moveCards(card, Vec2::ZERO);
+    field->snapTarget = nullptr;
+    bool written = false;
+    field->captureThumbnail([&written] { written = true; });
+    EXPECT_FALSE(written);
+    pass(testing_support::Harness::kFrame * 2);
+    ASSERT_TRUE(written);
+
+    SDL_Surface* loaded = IMG_Load(image.string().c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(rgba, nullptr);
+    // Screen point (x, y) -> thumbnail pixel, 2 pixels per unit: the square spans x 265 to 1033.
+    auto pixel = [rgba](float x, float y) {
+        const float s = 285.0f / 768;
+        const int px = static_cast<int>(2 * (142.5f - s * 137 + (x - 512) * s));
+        const int py = static_cast<int>(2 * (285 - (142.5f + (y - 384) * s)));
+        const auto* p = static_cast<const std::uint8_t*>(rgba->pixels) + py * rgba->pitch + px * 4;
+        return Color4B(p[0], p[1], p[2], p[3]);
+    };
+    // The palette is not in it: left of the field lies the field's white paper.
+    const Color4B paper = pixel(300, 300);
+    EXPECT_GT(paper.r, 240);
+    EXPECT_GT(paper.b, 240);
+    // The occupied row head is dark grey where it is not covered by the card.
+    const Vec2 headRight = world(head(0)) + Vec2(head(0)->getContentSize().width / 2 - 8, 50);
+    const Color4B grey = pixel(headRight.x, headRight.y);
+    EXPECT_LT(grey.r, 120) << int(grey.r) << " " << int(grey.g) << " " << int(grey.b);
+    SDL_FreeSurface(rgba);
+}
+
+TEST_F(FieldStorage, ReopenedFieldHasTheSameCardsPlacesOrderValuesAndRows) {
+    open();
+    CardSprite* first = field->placeCard(kLed1, kBasic, slot(0) + Vec2(100.7f, 0.4f), 255);
+    field->moveCards(first, Vec2::ZERO);
+    field->snapTarget = nullptr;
+    auto* number =
+        dynamic_cast<InputCardSprite*>(field->placeCard(kWaitAny, kFull, slot(2) + Vec2(100, 0), 255));
+    ASSERT_NE(number, nullptr);
+    field->moveCards(number, Vec2::ZERO);
+    field->snapTarget = nullptr;
+    number->setValue("30");
+    CardSprite* loose = field->placeCard(kLed0, kBasic, Vec2(800.9f, 5000.6f), 255);
+    first->setLocalZOrder(3);
+    number->setLocalZOrder(1);
+    loose->setLocalZOrder(2);
+    ASSERT_EQ(head(0)->connectors[0].partner, first);
+    ASSERT_EQ(head(2)->connectors[0].partner, number);
+    field->saveField();
+    pass(0.1f);
+
+    struct Expected {
+        int tab, index, x, y, z;
+        std::string value;
+    };
+    std::vector<Expected> expected;
+    for (CardSprite* c : field->placedCards) {
+        expected.push_back({c->tab, c->index, static_cast<int>(c->getPositionX()),
+                            static_cast<int>(c->getPositionY()), c->getLocalZOrder(), c->value});
+    }
+    const ValueVector file = stored();
+    ASSERT_EQ(file.size(), 3u);
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        const ValueMap& m = file[i].asValueMap();
+        EXPECT_EQ(m.at("x").asInt(), expected[i].x);
+        EXPECT_EQ(m.at("y").asInt(), expected[i].y);
+        EXPECT_EQ(m.at("zorder").asInt(), expected[i].z);
+        EXPECT_EQ(m.at("value").asString(), expected[i].value);
+    }
+    EXPECT_EQ(file[1].asValueMap().at("value").asString(), "30");
+    EXPECT_EQ(file[0].asValueMap().at("value").asString(), "");
+
+    reopen();
+    ASSERT_EQ(field->placedCards.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        CardSprite* c = field->placedCards.at(i);
+        EXPECT_EQ(c->tab, expected[i].tab);
+        EXPECT_EQ(c->index, expected[i].index);
+        EXPECT_NEAR(c->getPositionX(), static_cast<float>(expected[i].x), 1e-3);
+        EXPECT_NEAR(c->getPositionY(), static_cast<float>(expected[i].y), 1e-3);
+        EXPECT_EQ(c->getLocalZOrder(), expected[i].z);
+        EXPECT_EQ(c->value, expected[i].value);
+        EXPECT_EQ(c->face->getOpacity(), 255);
+    }
+    EXPECT_EQ(head(0)->connectors[0].partner, field->placedCards.at(0));
+    EXPECT_EQ(head(2)->connectors[0].partner, field->placedCards.at(1));
+    EXPECT_EQ(head(0)->face->getColor(), Color3B(32, 32, 32));
+    EXPECT_EQ(head(1)->face->getColor(), Color3B::WHITE);
+    EXPECT_EQ(field->placedCards.at(2)->connectors[0].partner, nullptr);
+    EXPECT_EQ(field->snapTarget, nullptr);
+    auto* restoredNumber = dynamic_cast<InputCardSprite*>(field->placedCards.at(1));
+    ASSERT_NE(restoredNumber, nullptr);
+    EXPECT_EQ(restoredNumber->largeLabel->getString(), "30");
+    EXPECT_EQ(field->cardCounts[kBasic][kLed1], 1);
+    EXPECT_EQ(field->cardCounts[kFull][kWaitAny], 1);
+    const auto generated = field->placedCard(2, 0);
+    ASSERT_TRUE(generated.has_value());
+    EXPECT_EQ(generated->value, "30");
+}
+
+// Positions are whole units in the file; a card is re-created at its stored place, and one stored
+// out of reach is brought back inside the field.
+TEST_F(FieldStorage, RestoredCardsKeepTheirPlaceAndNoneIsOutOfReach) {
+    const RefPtr<SaveData> data = recordWith({
+        card(kBasic, kLed1, 700, 5000, 1),
+        card(kBasic, kLed0, 120, -40, 2),   // left of the palette's edge and below the content
+        card(kBasic, kLed0, 5000, 9000, 3), // far right and above the content
+        card(kFull, kWaitAny, 900, 2000, 4, "12.5"),
+    });
+    open(data.get());
+    ASSERT_EQ(field->placedCards.size(), 4u);
+    CardSprite* inside = field->placedCards.at(0);
+    EXPECT_EQ(inside->getPosition(), Vec2(700, 5000));
+
+    const float top = field->fieldView->getContentSize().height;
+    for (std::size_t i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        CardSprite* c = field->placedCards.at(i);
+        const Size s = c->getContentSize();
+        EXPECT_GE(world(c).x - s.width / 2, 275 - 1e-3);
+        EXPECT_LE(world(c).x + s.width / 2, 1019 + 1e-3);
+        EXPECT_GE(c->getPositionY(), s.height / 2 - 1e-3);
+        EXPECT_LE(c->getPositionY(), top - s.height / 2 + 1e-3);
+    }
+    EXPECT_NEAR(field->placedCards.at(1)->getPositionX() -
+                    field->placedCards.at(1)->getContentSize().width / 2,
+                275, 1e-3);
+    EXPECT_NEAR(field->placedCards.at(1)->getPositionY(),
+                field->placedCards.at(1)->getContentSize().height / 2, 1e-3);
+    EXPECT_EQ(field->placedCards.at(3)->value, "12.5");
+}
+
+TEST_F(FieldStorage, ACardStoredOffItsRowHeadByTruncationStillConnects) {
+    open();
+    const Vec2 at = slot(5) + Vec2(100.9f, -0.7f);
+    const RefPtr<SaveData> data =
+        recordWith({card(kBasic, kLed1, static_cast<int>(at.x), static_cast<int>(at.y), 1)});
+    open(data.get());
+    ASSERT_EQ(field->placedCards.size(), 1u);
+    CardSprite* c = field->placedCards.at(0);
+    // Re-created at the truncated place and connected without moving.
+    EXPECT_EQ(c->getPosition(), Vec2(std::trunc(at.x), std::trunc(at.y)));
+    EXPECT_EQ(head(5)->connectors[0].partner, c);
+    EXPECT_EQ(c->connectors[0].partner, head(5));
+}
+
+TEST_F(FieldStorage, DamagedEntriesAreSkippedAndTheRestIsRestored) {
+    ValueVector cards = {
+        card(kBasic, 99, 700, 5000, 1), // no such card
+        card(7, 0, 700, 5000, 1),       // no such card set
+        Value("not a card"),            // not a dictionary: all zeros, the first basic card
+        card(kBasic, kLed0, 800, 4000, 2),
+    };
+    const RefPtr<SaveData> data = recordWith(cards);
+    open(data.get());
+    ASSERT_EQ(field->placedCards.size(), 2u);
+    EXPECT_EQ(field->placedCards.at(0)->index, 0);
+    EXPECT_EQ(field->placedCards.at(1)->index, kLed0);
+    EXPECT_EQ(field->cardCounts[kBasic][kLed0], 1);
+}
+
+TEST_F(FieldStorage, AMissingProgramFileOpensAnEmptyFieldThatTheNextSaveWritesAgain) {
+    const RefPtr<SaveData> data = recordWith({card(kBasic, kLed1, 700, 5000, 1)});
+    fs::remove(saved(data->path));
+    open(data.get());
+    EXPECT_TRUE(field->placedCards.empty());
+    field->placeCard(kLed0, kBasic, Vec2(700, 5000), 255);
+    field->saveField();
+    EXPECT_EQ(stored().size(), 1u);
+}
+
+} // namespace
