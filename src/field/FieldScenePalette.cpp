@@ -182,11 +182,16 @@ void FieldScene::fillPalette() {
 void FieldScene::updatePaletteCount(int index, int tab) {
     if (tab != currentCardSet()) return;
     if (tab < 0 || tab >= static_cast<int>(cardCounts.size())) return;
-    if (index < 0 || index >= static_cast<int>(paletteCountLabels.size())) return;
-    LabelAtlas* label = paletteCountLabels.at(static_cast<std::size_t>(index));
-    if (label)
-        label->setString(
-            std::to_string(cardCounts[static_cast<std::size_t>(tab)][static_cast<std::size_t>(index)]));
+    const std::vector<int>& counts = cardCounts[static_cast<std::size_t>(tab)];
+    if (index < 0 || index >= static_cast<int>(counts.size())) return;
+    // By the card's index rather than the position: a card whose picture failed to load is
+    // missing from the palette.
+    for (std::size_t k = 0; k < paletteItems.size() && k < paletteCountLabels.size(); ++k) {
+        if (paletteItems.at(k)->index != index) continue;
+        if (LabelAtlas* label = paletteCountLabels.at(k))
+            label->setString(std::to_string(counts[static_cast<std::size_t>(index)]));
+        return;
+    }
 }
 
 void FieldScene::paletteTouchEnded(Touch* touch, Event* event) {
