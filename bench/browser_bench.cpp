@@ -1,0 +1,224 @@
+// The browser's costs: process start to the browser's first frame with 0 and with 200 saved
+// programs (the real executable, in the display named by DISPLAY, else a private Xvfb, else SDL's
+// dummy driver), and a tap on a program to the editor's first frame with 40 cards (in process,
+// headless software rendering). Targets: under 400 ms, 400 ms and 250 ms.
+#include "browser/SaveScene.h"
+#include "engine/AutoreleasePool.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Scene.h"
+#include "engine/Value.h"
+#include "field/FieldScene.h"
+#include "save/SaveData.h"
+#include "save/SaveDataManager.h"
+#include "support/Harness.h"
+#include "support/TempDir.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The cards of a full program: one on each of the 40 rows.
+ValueVector fortyCards() {
+    ValueVector cards;
+    for (int i = 0; i < 40; ++i)
+        cards.emplace_back(ValueMap{{"tab", Value(0)},
+                                    {"index", Value(i % 5)},
+                                    {"x", Value(656)},
+                                    {"y", Value(5515 - 128 * i)},
+                                    {"zorder", Value(i)},
+                                    {"value", Value("")}});
+    return cards;
+}
+
+// Stores `count` programs with thumbnails in `folder` (the app's writable folder); the number of
+// programs then listed.
+int storePrograms(const std::string& folder, int count) {
+    FileUtils::getInstance()->setWritablePath(folder);
+    SaveDataManager::destroyInstance();
+    std::string firstImage;
+    for (int i = 0; i < count; ++i) {
+        RefPtr<SaveData> data = SaveData::create();
+        SaveDataManager::getInstance()->saveProgram(data, fortyCards());
+        const std::string image = SaveDataManager::getInstance()->getImageFullPath(data);
+        if (firstImage.empty()) {
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 570, 570, 32, SDL_PIXELFORMAT_RGBA32);
+            SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 240, 240, 250, 255));
+            IMG_SavePNG(s, image.c_str());
+            SDL_FreeSurface(s);
+            firstImage = image;
+        } else {
+            fs::copy_file(firstImage, image, fs::copy_options::overwrite_existing);
+        }
+    }
+    const int listed = SaveDataManager::getInstance()->getDataCount();
+    SaveDataManager::destroyInstance();
+    AutoreleasePool::getInstance()->clear();
+    FileUtils::getInstance()->setWritablePath("");
+    return listed;
+}
+
+struct Display {
+    pid_t xvfb = -1;
+    std::string name;
+    std::string driver = "x11";
+
+    Display() {
+        if (const char* d = std::getenv("DISPLAY"); d != nullptr && *d != '\0') {
+            name = d;
+            return;
+        }
+        if (access("/usr/bin/Xvfb", X_OK) != 0) {
+            driver = "dummy";
+            return;
+        }
+        int number = 140 + static_cast<int>(getpid() % 50);
+        while (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
+            ++number;
+        std::string display(":");
+        display += std::to_string(number);
+        std::vector<std::string> args = {"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&xvfb, "/usr/bin/Xvfb", &actions, nullptr, argv.data(), environ) != 0) xvfb = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        for (int i = 0; i < 100 && xvfb > 0 && access(socket.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (xvfb < 0 || access(socket.c_str(), F_OK) != 0) {
+            driver = "dummy";
+            return;
+        }
+        name = display;
+    }
+    ~Display() {
+        if (xvfb > 0) {
+            kill(xvfb, SIGTERM);
+            waitpid(xvfb, nullptr, 0);
+        }
+    }
+};
+
+Display& display() {
+    static Display d;
+    return d;
+}
+
+// Runs the app over `home` until it has presented its first frame (it exits right after, so the
+// figure includes its shutdown: an upper bound).
+bool runToFirstFrame(const fs::path& dataHome) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
+            entry.rfind("XDG_DATA_HOME=", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("XDG_DATA_HOME=" + dataHome.string());
+    env.push_back("SDL_VIDEODRIVER=" + display().driver);
+    if (!display().name.empty()) env.push_back("DISPLAY=" + display().name);
+    env.push_back("KESTREL_EXIT_AFTER_FIRST_FRAME=1");
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = KC_APP_PATH;
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_StartToBrowserFirstFrame(benchmark::State& state) {
+    display(); // its Xvfb is up before the clock runs
+    const testing_support::TempDir data;
+    const int programs = static_cast<int>(state.range(0));
+    if (programs > 0 &&
+        storePrograms((data.path() / "Kestrel" / "KestrelCards").string() + "/", programs) != programs) {
+        state.SkipWithError("the programs could not be stored");
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!runToFirstFrame(data.path())) {
+            state.SkipWithError("the app did not start");
+            break;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetLabel(display().driver + " " + display().name);
+}
+BENCHMARK(BM_StartToBrowserFirstFrame)
+    ->Arg(0)
+    ->Arg(200)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// From the release of a tap on a program's picture to the first frame that shows its editor
+// (the slide's first frame draws the editor with its 40 cards).
+void BM_TapToEditorFirstFrame(benchmark::State& state) {
+    const testing_support::TempDir data;
+    if (storePrograms(data.str(), 1) != 1) {
+        state.SkipWithError("the program could not be stored");
+        return;
+    }
+    testing_support::Harness harness;
+    FileUtils::getInstance()->setWritablePath(data.str());
+    SaveDataManager::destroyInstance();
+    SaveScene::setEditorFactory([](SaveData* record) -> Node* { return FieldScene::create(record); });
+    const Vec2 picture(SaveScene::cellX(1) + 150, 384);
+    for (auto _ : state) {
+        SaveScene::savedScrollX = -350;
+        Scene* scene = Scene::create();
+        scene->addChild(SaveScene::create());
+        harness.runScene(scene);
+        harness.touchBegan(picture + Vec2(-350, 0));
+        harness.step(1);
+
+        const auto start = std::chrono::steady_clock::now();
+        harness.touchEnded(picture + Vec2(-350, 0));
+        harness.step(1);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+
+        harness.advance(0.6f);
+        if (dynamic_cast<FieldScene*>(Director::getInstance()->getRunningScene()->getChildren().at(0)) ==
+            nullptr) {
+            state.SkipWithError("the editor did not open");
+            break;
+        }
+    }
+    SaveScene::setEditorFactory(nullptr);
+}
+BENCHMARK(BM_TapToEditorFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
