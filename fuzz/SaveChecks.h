@@ -31,11 +31,15 @@ inline std::vector<Record> records(const SaveDataManager& manager) {
     return out;
 }
 
-// Identifiers distinct and within the last one; paths the identifier's own.
-inline void checkList(const SaveDataManager& manager) {
+// Identifiers distinct and within the last one; paths the identifier's own. A new record whose
+// first save failed (`uncommitted`, when not 0) is registered past the last identifier.
+inline void checkList(const SaveDataManager& manager, int uncommitted = 0) {
     std::set<int> seen;
     for (const Record& r : records(manager)) {
-        FUZZ_CHECK(r.identifier >= 1 && r.identifier <= manager.getLastId(), "identifier out of range");
+        if (uncommitted != 0 && r.identifier == uncommitted)
+            FUZZ_CHECK(r.identifier > manager.getLastId(), "uncommitted record within the last identifier");
+        else
+            FUZZ_CHECK(r.identifier >= 1 && r.identifier <= manager.getLastId(), "identifier out of range");
         FUZZ_CHECK(seen.insert(r.identifier).second, "identifier listed twice");
         const std::string n = std::to_string(r.identifier);
         FUZZ_CHECK(r.path == "savedatas/" + n + ".plist", "program path not the identifier's");

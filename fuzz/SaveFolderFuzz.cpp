@@ -98,11 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const fuzz::Record& r : loaded) FUZZ_CHECK(r.identifier != id, "new program took a listed identifier");
         FUZZ_CHECK(id > lastBefore, "new program's identifier not past the last one");
     }
-    fuzz::checkList(*manager);
+    // A first save can fail (a folder where its file would go): the record then stays registered,
+    // uncommitted, and is gone at the next start.
+    const int uncommitted = id != 0 && fresh->modify.empty() ? id : 0;
+    fuzz::checkList(*manager, uncommitted);
     if (manager->getDataCount() > 1) manager->removeData(manager->getDataAt(manager->getDataCount() - 1));
 
     // The next start sees the same list, and the new program with its cards.
-    const std::vector<fuzz::Record> before = fuzz::records(*manager);
+    std::vector<fuzz::Record> before = fuzz::records(*manager);
+    std::erase_if(before,
+                  [&](const fuzz::Record& r) { return uncommitted != 0 && r.identifier == uncommitted; });
     manager = fuzz::restart();
     loadAll(*manager);
     const std::vector<fuzz::Record> after = fuzz::records(*manager);
