@@ -6,6 +6,7 @@
 #include "engine/Ref.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,11 @@ TEST_F(PaletteTest, DragToTheRightPlacesACardThatSnapsIntoTheFirstRow) {
     EXPECT_EQ(head(0)->face->getColor(), kOccupied);
     EXPECT_TRUE(world(placed, Vec2(0, placed->getContentSize().height / 2))
                     .fuzzyEquals(world(head(0), Vec2(5, head(0)->getContentSize().height / 2)), 0.01f));
+    // The generator sees it as line 10's card.
+    const std::optional<PlacedCard> line10 = field->placedCard(0, 0);
+    ASSERT_TRUE(line10.has_value());
+    EXPECT_EQ(line10->tab, kBasic);
+    EXPECT_EQ(line10->index, 0);
     EXPECT_EQ(count(0), "1");
     EXPECT_EQ(field->cardCounts[kBasic][0], 1);
     ASSERT_EQ(field->placedCards.size(), 1u);
