@@ -277,7 +277,11 @@ bool FieldScene::init(SaveData* data) {
             showSettingsBar();
         }
     });
-    addButtonListener(returnButton, [this] { requestReturnToBrowser(); });
+    addButtonListener(returnButton, [this, returnButton] {
+        // One return: a second press while the thumbnail is written would slide in a second browser.
+        getEventDispatcher()->removeEventListenersForTarget(returnButton);
+        requestReturnToBrowser();
+    });
     addButtonListener(targetButton, [this] { openTargetPopup(); });
     addButtonListener(playButton, [this] {
         captureThumbnail([] {});

@@ -486,4 +486,29 @@ TEST_F(FieldPlacement, OneCardAtATime) {
     EXPECT_EQ(field->touchedCard, nullptr);
 }
 
+// A held card taken away never hears the end of its touch (its listener goes with it); the next
+// touch on a card must still be taken.
+TEST_F(FieldPlacement, ACardTakenAwayWhileHeldDoesNotBlockLaterTouches) {
+    open();
+    CardSprite* held = layOnRow(kLed1, kBasic, 1);
+    harness.touchBegan(world(held), 0);
+    pass(0.1f);
+    ASSERT_EQ(field->touchedCard, held);
+
+    // Row edits wait for the drag to end; anything else that deletes the card is as good.
+    field->deleteCard(held);
+    EXPECT_FALSE(field->placedCards.contains(held));
+    harness.touchEnded(world(held), 0);
+    pass(0.5f);
+
+    CardSprite* next = layFree(kLed0, kBasic, Vec2(800, 300));
+    harness.touchBegan(Vec2(800, 300));
+    pass(0.1f);
+    EXPECT_EQ(field->touchedCard, next);
+    EXPECT_EQ(next->face->getOpacity(), 150);
+    harness.touchEnded(Vec2(800, 300));
+    pass(0.1f);
+    EXPECT_EQ(field->touchedCard, nullptr);
+}
+
 } // namespace

@@ -394,6 +394,24 @@ TEST_F(FieldStructure, ReturnShowsTheBrowserOnlyAfterTheThumbnailIsWritten) {
     EXPECT_EQ(Director::getInstance()->getRunningScene(), browser);
 }
 
+TEST_F(FieldStructure, ASecondPressOfReturnWhileLeavingIsIgnored) {
+    int browsers = 0;
+    FieldScene::setBrowserFactory([&browsers] {
+        ++browsers;
+        return Scene::create();
+    });
+    open();
+    const Vec2 button = world(findSprite(field, "res/r_record.png"));
+    harness.touchBegan(button);
+    harness.touchEnded(button);
+    harness.touchBegan(button);
+    harness.touchEnded(button);
+    pass(0.1f);
+    harness.tap(button);
+    pass(1.0f);
+    EXPECT_EQ(browsers, 1);
+}
+
 TEST_F(FieldStructure, ReturnWithoutABrowserOpensAFreshEditor) {
     open();
     harness.tap(world(findSprite(field, "res/r_record.png")));
