@@ -100,7 +100,8 @@ size_t fillUp(const PtyBoard& board) {
     tcsetattr(fd, TCSANOW, &raw);
     const std::string block(256, 'x');
     size_t total = 0;
-    for (;;) {
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < giveUp) {
         const ssize_t n = ::write(fd, block.data(), block.size());
         if (n > 0) {
             total += static_cast<size_t>(n);
