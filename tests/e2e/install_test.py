@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""Installs the build into a temporary prefix and checks what a desktop needs: the executable,
+its resources beside it, a desktop entry that names both, and the icon."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cmake", required=True)
+    parser.add_argument("--build", required=True)
+    args = parser.parse_args()
+
+    prefix = tempfile.mkdtemp(prefix="kestrel-install-")
+    try:
+        done = subprocess.run([args.cmake, "--install", args.build, "--prefix", prefix],
+                              capture_output=True, text=True, timeout=120)
+        assert done.returncode == 0, done.stderr
+
+        def path(*parts):
+            return os.path.join(prefix, *parts)
+
+        exe = path("bin", "kestrel-cards")
+        assert os.access(exe, os.X_OK), "no executable"
+        resources = path("share", "kestrel-cards", "resources")
+        for needed in ("file.csv", "fonts/KestrelMono-1.2.ttf", "res/r_record_beginning.png",
+                       "res/alert_window_pink.png", "res_en"):
+            assert os.path.exists(os.path.join(resources, needed)), f"missing resource {needed}"
+        assert not os.path.exists(os.path.join(resources, "icon")), "the icon folder is not a resource"
+
+        entry = path("share", "applications", "kestrel-cards.desktop")
+        with open(entry, encoding="utf-8") as f:
+            lines = dict(line.strip().split("=", 1) for line in f if "=" in line)
+        assert lines.get("Type") == "Application", lines
+        assert lines.get("Exec") == "kestrel-cards", lines
+        assert lines.get("Icon") == "kestrel-cards", lines
+        icon = path("share", "icons", "hicolor", "256x256", "apps", "kestrel-cards.png")
+        assert os.path.getsize(icon) > 0, "no icon"
+        print("ok: executable, resources, desktop entry, icon")
+        return 0
+    finally:
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
