@@ -234,6 +234,8 @@ class FieldScene : public engine::Layer,
     bool fieldCardTouchBegan(CardSprite* card, engine::Touch* touch, engine::Event* event);
     void fieldCardTouchMoved(CardSprite* card, engine::Touch* touch, engine::Event* event);
     void fieldCardTouchEnded(CardSprite* card, engine::Touch* touch, engine::Event* event);
+    // A touch the system took away (the window lost the focus): the cards stay where they are.
+    void fieldCardTouchCancelled(CardSprite* card, engine::Touch* touch, engine::Event* event);
     void pickUpStep(int generation);
     void chainStep(int generation);
     void setMovingCards(CardSprite* card);
