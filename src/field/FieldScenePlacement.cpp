@@ -33,6 +33,18 @@ constexpr const char* kCleanImage = "res/r_card_clean.png";
 // The palette drag unschedules the auto-scroll under the same key.
 constexpr const char* kAutoScrollKey = "autoScrollStep";
 
+// The end of every card touch, however it ended.
+void forgetCardTouch(FieldScene& scene) {
+    if (scene.touchedCard) scene.touchedCard->release();
+    scene.touchedCard = nullptr;
+    scene.tapPending = true;
+    scene.cardDragActive = false;
+    scene.touchGeneration = (scene.touchGeneration + 1) % 10;
+    scene.snapTarget = nullptr;
+    scene.snapOffset = Vec2::ZERO;
+    scene.movingCards.clear();
+}
+
 } // namespace
 
 float FieldScene::snapDistance() const {
@@ -102,6 +114,10 @@ CardSprite* FieldScene::placeCard(int index, int tab, const Vec2& position, std:
     };
     listener->onTouchEnded = [this, card](Touch* touch, Event* event) {
         fieldCardTouchEnded(card, touch, event);
+    };
+    // Without it a touch the system takes away would leave the card held and every other refused.
+    listener->onTouchCancelled = [this, card](Touch* touch, Event* event) {
+        fieldCardTouchCancelled(card, touch, event);
     };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, card);
     listener->retain();
@@ -318,14 +334,7 @@ bool FieldScene::fieldCardTouchBegan(CardSprite* card, Touch* touch, Event*) {
     // it must not block every later one.
     if (touchedCard && !placedCards.contains(touchedCard)) {
         unschedule(kAutoScrollKey);
-        touchedCard->release();
-        touchedCard = nullptr;
-        tapPending = true;
-        cardDragActive = false;
-        touchGeneration = (touchGeneration + 1) % 10;
-        snapTarget = nullptr;
-        snapOffset = Vec2::ZERO;
-        movingCards.clear();
+        forgetCardTouch(*this);
     }
 
     const float zoom = fieldView->getZoom();
@@ -423,14 +432,28 @@ void FieldScene::fieldCardTouchEnded(CardSprite* card, Touch* touch, Event*) {
         if (auto* numberCard = dynamic_cast<InputCardSprite*>(card)) openNumberEditor(numberCard);
     }
 
-    touchedCard->release();
-    touchedCard = nullptr;
-    tapPending = true;
-    cardDragActive = false;
-    touchGeneration = (touchGeneration + 1) % 10;
-    snapTarget = nullptr;
-    snapOffset = Vec2::ZERO;
-    movingCards.clear();
+    forgetCardTouch(*this);
+}
+
+void FieldScene::fieldCardTouchCancelled(CardSprite* card, Touch*, Event*) {
+    if (card != touchedCard) return;
+    unschedule(kAutoScrollKey);
+    const RefPtr<CardSprite> keep(card);
+    if (cardDragActive) {
+        if (auto* listener = cardListener(card)) listener->setSwallowTouches(false);
+        // Put down where they are: no bin and no tap, only what a drop keeps.
+        for (CardSprite* m : movingCards) {
+            m->setOpacity(255);
+            m->setColor(Color3B::WHITE);
+        }
+        saveField();
+        if (cardCleanSprite) {
+            cardCleanSprite->stopAllActions();
+            cardCleanSprite->setTexture(kCleanImage);
+            cardCleanSprite->runAction(FadeOut::create(0.2f));
+        }
+    }
+    forgetCardTouch(*this);
 }
 
 // ---- scrolling while a card is dragged near an edge ----------------------------------------------

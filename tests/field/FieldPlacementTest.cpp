@@ -511,4 +511,36 @@ TEST_F(FieldPlacement, ACardTakenAwayWhileHeldDoesNotBlockLaterTouches) {
     EXPECT_EQ(field->touchedCard, nullptr);
 }
 
+// The window losing the focus mid-drag cancels the touch: the cards are put down where they are,
+// kept, and the next touch is taken as usual.
+TEST_F(FieldPlacement, ACancelledDragPutsTheCardsDownAndFreesTheField) {
+    open();
+    CardSprite* card = layFree(kLed1, kBasic, Vec2(750, 400));
+    Vec2 finger(750, 400);
+    harness.touchBegan(finger);
+    pass(0.1f);
+    // Over the bin, then taken away.
+    moveTouch(finger, world(field->cardCleanSprite), 20);
+    ASSERT_TRUE(field->overCardClean);
+    const Vec2 at = card->getPosition();
+    harness.touchCancelled(finger);
+    pass(0.3f);
+    EXPECT_TRUE(field->placedCards.contains(card));
+    EXPECT_EQ(card->getPosition(), at);
+    EXPECT_EQ(card->face->getOpacity(), 255);
+    EXPECT_EQ(card->face->getColor(), Color3B::WHITE);
+    EXPECT_EQ(field->cardCleanSprite->getOpacity(), 0);
+    EXPECT_EQ(field->touchedCard, nullptr);
+    EXPECT_EQ(field->numberEditCard, nullptr);
+    ASSERT_EQ(storedCards().size(), 1u);
+    EXPECT_EQ(storedCards()[0].asValueMap().at("x").asInt(), static_cast<int>(at.x));
+
+    CardSprite* next = layFree(kLed0, kBasic, Vec2(600, 300));
+    harness.touchBegan(Vec2(600, 300));
+    pass(0.1f);
+    EXPECT_EQ(field->touchedCard, next);
+    harness.touchEnded(Vec2(600, 300));
+    pass(0.1f);
+}
+
 } // namespace
