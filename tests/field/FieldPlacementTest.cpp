@@ -157,6 +157,22 @@ TEST_F(FieldPlacement, ADraggedCardSnapsOnlyWithinTheSnapDistance) {
     }
 }
 
+// At zoom 0.5 the reach (120) spans two rows: the nearer row head wins.
+TEST_F(FieldPlacement, TheNearestRowHeadWithinReachIsTaken) {
+    open();
+    field->fieldView->setZoom(0.5f);
+    const Vec2 slot = field->fieldPoint(head(2), head(2)->connectors[0].anchor);
+    const Vec2 upper = field->fieldPoint(head(1), head(1)->connectors[0].anchor);
+    CardSprite* card = field->placeCard(kLed1, kBasic, Vec2::ZERO, 255);
+    // Its left edge's middle 36 from row 3's head and 112 from row 2's.
+    card->setPosition(slot + Vec2(30, 20) + Vec2(card->getContentSize().width / 2, 0));
+    ASSERT_LT(field->fieldPoint(card, card->connectors[0].anchor).distance(upper), field->snapDistance());
+    field->moveCards(card, Vec2::ZERO);
+    EXPECT_EQ(head(2)->connectors[0].partner, card);
+    EXPECT_EQ(head(1)->connectors[0].partner, nullptr);
+    EXPECT_EQ(field->snapTarget, head(2));
+}
+
 // A snapped card stays put until the finger has moved more than the snap distance, then comes
 // loose and is back under the finger.
 TEST_F(FieldPlacement, ASnappedCardComesLooseBeyondTheSnapDistance) {
