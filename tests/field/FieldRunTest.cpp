@@ -7,6 +7,7 @@
 #include "support/PtyBoard.h"
 #include "support/UdpReceiver.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -346,4 +347,21 @@ TEST_F(FieldRunTest, ARunRightAfterACancelledOneGetsTheBoardToItself) {
     ASSERT_LE(cancelledAt, text.size());
     EXPECT_LE(text.size() - cancelledAt, kJamBreakAndStop.size() + program.size() + 2);
     EXPECT_TRUE(text.ends_with(kJamBreakAndStop + program)) << text;
+}
+
+// The window closed while a program is being typed: the director's reset takes the editor, and
+// the process ends at once, its worker neither holding it up nor touching what exit tears down.
+TEST_F(FieldRunTest, ClosingTheWindowMidTransferEndsTheProcessCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            PtyBoard board;
+            openWithBoard(board);
+            putOnRow(kLed1, kBasic, 0);
+            tapPlay();
+            pumpUntil([&] { return console().find("NEW") != std::string::npos; });
+            Director::getInstance()->reset();
+            std::exit(WorkerLifeline::running() == 1 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
