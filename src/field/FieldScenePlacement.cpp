@@ -134,14 +134,20 @@ FieldScene::SnapPair FieldScene::findSnap(CardSprite* card) const {
     SnapPair best;
     const float reach = snapDistance();
     float bestDistance = std::numeric_limits<float>::max();
+    // Connectors without a direction can never pair; left in the search, the card's bottom-left
+    // corner and a row head's would win against the real pair whenever the card lies a little left
+    // of or below the row head's point, and the card would not snap at all.
+    const auto unset = [](const Connector& c) { return c.anchor == c.tip; };
     for (int own = 0; own < 2; ++own) {
-        const Vec2 p = fieldPoint(card, card->connectors[static_cast<std::size_t>(own)].anchor);
+        const Connector& mine = card->connectors[static_cast<std::size_t>(own)];
+        if (unset(mine)) continue;
+        const Vec2 p = fieldPoint(card, mine.anchor);
         for (const auto& row : fieldRows) {
             for (CardSprite* head : row) {
                 if (head == card) continue;
                 for (int j = 0; j < 2; ++j) {
                     const Connector& slot = head->connectors[static_cast<std::size_t>(j)];
-                    if (slot.partner && slot.partner != card) continue;
+                    if (unset(slot) || (slot.partner && slot.partner != card)) continue;
                     const float d = fieldPoint(head, slot.anchor).distance(p);
                     if (d < reach && d < bestDistance) {
                         bestDistance = d;

@@ -157,6 +157,27 @@ TEST_F(FieldPlacement, ADraggedCardSnapsOnlyWithinTheSnapDistance) {
     }
 }
 
+// Within reach from any side: a card dropped a little left of or below the row head's point (as
+// one brought from the palette often is) snaps as well as one to its right.
+TEST_F(FieldPlacement, ACardWithinReachSnapsFromEverySide) {
+    open();
+    const Vec2 slot = field->fieldPoint(head(1), head(1)->connectors[0].anchor);
+    for (const Vec2 v :
+         {Vec2(-12, 0), Vec2(-6, -4), Vec2(-30, -20), Vec2(20, -30), Vec2(-40, 30), Vec2(45, 5)}) {
+        SCOPED_TRACE(testing::Message() << v.x << "," << v.y);
+        CardSprite* card = field->placeCard(kLed1, kBasic, Vec2::ZERO, 255);
+        card->setPosition(slot + v + Vec2(card->getContentSize().width / 2, 0));
+        field->movingCards.clear();
+        field->movingCards.pushBack(card);
+        field->moveCards(card, Vec2::ZERO);
+        field->movingCards.clear();
+        field->snapTarget = nullptr;
+        EXPECT_EQ(head(1)->connectors[0].partner, card);
+        EXPECT_NEAR(field->fieldPoint(card, card->connectors[0].anchor).distance(slot), 0, 1e-2);
+        field->deleteCard(card);
+    }
+}
+
 // At zoom 0.5 the reach (120) spans two rows: the nearer row head wins.
 TEST_F(FieldPlacement, TheNearestRowHeadWithinReachIsTaken) {
     open();
