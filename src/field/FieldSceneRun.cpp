@@ -30,6 +30,7 @@ namespace {
 constexpr const char* kConsoleFont = "fonts/KestrelMono-1.2.ttf";
 constexpr const char* kConsoleSystemFont = "HiraKakuProN-W6";
 constexpr float kConsoleFontSize = 20;
+constexpr const char* kFinishedOverlay = "finished";
 
 Rect worldRect(const Node* node) {
     Rect r = node->getBoundingBox();
@@ -227,7 +228,10 @@ void FieldScene::appendConsoleChar(char c) {
 }
 
 void FieldScene::finishSendingOverlay() {
-    if (!sendingOverlay) return;
+    // A cancelled transfer finishes twice: at the cancel and at the worker's end. Replacing the tap
+    // listener the second time would lose a tap pressed in between.
+    if (!sendingOverlay || sendingOverlay->getName() == kFinishedOverlay) return;
+    sendingOverlay->setName(kFinishedOverlay);
     getEventDispatcher()->removeEventListenersForTarget(sendingOverlay);
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);

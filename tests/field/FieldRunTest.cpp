@@ -39,6 +39,12 @@ class FieldRunTest : public BoardFixture {
 
     void tapPlay() { harness.tap(world(field->playButton)); }
     void tapStop() { harness.tap(world(field->stopButton)); }
+    // A tap whose action is looked at before the next frame runs what the worker posted.
+    void pressAndRelease(Node* button) {
+        harness.touchBegan(world(button));
+        harness.step();
+        harness.touchEnded(world(button));
+    }
 
     std::string console() const {
         return field->consoleLabel ? field->consoleLabel->getString() : std::string();
@@ -185,7 +191,10 @@ TEST_F(FieldRunTest, TheOverlayStopButtonCancelsAfterTheCharacterInFlight) {
     // Still waiting for a tap, the console as far as it got.
     ASSERT_NE(field->sendingOverlay, nullptr);
     EXPECT_NE(console().find("10 L"), std::string::npos);
-    harness.tap(Vec2(600, 600));
+    // The worker's end may arrive while a tap is pressed; the tap still closes the overlay.
+    harness.touchBegan(Vec2(600, 600));
+    field->finishSendingOverlay();
+    harness.touchEnded(Vec2(600, 600));
     EXPECT_EQ(field->sendingOverlay, nullptr);
 }
 
@@ -242,7 +251,7 @@ TEST_F(FieldRunTest, APortHeldByAnotherProgramAsksToConnectAgainWithoutSearching
             ASSERT_TRUE(pumpUntil([&] { return transferEnded(); }));
             harness.tap(Vec2(600, 600));
         } else {
-            tapStop();
+            pressAndRelease(field->stopButton);
             ASSERT_NE(field->loadingOverlay, nullptr);
             ASSERT_TRUE(pumpUntil([&] { return field->loadingOverlay == nullptr; }));
         }
@@ -262,7 +271,7 @@ TEST_F(FieldRunTest, StopSendsTheBreakAndStopCodesUnderTheGreyOverlay) {
     PtyBoard board;
     openWithBoard(board);
 
-    tapStop();
+    pressAndRelease(field->stopButton);
     ASSERT_NE(field->loadingOverlay, nullptr);
     EXPECT_EQ(field->loadingOverlay->getColor(), Color3B(64, 64, 64));
     // Nothing below reacts meanwhile.
