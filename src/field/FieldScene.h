@@ -242,7 +242,8 @@ class FieldScene : public engine::Layer,
     void clearMovingCards();
     // The delta that keeps `group` inside the field: right of the palette, left of the frame,
     // within the content's height.
-    engine::Vec2 clampDelta(CardSprite* card, const engine::Vector<CardSprite*>& group, engine::Vec2 delta) const;
+    engine::Vec2 clampDelta(CardSprite* card, const engine::Vector<CardSprite*>& group,
+                            engine::Vec2 delta) const;
     engine::EventListenerTouchOneByOne* cardListener(CardSprite* card) const;
 
     // Removal and rows: moves the card of one row head to the row head of another row.
