@@ -364,6 +364,21 @@ TEST_F(FieldStructure, PlayButtonSlidOffBeforeLiftingDoesNothing) {
                  fs::exists(saved("savedatas/img1.png")));
 }
 
+TEST_F(FieldStructure, TheStopButtonTakesTouchesOnlyWhileShown) {
+    open();
+    const Vec2 stop = world(field->stopButton);
+    field->stopButton->setVisible(false);
+    harness.touchBegan(stop);
+    EXPECT_EQ(field->stopButton->getOpacity(), 255);
+    harness.touchEnded(stop);
+    field->stopButton->setVisible(true);
+    harness.touchBegan(stop);
+    EXPECT_EQ(field->stopButton->getOpacity(), 192);
+    harness.touchMoved(stop + Vec2(0, 300));
+    harness.touchEnded(stop + Vec2(0, 300));
+    EXPECT_EQ(field->stopButton->getOpacity(), 255);
+}
+
 TEST_F(FieldStructure, ReturnShowsTheBrowserOnlyAfterTheThumbnailIsWritten) {
     Scene* browser = nullptr;
     FieldScene::setBrowserFactory([&browser] {
