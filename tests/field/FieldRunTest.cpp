@@ -369,8 +369,9 @@ TEST_F(FieldRunTest, ClosingTheWindowMidTransferEndsTheProcessCleanly) {
             putOnRow(kLed1, kBasic, 0);
             tapPlay();
             pumpUntil([&] { return console().find("NEW") != std::string::npos; });
+            const bool sending = WorkerLifeline::running() == 1;
             Director::getInstance()->reset();
-            std::exit(WorkerLifeline::running() == 1 ? 0 : 3);
+            std::exit(sending ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
 }
