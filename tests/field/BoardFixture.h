@@ -21,6 +21,7 @@
 #include "support/TempDir.h"
 
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -78,8 +79,11 @@ class Messages {
   public:
     Messages() {
         setMessagePresenter([this](const std::string& text, const std::string& title) {
-            const std::lock_guard lock(mutex_);
-            shown_.emplace_back(title, text);
+            {
+                const std::lock_guard lock(mutex_);
+                shown_.emplace_back(title, text);
+            }
+            if (whileShown) whileShown();
         });
     }
     ~Messages() { setMessagePresenter({}); }
@@ -87,6 +91,9 @@ class Messages {
         const std::lock_guard lock(mutex_);
         return shown_;
     }
+
+    // Runs while the box is up, that is before the code after it.
+    std::function<void()> whileShown;
 
   private:
     mutable std::mutex mutex_;

@@ -217,6 +217,12 @@ TEST_F(FieldRunTest, ABoardThatGoesAwayReportsTheFailureSearchesAndRevealsTheBar
         putOnRow(kLed1, kBasic, 0);
         const size_t before = messages.shown().size();
         const int listings = ports->listings();
+        // The message comes first; the search and the bar wait until it is closed.
+        bool laterStepsWaited = false;
+        messages.whileShown = [&] {
+            laterStepsWaited =
+                !field->settingsBarOpen && ports->listings() == listings && field->sendingSpinner;
+        };
 
         tapPlay();
         ASSERT_TRUE(pumpUntil([&] { return board.count() >= 3; }));
@@ -226,8 +232,10 @@ TEST_F(FieldRunTest, ABoardThatGoesAwayReportsTheFailureSearchesAndRevealsTheBar
         const auto shown = messages.shown();
         ASSERT_EQ(shown.size(), before + 1);
         EXPECT_EQ(shown.back(), std::make_pair(std::string(c.title), std::string(c.text)));
+        EXPECT_TRUE(laterStepsWaited);
         EXPECT_TRUE(field->settingsBarOpen);
         settle();
+        messages.whileShown = nullptr;
         EXPECT_EQ(ports->listings(), listings + 1) << "a new search";
         EXPECT_NE(field->sendingOverlay, nullptr) << "waits for a tap";
         harness.tap(Vec2(600, 600));
