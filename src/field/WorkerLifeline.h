@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -77,14 +78,21 @@ class WorkerLifeline {
             });
     }
 
-    // Starts `body` on a detached thread.
+    // Starts `body` on a detached thread. When the system has no thread to give, the body runs
+    // here instead: slower for the user, but what it posts still arrives.
     static void launch(std::function<void()> body) {
         running_.fetch_add(1);
-        std::thread([body = std::move(body)]() mutable {
-            body();
-            body = nullptr; // what it captured goes before the thread counts as ended
+        auto task = std::make_shared<std::function<void()>>(std::move(body));
+        const auto run = [task] {
+            (*task)();
+            *task = nullptr; // what it captured goes before the thread counts as ended
             running_.fetch_sub(1);
-        }).detach();
+        };
+        try {
+            std::thread(run).detach();
+        } catch (const std::system_error&) {
+            run();
+        }
     }
     // Worker threads of every scene that have not ended yet.
     static int running() { return running_.load(); }
