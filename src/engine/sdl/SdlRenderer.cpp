@@ -65,6 +65,7 @@ void SdlRenderer::applyClip() {
     // An empty clip rectangle would turn clipping off in SDL; give it one pixel off-target
     // instead, so nothing draws.
     if (clip.w <= 0 || clip.h <= 0) clip = SDL_Rect{-2, -2, 1, 1};
+    clip_ = clip;
     SDL_RenderSetClipRect(renderer_, &clip);
 }
 
@@ -104,6 +105,19 @@ void SdlRenderer::drawQuad(Texture2D* texture, const Rect& source, const std::ar
     std::array<Vec2, 4> p;
     for (std::size_t i = 0; i < 4; ++i)
         p[i] = toPixels(corners[i]);
+    // Most cards of a long field lie outside the view; the software renderer would still pay
+    // for setting up each copy.
+    float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+    for (std::size_t i = 1; i < 4; ++i) {
+        minX = std::fmin(minX, p[i].x);
+        maxX = std::fmax(maxX, p[i].x);
+        minY = std::fmin(minY, p[i].y);
+        maxY = std::fmax(maxY, p[i].y);
+    }
+    if (maxX <= static_cast<float>(clip_.x) || minX >= static_cast<float>(clip_.x + clip_.w) ||
+        maxY <= static_cast<float>(clip_.y) || minY >= static_cast<float>(clip_.y + clip_.h)) {
+        return;
+    }
     if (drawRectangle(handle, source, p, color)) return;
 
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;

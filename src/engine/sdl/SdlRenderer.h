@@ -2,6 +2,7 @@
 
 #include "engine/Renderer.h"
 
+#include <SDL.h>
 #include <memory>
 
 struct SDL_Renderer;
@@ -61,6 +62,8 @@ class SdlRenderer : public Renderer {
     // The window's scissor while a render target is drawn, restored after it.
     bool windowScissorOn_ = false;
     Rect windowScissor_;
+    // The clip last given to SDL, in pixels: quads wholly outside it are not sent at all.
+    SDL_Rect clip_{0, 0, 0, 0};
     unsigned long framesPresented_ = 0;
 };
 
