@@ -2,6 +2,7 @@
 // programs (the real executable, in the display named by DISPLAY, else a private Xvfb, else SDL's
 // dummy driver), and a tap on a program to the editor's first frame with 40 cards (in process,
 // headless software rendering). Targets: under 400 ms, 400 ms and 250 ms.
+#include "BenchDisplay.h"
 #include "browser/SaveScene.h"
 #include "engine/AutoreleasePool.h"
 #include "engine/Director.h"
@@ -76,54 +77,8 @@ int storePrograms(const std::string& folder, int count) {
     return listed;
 }
 
-struct Display {
-    pid_t xvfb = -1;
-    std::string name;
-    std::string driver = "x11";
-
-    Display() {
-        if (const char* d = std::getenv("DISPLAY"); d != nullptr && *d != '\0') {
-            name = d;
-            return;
-        }
-        if (access("/usr/bin/Xvfb", X_OK) != 0) {
-            driver = "dummy";
-            return;
-        }
-        int number = 140 + static_cast<int>(getpid() % 50);
-        while (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
-            ++number;
-        std::string display(":");
-        display += std::to_string(number);
-        std::vector<std::string> args = {"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&xvfb, "/usr/bin/Xvfb", &actions, nullptr, argv.data(), environ) != 0) xvfb = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        for (int i = 0; i < 100 && xvfb > 0 && access(socket.c_str(), F_OK) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (xvfb < 0 || access(socket.c_str(), F_OK) != 0) {
-            driver = "dummy";
-            return;
-        }
-        name = display;
-    }
-    ~Display() {
-        if (xvfb > 0) {
-            kill(xvfb, SIGTERM);
-            waitpid(xvfb, nullptr, 0);
-        }
-    }
-};
-
-Display& display() {
-    static Display d;
+bench_support::Display& display() {
+    static bench_support::Display d(140);
     return d;
 }
 

@@ -4,6 +4,7 @@
 //
 // The last two run the real executable: in the display named by DISPLAY, else in a private Xvfb
 // when it is installed, else on SDL's dummy driver.
+#include "BenchDisplay.h"
 #include "engine/Director.h"
 #include "engine/GraphicsBackend.h"
 #include "engine/Label.h"
@@ -98,57 +99,8 @@ BENCHMARK(BM_FieldFrameSoftwareAllRowsVisible)->Unit(benchmark::kMillisecond);
 
 // --- the real executable --------------------------------------------------------------------------
 
-struct Display {
-    pid_t xvfb = -1;
-    std::string name;
-    std::string driver = "x11";
-
-    Display() {
-        if (const char* d = std::getenv("DISPLAY"); d != nullptr && *d != '\0') {
-            name = d;
-            return;
-        }
-        if (access("/usr/bin/Xvfb", X_OK) != 0) {
-            driver = "dummy";
-            return;
-        }
-        // A display number nobody uses; ready when its socket appears.
-        int number = 90 + static_cast<int>(getpid() % 50);
-        while (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
-            ++number;
-        std::string display(":");
-        display += std::to_string(number);
-        std::vector<std::string> args = {"Xvfb",         display,     "-screen", "0",
-                                         "1280x1024x24", "-nolisten", "tcp",     "-noreset"};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&xvfb, "/usr/bin/Xvfb", &actions, nullptr, argv.data(), environ) != 0) xvfb = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        for (int i = 0; i < 100 && xvfb > 0 && access(socket.c_str(), F_OK) != 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (xvfb < 0 || access(socket.c_str(), F_OK) != 0) {
-            driver = "dummy";
-            return;
-        }
-        name = display;
-    }
-    ~Display() {
-        if (xvfb > 0) {
-            kill(xvfb, SIGTERM);
-            waitpid(xvfb, nullptr, 0);
-        }
-    }
-};
-
-Display& display() {
-    static Display d;
+bench_support::Display& display() {
+    static bench_support::Display d(90);
     return d;
 }
 
