@@ -272,16 +272,19 @@ bool SaveDataManager::contains(const SaveData* data) const {
                        [&](const RefPtr<SaveData>& other) { return other.get() == data; });
 }
 
-// Past every committed identifier and every one handed out in this run, and clear of files that
-// are already there (a program saved just before a crash, or left by a lost list).
+// Past every committed identifier and every one handed out in this run, and clear of anything
+// already at its paths: a program saved just before a crash, one left by a lost list, or a folder,
+// link or other entry that no write could replace, which would make every new save fail.
 int SaveDataManager::nextIdentifier() {
-    FileUtils* files = FileUtils::getInstance();
     const std::string base = root();
+    const auto taken = [](const std::string& path) {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    };
     for (long long candidate = std::max(lastId, lastIssuedId) + 1LL; candidate <= maxIdentifier;
          ++candidate) {
         const int id = static_cast<int>(candidate);
-        if (isIdentifierInUse(id) || files->isFileExist(base + makeProgramPath(id)) ||
-            files->isFileExist(base + makeImagePath(id)))
+        if (isIdentifierInUse(id) || taken(base + makeProgramPath(id)) || taken(base + makeImagePath(id)))
             continue;
         lastIssuedId = id;
         return id;

@@ -1,17 +1,47 @@
 #include "SaveFixture.h"
 
+#include <sys/stat.h>
+
 using engine::RefPtr;
 
-// Writes are made to fail with a folder where the file would go: permission bits do not stop root.
+// Writes are made to fail with something no write can replace in the way: permission bits do not
+// stop root.
+
+namespace {
+
+// Every write under "savedatas" fails while a plain file stands where the folder must be. The
+// folder, list and all, waits beside it and is put back as it was.
+class FolderBlocked {
+  public:
+    explicit FolderBlocked(fs::path folder)
+        : folder_(std::move(folder)), aside_(folder_.string() + ".aside") {
+        fs::rename(folder_, aside_);
+        std::ofstream(folder_) << "in the way";
+    }
+    ~FolderBlocked() {
+        fs::remove(folder_);
+        fs::rename(aside_, folder_);
+    }
+    FolderBlocked(const FolderBlocked&) = delete;
+    FolderBlocked& operator=(const FolderBlocked&) = delete;
+
+  private:
+    fs::path folder_;
+    fs::path aside_;
+};
+
+} // namespace
 
 TEST_F(SaveFixture, FailedFirstSaveStaysRegisteredUntilAWriteSucceeds) {
     SaveDataManager* saves = manager();
-    fs::create_directories(file("savedatas/1.plist"));
     const std::string listBefore = bytes("savedatas/list.plist");
 
     saves->setClock([] { return localTm(2024, 5, 1, 8, 0, 0); });
     RefPtr<SaveData> data = SaveData::create();
-    EXPECT_FALSE(saves->saveProgram(data, cardsNamed("first try")));
+    {
+        const FolderBlocked blocked(file("savedatas"));
+        EXPECT_FALSE(saves->saveProgram(data, cardsNamed("first try")));
+    }
     EXPECT_EQ(saves->getDataCount(), 1);
     EXPECT_EQ(saves->getDataAt(0), data.get());
     EXPECT_EQ(data->identifier, 1);
@@ -21,8 +51,8 @@ TEST_F(SaveFixture, FailedFirstSaveStaysRegisteredUntilAWriteSucceeds) {
     EXPECT_TRUE(data->modify.empty());
     EXPECT_EQ(saves->getLastId(), 0);
     EXPECT_EQ(bytes("savedatas/list.plist"), listBefore);
+    EXPECT_FALSE(fs::exists(file("savedatas/1.plist")));
 
-    fs::remove(file("savedatas/1.plist"));
     saves->setClock([] { return localTm(2024, 5, 1, 8, 0, 30); });
     EXPECT_TRUE(saves->saveProgram(data, cardsNamed("second try")));
     EXPECT_EQ(data->identifier, 1);
@@ -35,9 +65,11 @@ TEST_F(SaveFixture, FailedFirstSaveStaysRegisteredUntilAWriteSucceeds) {
 
 TEST_F(SaveFixture, ProgramStoredWhileAnotherIsUncommittedGetsItsOwnIdentifier) {
     SaveDataManager* saves = manager();
-    fs::create_directories(file("savedatas/1.plist"));
     RefPtr<SaveData> failed = SaveData::create();
-    EXPECT_FALSE(saves->saveProgram(failed, cardsNamed("failed")));
+    {
+        const FolderBlocked blocked(file("savedatas"));
+        EXPECT_FALSE(saves->saveProgram(failed, cardsNamed("failed")));
+    }
 
     RefPtr<SaveData> other = newProgram("other");
     EXPECT_EQ(failed->identifier, 1);
@@ -48,7 +80,6 @@ TEST_F(SaveFixture, ProgramStoredWhileAnotherIsUncommittedGetsItsOwnIdentifier) 
     EXPECT_EQ(listFile().at("lastid").asInt(), 2);
     EXPECT_EQ(memoryIdentifiers(), (std::vector<int>{2, 1}));
 
-    fs::remove(file("savedatas/1.plist"));
     EXPECT_TRUE(saves->saveProgram(failed, cardsNamed("failed, now stored")));
     EXPECT_EQ(listedIdentifiers(), (std::vector<int>{2, 1}));
     EXPECT_EQ(saves->getLastId(), 2);
@@ -60,10 +91,13 @@ TEST_F(SaveFixture, ProgramStoredWhileAnotherIsUncommittedGetsItsOwnIdentifier) 
 }
 
 TEST_F(SaveFixture, NeverSavedProgramIsGoneAfterRestart) {
-    fs::create_directories(file("savedatas/1.plist"));
+    manager();
     RefPtr<SaveData> failed = SaveData::create();
-    manager()->saveProgram(failed, cardsNamed("failed"));
-    fs::remove(file("savedatas/1.plist"));
+    {
+        const FolderBlocked blocked(file("savedatas"));
+        manager()->saveProgram(failed, cardsNamed("failed"));
+    }
+    EXPECT_EQ(failed->identifier, 1);
     failed = nullptr;
     SaveDataManager* saves = restart();
     EXPECT_EQ(saves->getDataCount(), 0);
@@ -119,4 +153,54 @@ TEST_F(SaveFixture, IdentifiersSkipFilesAlreadyThere) {
     EXPECT_EQ(data->identifier, 3);
     EXPECT_EQ(bytes("savedatas/1.plist"), "left by a crash before the list was written");
     EXPECT_EQ(bytes("savedatas/img2.png"), "stray thumbnail");
+}
+
+// A folder, link or other entry where the next program's file or thumbnail would go is passed
+// over, in this session and the next, and left as it is.
+TEST_F(SaveFixture, NewProgramsAreSavedPastAnEntryInTheWayOfTheirFiles) {
+    struct Case {
+        const char* name;
+        const char* path;
+        fs::file_type type;
+    };
+    const std::vector<Case> cases = {
+        {"folder as the program file", "savedatas/1.plist", fs::file_type::directory},
+        {"folder as the thumbnail", "savedatas/img1.png", fs::file_type::directory},
+        {"dangling link as the program file", "savedatas/1.plist", fs::file_type::symlink},
+        {"dangling link as the thumbnail", "savedatas/img1.png", fs::file_type::symlink},
+        {"named pipe as the program file", "savedatas/1.plist", fs::file_type::fifo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveDataManager::destroyInstance();
+        fs::remove_all(file("savedatas"));
+        const fs::path obstacle = file(c.path);
+        fs::create_directories(obstacle.parent_path());
+        switch (c.type) {
+        case fs::file_type::directory:
+            fs::create_directory(obstacle);
+            break;
+        case fs::file_type::symlink:
+            fs::create_symlink(file("nowhere"), obstacle);
+            break;
+        default:
+            ASSERT_EQ(::mkfifo(obstacle.c_str(), 0644), 0);
+        }
+        SaveDataManager* saves = restart();
+
+        RefPtr<SaveData> first = SaveData::create();
+        EXPECT_FALSE(saves->saveProgram(first, cardsNamed("first")));
+        EXPECT_EQ(first->identifier, 2);
+        EXPECT_FALSE(first->modify.empty());
+        EXPECT_EQ(listedIdentifiers(), std::vector<int>{2});
+        EXPECT_EQ(saves->loadProgram(first), cardsNamed("first"));
+        first = nullptr;
+
+        // The list forgets nothing, and the next session does not stumble either.
+        saves = restart();
+        RefPtr<SaveData> second = newProgram("second");
+        EXPECT_EQ(second->identifier, 3);
+        EXPECT_EQ(memoryIdentifiers(), (std::vector<int>{3, 2}));
+        EXPECT_EQ(fs::symlink_status(obstacle).type(), c.type);
+    }
 }
