@@ -332,6 +332,10 @@ bool SaveDataManager::saveProgram(SaveData* data, const ValueVector& cards) {
             lastId = previousLastId;
             data->modify = previousModify;
         }
+    } else if (!FileUtils::getInstance()->isFileExist(root() + listName)) {
+        // The list went with its folder while the program was open: written again, so that the
+        // next start still knows this program, and the others, by their titles.
+        writeList();
     }
     return known;
 }

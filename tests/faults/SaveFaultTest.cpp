@@ -259,6 +259,8 @@ TEST_F(SaveFixture, AFolderDeletedWhileOpenComesBackWithTheProgramsSavedAfter) {
     fs::remove_all(file("savedatas"));
 
     EXPECT_TRUE(saves->saveProgram(open, cardsNamed("open, saved again")));
+    // The list comes back with the program, before any new program is made.
+    EXPECT_EQ(listedIdentifiers(), (std::vector<int>{2, 1}));
     RefPtr<SaveData> fresh = newProgram("new after");
     EXPECT_EQ(fresh->identifier, 3);
 
