@@ -117,6 +117,7 @@ THIRD_IN_PALETTE = (165, 355)
 ROW_30 = (640, 399)
 RETURN_BUTTON = (963, 733)
 EDITOR_FIELD = (350, 400)
+EDITOR_FIELD_TOP = (350, 755)  # still the browser's blue until the editor has slid all the way in
 DELETE_BUTTON = (412, 634)
 ALERT_OK = (362, 284)
 
@@ -164,7 +165,9 @@ def main():
 
         # 2. "New" opens the editor, sliding in from the bottom.
         app.tap(NEW_ITEM)
-        app.wait_for_pixels("the editor", "2-editor-new.png", [(EDITOR_FIELD, WHITE)])
+        # Touches wait for the slide to end: the top of the field is white only then.
+        app.wait_for_pixels("the editor", "2-editor-new.png", [(EDITOR_FIELD, WHITE), (EDITOR_FIELD_TOP, WHITE)])
+        time.sleep(0.3)
 
         # 3. An LED card on row 10 stores the program; a wait card goes on row 20, and a number
         # card from the "All" set on row 30 takes a typed number.
