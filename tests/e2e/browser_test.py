@@ -14,7 +14,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_test import SKIP, THEME_BLUE, geometry, near, start_xvfb, wait_for, x  # noqa: E402
+from window_test import (SKIP, THEME_BLUE, AppProcess, app_environment, geometry, near,  # noqa: E402
+                         start_xvfb, wait_for, x)
 
 WHITE = (255, 255, 255)
 
@@ -22,10 +23,11 @@ WHITE = (255, 255, 255)
 class App:
     """One run of the app in its window; points are in the 1024 by 768 design space (y up)."""
 
-    def __init__(self, path, env, artifacts):
+    def __init__(self, path, env, artifacts, keep_loaded, run):
         self.env = env
         self.artifacts = artifacts
-        self.process = subprocess.Popen([path], env=env)
+        self.process = AppProcess(path, app_environment(env, path, keep_loaded),
+                                  os.path.join(artifacts, f"app-{run}-stderr.txt"))
 
         def find_window():
             if self.process.poll() is not None:
@@ -94,13 +96,10 @@ class App:
     def close(self, closer):
         closed = subprocess.run([closer, self.window], env=self.env, timeout=20)
         assert closed.returncode == 0, "could not send the close request"
-        code = self.process.wait(timeout=30)
-        assert code == 0, f"the app exited with {code}"
+        self.process.finish()
 
     def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        self.process.kill()
 
 
 # Design points.
@@ -128,8 +127,9 @@ def main():
     parser.add_argument("--close", required=True)
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--locale", default="en_US", help="the system language the app sees")
+    parser.add_argument("--keep-loaded", help="library preloaded so that run-time loaded ones stay")
     args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "xwininfo", "import", "convert", "identify"):
+    for tool in ("Xvfb", "xdotool", "xwininfo", "import", "convert", "identify", "ldd"):
         if shutil.which(tool) is None:
             print(f"{tool} is not installed")
             return SKIP
@@ -149,7 +149,6 @@ def main():
             "LANG": args.locale + ".UTF-8",
             "LANGUAGE": args.locale,
             "LC_ALL": args.locale + ".UTF-8",
-            "ASAN_OPTIONS": (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"),
         })
         env.pop("SDL_AUDIODRIVER", None)
         saves = os.path.join(home, "data", "Kestrel", "KestrelCards", "savedatas")
@@ -159,7 +158,7 @@ def main():
                 return plistlib.load(f).get("datas", [])
 
         # 1. The browser first, with only the item for a new program.
-        app = App(args.app, env, artifacts)
+        app = App(args.app, env, artifacts, args.keep_loaded, 1)
         app.wait_for_pixels("the browser", "1-browser-empty.png", [(AROUND_ROW, THEME_BLUE)])
         assert not near(app.pixels("1-browser-empty.png", [NEW_ITEM])[0], THEME_BLUE, 8)
 
@@ -222,7 +221,7 @@ def main():
 
         # 6. After a restart the program is still there, under its new name.
         app.close(args.close)
-        app = App(args.app, env, artifacts)
+        app = App(args.app, env, artifacts, args.keep_loaded, 2)
         app.wait_for_pixels("the browser after a restart", "6-browser-after-restart.png",
                             [(AROUND_ROW, THEME_BLUE)])
         time.sleep(0.5)
@@ -245,7 +244,7 @@ def main():
 
         app.close(args.close)
         app = None
-        print("ok: browser, new program, thumbnail, rename, restart, delete")
+        print("ok: browser, new program, thumbnail, rename, restart, delete; clean exits")
         return 0
     finally:
         if app is not None:

@@ -43,6 +43,76 @@ def start_xvfb():
     return xvfb, f":{number}"
 
 
+# What the sanitizers print when they find something; any of it fails the test.
+SANITIZER_REPORTS = ("LeakSanitizer", "AddressSanitizer", "runtime error")
+
+
+def sanitizer_runtime(app):
+    """The AddressSanitizer runtime the app is linked with, or None."""
+    found = subprocess.run(["ldd", app], capture_output=True, text=True, timeout=20).stdout
+    for line in found.splitlines():
+        if "libasan.so" in line and "=>" in line:
+            return line.split("=>")[1].split()[0]
+    return None
+
+
+def app_environment(env, app, keep_loaded):
+    """The app's environment: leak detection on whatever the caller's options say, and the
+    libraries loaded at run time kept until the exit, where the leak check runs."""
+    env = dict(env)
+    options = [o for o in env.get("ASAN_OPTIONS", "").split(":") if o and not o.startswith("detect_leaks=")]
+    env["ASAN_OPTIONS"] = ":".join(options + ["detect_leaks=1"])
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+    env["LSAN_OPTIONS"] = ":".join([o for o in env.get("LSAN_OPTIONS", "").split(":") if o] +
+                                   [f"suppressions={suppressions}", "print_suppressions=0"])
+    runtime = sanitizer_runtime(app)
+    if runtime and keep_loaded:
+        # The sanitizer runtime must come first in the process.
+        env["LD_PRELOAD"] = " ".join([runtime, keep_loaded] + env.get("LD_PRELOAD", "").split())
+    return env
+
+
+class AppProcess:
+    """One run of the app with its standard error kept in a file. `finish` waits for the exit
+    and checks it: status 0 and no sanitizer report."""
+
+    def __init__(self, path, env, log):
+        self.log = log
+        self._log = open(log, "wb")
+        try:
+            self.process = subprocess.Popen([path], env=env, stderr=self._log)
+        except BaseException:
+            self._log.close()
+            raise
+
+    def poll(self):
+        return self.process.poll()
+
+    @property
+    def returncode(self):
+        return self.process.returncode
+
+    def finish(self, timeout=60):
+        code = self.process.wait(timeout=timeout)
+        self._log.close()
+        check_clean_exit(code, self.log)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self._log.close()
+
+
+def check_clean_exit(code, log):
+    with open(log, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    reports = [r for r in SANITIZER_REPORTS if r in text]
+    assert code == 0 and not reports, (
+        f"the app exited with {code}" + (f" and reported {', '.join(reports)}" if reports else "")
+        + f"; its standard error ({log}):\n{text[-6000:]}")
+
+
 def x(env, *args):
     return subprocess.run(args, env=env, capture_output=True, text=True, timeout=20)
 
@@ -88,8 +158,9 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--close", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--keep-loaded", help="library preloaded so that run-time loaded ones stay")
     args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "xwininfo", "import", "convert"):
+    for tool in ("Xvfb", "xdotool", "xwininfo", "import", "convert", "ldd"):
         if shutil.which(tool) is None:
             print(f"{tool} is not installed")
             return SKIP
@@ -104,12 +175,10 @@ def main():
             "DISPLAY": display,
             "SDL_VIDEODRIVER": "x11",
             "XDG_DATA_HOME": data_home,
-            # The GL driver (Mesa) leaks and is unloaded before the leak report, so its leaks
-            # cannot be suppressed by name; the headless tests check the app's own code.
-            "ASAN_OPTIONS": (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"),
         })
         env.pop("SDL_AUDIODRIVER", None)
-        app = subprocess.Popen([args.app], env=env)
+        app = AppProcess(args.app, app_environment(env, args.app, args.keep_loaded),
+                         os.path.join(args.artifacts, "window-stderr.txt"))
 
         def find_window():
             if app.poll() is not None:
@@ -154,15 +223,13 @@ def main():
 
         closed = subprocess.run([args.close, window], env=env, timeout=20)
         assert closed.returncode == 0, "could not send the close request"
-        code = app.wait(timeout=30)
+        app.finish()
         app = None
-        assert code == 0, f"the app exited with {code}"
-        print("ok: title, theme blue, letter-box, clean exit")
+        print("ok: title, theme blue, letter-box, clean exit without sanitizer reports")
         return 0
     finally:
         if app is not None:
             app.kill()
-            app.wait()
         xvfb.terminate()
         xvfb.wait()
         shutil.rmtree(data_home, ignore_errors=True)
