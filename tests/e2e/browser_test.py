@@ -2,7 +2,8 @@
 """The saved-program browser end to end: kestrel-cards in a private Xvfb display over a temporary
 home, driven with xdotool at design coordinates. It starts on the browser, opens a new program,
 lays a card, returns, finds the program with its thumbnail, renames it, finds it again after a
-restart and deletes it. Play and stop are never pressed. Screenshots are kept as artefacts."""
+restart, deletes it, and closes the window over the editor. Each run must end cleanly under the
+sanitizers. Play and stop are never pressed. Screenshots are kept as artefacts."""
 
 import argparse
 import os
@@ -242,6 +243,13 @@ def main():
         time.sleep(0.5)
         app.shot("8-browser-after-delete.png")
 
+        # 9. Closed with a card laid in the editor: the editor's own teardown leaks nothing either.
+        app.tap(NEW_ITEM)
+        app.wait_for_pixels("the editor again", "9-editor-before-close.png",
+                            [(EDITOR_FIELD, WHITE), (EDITOR_FIELD_TOP, WHITE)])
+        time.sleep(0.3)
+        app.drag(LED_ON_IN_PALETTE, ROW_10)
+        wait_for("the new program file", lambda: os.path.exists(os.path.join(saves, "2.plist")), 10)
         app.close(args.close)
         app = None
         print("ok: browser, new program, thumbnail, rename, restart, delete; clean exits")
