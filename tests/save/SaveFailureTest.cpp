@@ -1,34 +1,18 @@
 #include "SaveFixture.h"
+#include "faults/FaultSupport.h"
 
 #include <sys/stat.h>
 
 using engine::RefPtr;
 
-// Writes are made to fail with something no write can replace in the way: permission bits do not
-// stop root.
+// Writes are made to fail by means that hold for root, which permission bits do not stop.
 
 namespace {
 
-// Every write under "savedatas" fails while a plain file stands where the folder must be. The
-// folder, list and all, waits beside it and is put back as it was.
-class FolderBlocked {
-  public:
-    explicit FolderBlocked(fs::path folder)
-        : folder_(std::move(folder)), aside_(folder_.string() + ".aside") {
-        fs::rename(folder_, aside_);
-        std::ofstream(folder_) << "in the way";
-    }
-    ~FolderBlocked() {
-        fs::remove(folder_);
-        fs::rename(aside_, folder_);
-    }
-    FolderBlocked(const FolderBlocked&) = delete;
-    FolderBlocked& operator=(const FolderBlocked&) = delete;
-
-  private:
-    fs::path folder_;
-    fs::path aside_;
-};
+// While a limit holds, every file written past 4 KiB fails, as on a full disk: a program of this
+// many cards cannot be written, while the list of a few programs, or a small program, still can.
+constexpr rlim_t kFileLimit = 4096;
+constexpr int kTooLarge = 200;
 
 } // namespace
 
@@ -39,8 +23,10 @@ TEST_F(SaveFixture, FailedFirstSaveStaysRegisteredUntilAWriteSucceeds) {
     saves->setClock([] { return localTm(2024, 5, 1, 8, 0, 0); });
     RefPtr<SaveData> data = SaveData::create();
     {
-        const FolderBlocked blocked(file("savedatas"));
-        EXPECT_FALSE(saves->saveProgram(data, cardsNamed("first try")));
+        const faults::FileSizeLimit limit(kFileLimit);
+        EXPECT_FALSE(saves->saveProgram(data, cardsNamed("first try", kTooLarge)));
+        // The list can be written meanwhile, and it does not name the record.
+        EXPECT_TRUE(saves->writeList());
     }
     EXPECT_EQ(saves->getDataCount(), 1);
     EXPECT_EQ(saves->getDataAt(0), data.get());
@@ -66,12 +52,12 @@ TEST_F(SaveFixture, FailedFirstSaveStaysRegisteredUntilAWriteSucceeds) {
 TEST_F(SaveFixture, ProgramStoredWhileAnotherIsUncommittedGetsItsOwnIdentifier) {
     SaveDataManager* saves = manager();
     RefPtr<SaveData> failed = SaveData::create();
+    RefPtr<SaveData> other;
     {
-        const FolderBlocked blocked(file("savedatas"));
-        EXPECT_FALSE(saves->saveProgram(failed, cardsNamed("failed")));
+        const faults::FileSizeLimit limit(kFileLimit);
+        EXPECT_FALSE(saves->saveProgram(failed, cardsNamed("failed", kTooLarge)));
+        other = newProgram("other");
     }
-
-    RefPtr<SaveData> other = newProgram("other");
     EXPECT_EQ(failed->identifier, 1);
     EXPECT_EQ(other->identifier, 2);
     EXPECT_EQ(other->path, "savedatas/2.plist");
@@ -94,8 +80,8 @@ TEST_F(SaveFixture, NeverSavedProgramIsGoneAfterRestart) {
     manager();
     RefPtr<SaveData> failed = SaveData::create();
     {
-        const FolderBlocked blocked(file("savedatas"));
-        manager()->saveProgram(failed, cardsNamed("failed"));
+        const faults::FileSizeLimit limit(kFileLimit);
+        EXPECT_FALSE(manager()->saveProgram(failed, cardsNamed("failed", kTooLarge)));
     }
     EXPECT_EQ(failed->identifier, 1);
     failed = nullptr;
