@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const fuzz::Record& r : loaded) FUZZ_CHECK(r.identifier != id, "new program took a listed identifier");
         FUZZ_CHECK(id > lastBefore, "new program's identifier not past the last one");
     }
-    // A first save can fail (a folder where its file would go): the record then stays registered,
+    // A first save can fail (a program file that cannot be written): the record then stays registered,
     // uncommitted, and is gone at the next start.
     const int uncommitted = id != 0 && fresh->modify.empty() ? id : 0;
     fuzz::checkList(*manager, uncommitted);
