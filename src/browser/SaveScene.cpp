@@ -109,6 +109,11 @@ bool SaveScene::isCellInView(int n, float offsetX) {
 // --- the row -------------------------------------------------------------------------------------
 
 void SaveScene::rebuildList() {
+    // The old items may live on until the autorelease pool drains: let their pictures go now.
+    for (SaveItemView* item : visibleItems)
+        if (auto* saved = dynamic_cast<SaveItemSavedView*>(item)) saved->releaseThumbnail();
+    for (SaveItemSavedView* saved : itemPool)
+        saved->releaseThumbnail();
     visibleItems.clear();
     itemPool.clear();
     addItem = nullptr;
@@ -139,8 +144,12 @@ void SaveScene::onFieldScrolled(FieldScrollView* view) {
     const int count = recordCount();
 
     auto dropItem = [this](SaveItemView* item) {
-        if (auto* saved = dynamic_cast<SaveItemSavedView*>(item)) itemPool.pushBack(saved);
         item->removeFromParentAndCleanup(false);
+        if (auto* saved = dynamic_cast<SaveItemSavedView*>(item)) {
+            // A pooled item shows nothing, so its thumbnail need not stay in memory.
+            saved->releaseThumbnail();
+            itemPool.pushBack(saved);
+        }
     };
     while (!visibleItems.empty() && visibleItems.front()->getPositionX() + kItemWidth + x0 < 0) {
         dropItem(visibleItems.front());
