@@ -6,6 +6,7 @@
 #include "browser/SaveItemViewListener.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
+#include "engine/TextureCache.h"
 #include "widgets/FieldScrollView.h"
 
 #include <optional>
@@ -96,6 +97,33 @@ TEST_F(SaveItemViewTest, ThumbnailIsReadAgainAfterItChanged) {
     ASSERT_TRUE(writeThumbnail(record, SDL_Color{30, 200, 30, 255}));
     show(SaveItemSavedView::create(record));
     EXPECT_EQ(pictureColour(), (Color4B{30, 200, 30, 255}));
+}
+
+// Two items showing one program share its cached thumbnail: it leaves the cache with the last.
+TEST_F(SaveItemViewTest, ThumbnailLeavesTheCacheWithItsLastItem) {
+    SaveData* record = addProgram("lights");
+    ASSERT_TRUE(writeThumbnail(record, SDL_Color{200, 30, 30, 255}));
+    const std::string key = manager()->getImageFullPath(record);
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+
+    const RefPtr<SaveItemSavedView> first(SaveItemSavedView::create(record));
+    RefPtr<SaveItemSavedView> second(SaveItemSavedView::create(record));
+    ASSERT_NE(cache->getTextureForKey(key), nullptr);
+    second = nullptr; // destroyed
+    AutoreleasePool::getInstance()->clear();
+    EXPECT_NE(cache->getTextureForKey(key), nullptr);
+
+    first->releaseThumbnail();
+    EXPECT_EQ(cache->getTextureForKey(key), nullptr);
+    EXPECT_EQ(first->thumbnailNode->getChildrenCount(), 0u);
+    first->releaseThumbnail(); // twice is harmless
+
+    // Shown again, it is read again.
+    first->setData(record);
+    EXPECT_NE(cache->getTextureForKey(key), nullptr);
+    first->setData(addProgram("dark")); // no thumbnail: the placeholder
+    EXPECT_EQ(cache->getTextureForKey(key), nullptr);
+    EXPECT_EQ(first->thumbnailNode->getChildrenCount(), 1u);
 }
 
 // One press of the picture, described by what the finger does; -1 means the step is skipped.

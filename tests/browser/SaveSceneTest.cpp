@@ -5,6 +5,7 @@
 #include "engine/EditBox.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
+#include "engine/TextureCache.h"
 #include "engine/TransitionScene.h"
 #include "widgets/AlertView.h"
 
@@ -142,6 +143,78 @@ TEST_F(SaveSceneTest, RecyclesItemsThroughThePool) {
     browser->scrollView->setOffset(Vec2(0, 0), false);
     EXPECT_EQ(visibleCells(), (std::vector<int>{0, 1}));
     EXPECT_GE(browser->itemPool.size(), 2u);
+}
+
+// The thumbnails in memory are those of the cells in view, however far the row was scrolled;
+// cells that come back into view still show their own pictures.
+TEST_F(SaveSceneTest, OnlyThumbnailsInViewStayCached) {
+    std::vector<SaveData*> records;
+    for (int i = 0; i < 14; ++i) {
+        records.push_back(addProgram("p" + std::to_string(i)));
+        ASSERT_TRUE(writeThumbnail(records.back(), SDL_Color{static_cast<Uint8>(10 + 15 * i), 90, 160, 255}));
+    }
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    browser = showBrowser();
+    const std::size_t atStart = cache->getTextureCount();
+
+    auto expectCachedOnlyInView = [&] {
+        for (int n = 1; n <= 14; ++n) {
+            SaveData* record = manager()->getDataAt(n - 1);
+            const bool cached = cache->getTextureForKey(manager()->getImageFullPath(record)) != nullptr;
+            ASSERT_EQ(cached, cell(n) != nullptr) << "cell " << n << " at " << offset();
+        }
+    };
+    auto expectOwnColours = [&] {
+        harness.step(1);
+        for (SaveItemView* item : browser->visibleItems) {
+            const Vec2 at = picture(item->cellIndex);
+            if (item->cellIndex == 0 || at.x < 0 || at.x > 1024) continue;
+            const int i = 14 - item->cellIndex; // newest first
+            EXPECT_EQ(harness.pixelAt(at), (Color4B{static_cast<Uint8>(10 + 15 * i), 90, 160, 255}))
+                << "cell " << item->cellIndex;
+        }
+    };
+
+    expectCachedOnlyInView();
+    for (int turn = 0; turn < 30 && offset() > 1024 - browser->scrollView->getContentSize().width; ++turn) {
+        harness.mouseScroll(Vec2(512, 384), 0, 3);
+        expectCachedOnlyInView();
+    }
+    expectOwnColours();
+    for (int turn = 0; turn < 30 && offset() < 0; ++turn) {
+        harness.mouseScroll(Vec2(512, 384), 0, -3);
+        expectCachedOnlyInView();
+    }
+    EXPECT_EQ(offset(), 0);
+    expectOwnColours();
+    EXPECT_EQ(cache->getTextureCount(), atStart);
+}
+
+// Deleted programs and a closed browser leave none of their thumbnails behind.
+TEST_F(SaveSceneTest, DeletingAndClosingDropThumbnails) {
+    for (const char* t : {"a", "b", "c"})
+        ASSERT_TRUE(writeThumbnail(addProgram(t), SDL_Color{200, 30, 30, 255}));
+    std::vector<std::string> keys;
+    for (int i = 0; i < 3; ++i)
+        keys.push_back(manager()->getImageFullPath(manager()->getDataAt(i)));
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    auto cached = [&](int i) { return cache->getTextureForKey(keys[i]) != nullptr; };
+
+    browser = showBrowser();
+    browser->scrollView->setOffset(Vec2(-700, 0), false); // cells 1 to 3 in view
+    ASSERT_TRUE(cached(0) && cached(1) && cached(2));
+    longPress(picture(1)); // "c"
+    harness.tap(kDeleteButton);
+    harness.tap(kAlertOk);
+    harness.advance(0.1f);
+    ASSERT_EQ(storedTitles(), (std::vector<std::string>{"b", "a"}));
+    EXPECT_FALSE(cached(0));
+    EXPECT_TRUE(cached(1) && cached(2));
+
+    harness.runScene(Scene::create());
+    harness.step(2);
+    browser = nullptr;
+    EXPECT_FALSE(cached(1) || cached(2));
 }
 
 // The mouse wheel moves the row within its ends, and not while a rename or the alert is open.
