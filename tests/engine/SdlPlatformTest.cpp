@@ -1,4 +1,5 @@
 #include "engine/sdl/SdlPlatform.h"
+#include "engine/sdl/GLViewImpl.h"
 
 #include "engine/Application.h"
 #include "engine/sdl/FontResolver.h"
@@ -8,6 +9,7 @@
 #include <SDL_ttf.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -112,3 +114,33 @@ TEST(FontResolver, WeightInTheNameGivesABolderFace) {
 }
 
 } // namespace
+
+// Where no graphics card is present the window draws with SDL's software renderer.
+TEST(GraphicsDevice, FoundByItsDeviceNodes) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> entries; // made under the root; a trailing '/' makes a folder
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, false},
+        {"an empty dri folder", {"dri/"}, false},
+        {"only a by-path folder", {"dri/", "dri/by-path/"}, false},
+        {"a render node", {"dri/", "dri/renderD128"}, true},
+        {"a card node", {"dri/", "dri/card0"}, true},
+        {"the NVIDIA driver", {"nvidia0"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing_support::TempDir root;
+        for (const std::string& entry : c.entries) {
+            const std::filesystem::path path = std::filesystem::path(root.str()) / entry;
+            if (entry.back() == '/') {
+                std::filesystem::create_directories(path);
+            } else {
+                std::ofstream(path.string()) << "";
+            }
+        }
+        EXPECT_EQ(engine::GLViewImpl::hasGraphicsDevice(root.str()), c.found);
+    }
+}

@@ -9,6 +9,8 @@
 #include <SDL.h>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace engine {
 namespace {
@@ -89,6 +91,17 @@ EventDispatcher* dispatcher() {
 
 } // namespace
 
+bool GLViewImpl::hasGraphicsDevice(const std::string& devRoot) {
+    std::error_code error;
+    if (std::filesystem::exists(devRoot + "/nvidia0", error)) return true;
+    for (std::filesystem::directory_iterator it(devRoot + "/dri", error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return false;
+}
+
 GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor,
                                        bool resizable) {
     auto* view = new GLViewImpl();
@@ -97,7 +110,7 @@ GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, const Rect& 
     const int height = static_cast<int>(std::lround(rect.size.height * zoom));
     const unsigned flags =
         SDL_WINDOW_ALLOW_HIGHDPI | (resizable ? static_cast<unsigned>(SDL_WINDOW_RESIZABLE) : 0u);
-    if (!view->initWindow(viewName, width, height, flags, false)) {
+    if (!view->initWindow(viewName, width, height, flags, !hasGraphicsDevice())) {
         delete view;
         return nullptr;
     }
@@ -134,7 +147,12 @@ bool GLViewImpl::initWindow(const std::string& title, int width, int height, uns
     if (!software) {
         renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
     }
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) {
+        // The window's pixels go straight to the display; otherwise SDL would put an OpenGL
+        // texture behind them and load the emulated driver after all.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (renderer == nullptr) {
         std::fprintf(stderr, "SDL renderer: %s\n", SDL_GetError());
         return false;

@@ -25,6 +25,10 @@ class GLViewImpl : public GLView {
                                       float frameZoomFactor = 1.0f, bool resizable = false);
     // A hidden window drawn by the software renderer: headless runs (dummy video driver).
     static GLViewImpl* createHeadless(int width, int height);
+    // Whether `devRoot` offers a graphics card (a DRM device or the NVIDIA driver's). Without
+    // one, OpenGL would be emulated on the processor at some 80 MB more than SDL's own software
+    // renderer, and no faster for our pictures; the window then uses the latter.
+    static bool hasGraphicsDevice(const std::string& devRoot = "/dev");
     ~GLViewImpl() override;
 
     Renderer* getRenderer() override;
