@@ -79,7 +79,8 @@ void dragChain(benchmark::State& state) {
 
         EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
         int frame = 0;
-        double worst = 0;
+        std::vector<double> frames;
+        frames.reserve(600);
         for (auto _ : state) {
             // Down for 300 frames, back up for 300, 2 units a frame.
             finger.y += (frame / 300) % 2 == 0 ? -2.0f : 2.0f;
@@ -88,10 +89,16 @@ void dragChain(benchmark::State& state) {
             dispatcher->dispatchTouch(EventDispatcher::TouchPhase::MOVED, 0, finger);
             Director::getInstance()->mainLoop(testing_support::Harness::kFrame);
             const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-            worst = std::max(worst, took.count());
+            frames.push_back(took.count());
             ++frame;
         }
-        state.counters["worst_ms"] = worst;
+        // The worst frame alone follows whatever else the machine does; the 95th percentile
+        // shows whether the frames keep to the target.
+        std::sort(frames.begin(), frames.end());
+        if (!frames.empty()) {
+            state.counters["p95_ms"] = frames[frames.size() * 95 / 100];
+            state.counters["worst_ms"] = frames.back();
+        }
         harness.touchEnded(finger);
         harness.step(2);
     }
