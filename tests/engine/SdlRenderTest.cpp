@@ -137,6 +137,31 @@ TEST(SdlRender, ImagePixelsMapOneToOneOnATwiceLargeWindow) {
     EXPECT_TRUE(near(harness.framePixel(left + 10, top + 20), kBlack));
 }
 
+TEST(SdlRender, PicturesAtHalfTheirPixelsAreAveragedWithAlphaWeighting) {
+    Harness harness; // a design unit is one pixel, an image pixel half of one
+    const TempDir dir;
+    Scene* scene = blackScene();
+    // Stripes one image pixel wide: averaged they are purple, where sampling would pick one.
+    Sprite* stripes = Sprite::create(writeImage(dir, "stripes.png", 40, 40, [](int x, int) {
+        return x % 2 == 0 ? kRed : kBlue;
+    }));
+    // White beside transparent: the edge stays white, half covered, not darkened by the
+    // transparent pixels' colour.
+    Sprite* edge = Sprite::create(writeImage(dir, "edge.png", 40, 40, [](int x, int) {
+        return x % 2 == 0 ? Color4B{255, 255, 255, 255} : Color4B{0, 0, 0, 0};
+    }));
+    ASSERT_NE(stripes, nullptr);
+    ASSERT_NE(edge, nullptr);
+    stripes->setPosition(100, 100);
+    edge->setPosition(300, 100);
+    scene->addChild(stripes);
+    scene->addChild(edge);
+    harness.runScene(scene);
+
+    EXPECT_PIXEL(harness, Vec2(100.5f, 100.5f), (Color4B{128, 0, 128, 255}));
+    EXPECT_PIXEL(harness, Vec2(300.5f, 100.5f), (Color4B{128, 128, 128, 255}));
+}
+
 TEST(SdlRender, RotatedAndMirroredSpritesKeepTheirPicture) {
     Harness harness;
     const TempDir dir;

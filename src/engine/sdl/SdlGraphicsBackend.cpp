@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -125,8 +126,47 @@ RefPtr<Texture2D> SdlGraphicsBackend::loadImage(const std::string& fullPath) {
     SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
     if (!rgba) return nullptr;
     RefPtr<Texture2D> texture = textureFromSurface(rgba.get());
-    if (texture) texture->setPath(fullPath);
+    if (!texture) return nullptr;
+    texture->setPath(fullPath);
+    if (renderer_.isSoftware()) addHalf(static_cast<SdlTexture*>(texture.get()), rgba.get());
     return texture;
+}
+
+void SdlGraphicsBackend::addHalf(SdlTexture* texture, SDL_Surface* rgba) {
+    const int w = rgba->w / 2;
+    const int h = rgba->h / 2;
+    if (w <= 0 || h <= 0 || SDL_LockSurface(rgba) != 0) return;
+    SurfacePtr half(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+    if (half) {
+        const auto* from = static_cast<const std::uint8_t*>(rgba->pixels);
+        auto* to = static_cast<std::uint8_t*>(half->pixels);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                // Colour weighted by alpha, so that transparent pixels lend no colour to edges.
+                unsigned r = 0, g = 0, b = 0, a = 0;
+                for (int dy = 0; dy < 2; ++dy) {
+                    const std::uint8_t* p = from + (2 * y + dy) * rgba->pitch + 2 * x * 4;
+                    for (int dx = 0; dx < 2; ++dx, p += 4) {
+                        r += p[0] * p[3];
+                        g += p[1] * p[3];
+                        b += p[2] * p[3];
+                        a += p[3];
+                    }
+                }
+                std::uint8_t* q = to + y * half->pitch + x * 4;
+                q[0] = static_cast<std::uint8_t>(a ? (r + a / 2) / a : 0);
+                q[1] = static_cast<std::uint8_t>(a ? (g + a / 2) / a : 0);
+                q[2] = static_cast<std::uint8_t>(a ? (b + a / 2) / a : 0);
+                q[3] = static_cast<std::uint8_t>((a + 2) / 4);
+            }
+        }
+    }
+    SDL_UnlockSurface(rgba);
+    if (!half) return;
+    SDL_Texture* handle = SDL_CreateTextureFromSurface(renderer_.handle(), half.get());
+    if (handle == nullptr) return;
+    SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
+    texture->setHalf(handle);
 }
 
 RefPtr<Texture2D> SdlGraphicsBackend::createRenderTarget(int pixelsWide, int pixelsHigh) {

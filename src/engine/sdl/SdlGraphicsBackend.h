@@ -13,6 +13,7 @@ typedef struct _TTF_Font TTF_Font;
 namespace engine {
 
 class SdlRenderer;
+class SdlTexture;
 
 // Textures, text and PNG files for one SdlRenderer. Starts SDL_image and SDL_ttf for its
 // lifetime.
@@ -39,6 +40,7 @@ class SdlGraphicsBackend : public GraphicsBackend {
     };
 
     RefPtr<Texture2D> textureFromSurface(SDL_Surface* surface);
+    void addHalf(SdlTexture* texture, SDL_Surface* rgba);
     // An open font, most recently used kept; null when the file cannot be opened.
     TTF_Font* font(const TextDefinition& definition);
 

@@ -33,6 +33,8 @@ SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const GLView* view)
     : renderer_(renderer), view_(view), alive_(std::make_shared<bool>(true)) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -95,12 +97,14 @@ void SdlRenderer::drawQuad(Texture2D* texture, const Rect& source, const std::ar
                            const Color4B& color) {
     if (color.a == 0) return; // invisible under source-over
     SDL_Texture* handle = nullptr;
+    SDL_Texture* half = nullptr;
     if (texture != nullptr) {
         const auto* sdlTexture = dynamic_cast<SdlTexture*>(texture);
         if (sdlTexture == nullptr || sdlTexture->handle() == nullptr) return;
         if (texture == target_) return; // a target cannot draw into itself
         if (texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0) return;
         handle = sdlTexture->handle();
+        half = sdlTexture->halfHandle();
     }
     std::array<Vec2, 4> p;
     for (std::size_t i = 0; i < 4; ++i)
@@ -118,7 +122,7 @@ void SdlRenderer::drawQuad(Texture2D* texture, const Rect& source, const std::ar
         maxY <= static_cast<float>(clip_.y) || minY >= static_cast<float>(clip_.y + clip_.h)) {
         return;
     }
-    if (drawRectangle(handle, source, p, color)) return;
+    if (drawRectangle(handle, half, source, p, color)) return;
 
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     if (texture != nullptr) {
@@ -143,8 +147,8 @@ void SdlRenderer::drawQuad(Texture2D* texture, const Rect& source, const std::ar
     SDL_RenderGeometry(renderer_, handle, vertices, 4, indices, 6);
 }
 
-bool SdlRenderer::drawRectangle(SDL_Texture* texture, const Rect& source, const std::array<Vec2, 4>& p,
-                                const Color4B& color) {
+bool SdlRenderer::drawRectangle(SDL_Texture* texture, SDL_Texture* half, const Rect& source,
+                                const std::array<Vec2, 4>& p, const Color4B& color) {
     // Quads are rectangles, maybe turned or mirrored (nodes have no skew). A rectangle copy maps
     // texels to pixels exactly and is faster; the software renderer's triangles sample a texel
     // off and lose the turn of a quarter-turned quad.
@@ -172,8 +176,12 @@ bool SdlRenderer::drawRectangle(SDL_Texture* texture, const Rect& source, const 
         sh <= 0) {
         return false; // a fractional source rectangle needs texture coordinates
     }
-    const SDL_Rect src{static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sw),
-                       static_cast<int>(sh)};
+    SDL_Rect src{static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sw), static_cast<int>(sh)};
+    if (half != nullptr && src.x % 2 == 0 && src.y % 2 == 0 && src.w % 2 == 0 && src.h % 2 == 0 &&
+        std::fabs(w - sw / 2) < 0.01f && std::fabs(h - sh / 2) < 0.01f) {
+        texture = half;
+        src = SDL_Rect{src.x / 2, src.y / 2, src.w / 2, src.h / 2};
+    }
     // Pixels are y down: an unmirrored quad has `up` a quarter turn anticlockwise from `across`.
     const bool mirrored = across.x * up.y - across.y * up.x > 0;
     double angle = std::atan2(across.y, across.x) * 180.0 / M_PI;

@@ -43,13 +43,15 @@ class SdlRenderer : public Renderer {
     std::shared_ptr<const bool> aliveToken() const { return alive_; }
     // Frames presented so far.
     unsigned long framesPresented() const { return framesPresented_; }
+    // SDL's own software renderer draws (no graphics card, or headless).
+    bool isSoftware() const { return software_; }
 
   private:
     // Where a world design point lands in the current target's pixels.
     Vec2 toPixels(const Vec2& design) const;
     // Draws a rectangular quad with a rectangle copy; false when the quad is not one.
-    bool drawRectangle(SDL_Texture* texture, const Rect& source, const std::array<Vec2, 4>& pixels,
-                       const Color4B& color);
+    bool drawRectangle(SDL_Texture* texture, SDL_Texture* half, const Rect& source,
+                       const std::array<Vec2, 4>& pixels, const Color4B& color);
     // The clip for the current target: the scissor (if any) within the drawable area.
     void applyClip();
 
@@ -64,6 +66,7 @@ class SdlRenderer : public Renderer {
     Rect windowScissor_;
     // The clip last given to SDL, in pixels: quads wholly outside it are not sent at all.
     SDL_Rect clip_{0, 0, 0, 0};
+    bool software_ = false;
     unsigned long framesPresented_ = 0;
 };
 

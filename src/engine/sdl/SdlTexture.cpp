@@ -11,7 +11,15 @@ SdlTexture::SdlTexture(SDL_Texture* texture, int pixelsWide, int pixelsHigh, boo
       rendererAlive_(std::move(rendererAlive)) {}
 
 SdlTexture::~SdlTexture() {
-    if (texture_ != nullptr && rendererAlive_ && *rendererAlive_) SDL_DestroyTexture(texture_);
+    if (rendererAlive_ && *rendererAlive_) {
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        if (half_ != nullptr) SDL_DestroyTexture(half_);
+    }
+}
+
+void SdlTexture::setHalf(SDL_Texture* half) {
+    if (half_ != nullptr && rendererAlive_ && *rendererAlive_) SDL_DestroyTexture(half_);
+    half_ = half;
 }
 
 } // namespace engine

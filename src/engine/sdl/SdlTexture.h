@@ -18,9 +18,15 @@ class SdlTexture : public Texture2D {
     ~SdlTexture() override;
 
     SDL_Texture* handle() const { return texture_; }
+    // The picture at half its size, averaged: the software renderer draws from it wherever the
+    // texture lands at exactly half size (content scale 2 on a 1:1 screen), which is faster than
+    // its scaled copy and smoother than its nearest-pixel sampling. Null when there is none.
+    SDL_Texture* halfHandle() const { return half_; }
+    void setHalf(SDL_Texture* half);
 
   private:
     SDL_Texture* texture_;
+    SDL_Texture* half_ = nullptr;
     std::shared_ptr<const bool> rendererAlive_;
 };
 
