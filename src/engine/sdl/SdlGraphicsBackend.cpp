@@ -136,7 +136,8 @@ void SdlGraphicsBackend::addHalf(SdlTexture* texture, SDL_Surface* rgba) {
     const int w = rgba->w / 2;
     const int h = rgba->h / 2;
     if (w <= 0 || h <= 0 || SDL_LockSurface(rgba) != 0) return;
-    SurfacePtr half(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+    // ARGB, the window's own order: SDL blends it with its fast path, other orders per channel.
+    SurfacePtr half(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
     if (half) {
         const auto* from = static_cast<const std::uint8_t*>(rgba->pixels);
         auto* to = static_cast<std::uint8_t*>(half->pixels);
@@ -153,11 +154,12 @@ void SdlGraphicsBackend::addHalf(SdlTexture* texture, SDL_Surface* rgba) {
                         a += p[3];
                     }
                 }
-                std::uint8_t* q = to + y * half->pitch + x * 4;
-                q[0] = static_cast<std::uint8_t>(a ? (r + a / 2) / a : 0);
-                q[1] = static_cast<std::uint8_t>(a ? (g + a / 2) / a : 0);
-                q[2] = static_cast<std::uint8_t>(a ? (b + a / 2) / a : 0);
-                q[3] = static_cast<std::uint8_t>((a + 2) / 4);
+                const std::uint32_t red = a ? (r + a / 2) / a : 0;
+                const std::uint32_t green = a ? (g + a / 2) / a : 0;
+                const std::uint32_t blue = a ? (b + a / 2) / a : 0;
+                const std::uint32_t alpha = (a + 2) / 4;
+                auto* q = reinterpret_cast<std::uint32_t*>(to + y * half->pitch) + x;
+                *q = alpha << 24 | red << 16 | green << 8 | blue;
             }
         }
     }
