@@ -125,7 +125,10 @@ RefPtr<Texture2D> SdlGraphicsBackend::loadImage(const std::string& fullPath) {
     // Straight alpha in a known layout, whatever the file held (palette, grey, RGB).
     SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
     if (!rgba) return nullptr;
-    RefPtr<Texture2D> texture = textureFromSurface(rgba.get());
+    // The software renderer blends the window's own pixel order on its fast path.
+    SurfacePtr argb(renderer_.isSoftware() ? SDL_ConvertSurfaceFormat(rgba.get(), SDL_PIXELFORMAT_ARGB8888, 0)
+                                           : nullptr);
+    RefPtr<Texture2D> texture = textureFromSurface(argb ? argb.get() : rgba.get());
     if (!texture) return nullptr;
     texture->setPath(fullPath);
     if (renderer_.isSoftware()) addHalf(static_cast<SdlTexture*>(texture.get()), rgba.get());
