@@ -21,6 +21,10 @@ import sys
 import tempfile
 import time
 
+# The end-to-end tests' helpers: waiting, a private Xvfb, reading pixels back.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from window_test import read_pixels, start_xvfb, wait_for  # noqa: E402
+
 TARGET_MB = 120
 THEME_BLUE = (105, 208, 238)
 WHITE = (255, 255, 255)
@@ -31,28 +35,8 @@ EDITOR_FIELD = (350, 400)
 FIELD_MIDDLE = (700, 400)
 
 
-def wait_for(what, check, timeout):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = check()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError(f"timed out waiting for {what}")
-
-
 def run(env, *args):
     return subprocess.run(args, env=env, capture_output=True, text=True, timeout=60)
-
-
-def start_xvfb():
-    number = 160 + os.getpid() % 50
-    while os.path.exists(f"/tmp/.X{number}-lock"):
-        number += 1
-    xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for("Xvfb", lambda: xvfb.poll() is None and os.path.exists(f"/tmp/.X11-unix/X{number}"), 10)
-    return xvfb, f":{number}"
 
 
 def memory(pid):
@@ -107,10 +91,7 @@ class Window:
         return path
 
     def pixel(self, path, point):
-        self.shot(path)
-        spec = " ".join(f"%[fx:int(255*p{{{point[0]},{767 - point[1]}}}.{c}+0.5)]" for c in "rgb")
-        out = run(self.env, "convert", path, "-format", spec, "info:").stdout.split()
-        return tuple(int(v) for v in out)
+        return read_pixels(self.shot(path), [(point[0], 767 - point[1])])[0]
 
     def wait_for_colour(self, what, path, point, colour, timeout=30):
         wait_for(what, lambda: all(abs(a - b) <= 8 for a, b in zip(self.pixel(path, point), colour)), timeout)
@@ -147,7 +128,7 @@ def main():
         folder = os.path.join(data, "Kestrel", "KestrelCards") + "/"
         subprocess.run([store, folder, str(args.programs), str(args.loose)], check=True, timeout=300)
 
-        xvfb, display = start_xvfb()
+        xvfb, display = start_xvfb(160, "1280x1024x24")
         env = dict(os.environ)
         for key in ("SDL_AUDIODRIVER", "KESTREL_EXIT_AFTER_FIRST_FRAME"):
             env.pop(key, None)

@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_test import (SKIP, THEME_BLUE, AppProcess, app_environment, geometry, near,  # noqa: E402
-                         start_xvfb, wait_for, x)
+                         read_pixels, start_xvfb, wait_for, x)
 
 WHITE = (255, 255, 255)
 
@@ -80,12 +80,7 @@ class App:
         return path
 
     def pixels(self, name, points):
-        path = self.shot(name)
-        spec = " ".join(f"%[fx:int(255*p{{{px},{767 - py}}}.{c}+0.5)]" for px, py in points for c in "rgb")
-        out = subprocess.run(["convert", path, "-format", spec, "info:"], capture_output=True, text=True,
-                             timeout=20).stdout.split()
-        values = [int(v) for v in out]
-        return [tuple(values[i:i + 3]) for i in range(0, len(values), 3)]
+        return read_pixels(self.shot(name), [(px, 767 - py) for px, py in points])
 
     def wait_for_pixels(self, what, name, expected, timeout=20):
         def seen():

@@ -26,13 +26,13 @@ def wait_for(what, check, timeout):
     raise AssertionError(f"timed out waiting for {what}")
 
 
-def start_xvfb():
+def start_xvfb(first=90, screen="1920x1080x24"):
     # A display number nobody uses; -noreset keeps the server up between clients.
-    number = 90 + os.getpid() % 50
+    number = first + os.getpid() % 50
     while os.path.exists(f"/tmp/.X{number}-lock"):
         number += 1
     xvfb = subprocess.Popen(
-        ["Xvfb", f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"],
+        ["Xvfb", f":{number}", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     socket = f"/tmp/.X11-unix/X{number}"
     try:
@@ -129,6 +129,15 @@ def geometry(env, window):
             values["Height"])
 
 
+def read_pixels(path, points):
+    """The (r, g, b) of each image pixel (x, y), y down, read back through ImageMagick."""
+    query = " ".join(f"%[fx:int(255*p{{{px},{py}}}.{c}+0.5)]" for px, py in points for c in "rgb")
+    out = subprocess.run(["convert", path, "-format", query, "info:"],
+                         capture_output=True, text=True, timeout=20).stdout.split()
+    values = [int(v) for v in out]
+    return [tuple(values[i:i + 3]) for i in range(0, len(values), 3)]
+
+
 class Screenshot:
     """The whole screen, saved as a PNG; pixels read back through ImageMagick."""
 
@@ -137,12 +146,7 @@ class Screenshot:
         x(env, "import", "-window", "root", path)
 
     def pixels(self, points):
-        spec = " ".join(f"%[fx:int(255*p{{{px},{py}}}.{c}+0.5)]"
-                        for px, py in points for c in "rgb")
-        out = subprocess.run(["convert", self.path, "-format", spec, "info:"],
-                             capture_output=True, text=True, timeout=20).stdout.split()
-        values = [int(v) for v in out]
-        return [tuple(values[i:i + 3]) for i in range(0, len(values), 3)]
+        return read_pixels(self.path, points)
 
 
 def screenshot(env, path):
