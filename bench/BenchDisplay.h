@@ -66,4 +66,31 @@ struct Display {
     Display& operator=(const Display&) = delete;
 };
 
+// Starts the app at `appPath` on `display` with its data under `dataHome`; -1 when it cannot.
+inline pid_t startApp(const Display& display, const std::string& appPath, const std::string& dataHome,
+                      bool exitAfterFirstFrame) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
+            entry.rfind("XDG_DATA_HOME=", 0) == 0) {
+            continue;
+        }
+        env.push_back(entry);
+    }
+    env.push_back("XDG_DATA_HOME=" + dataHome);
+    env.push_back("SDL_VIDEODRIVER=" + display.driver);
+    if (!display.name.empty()) env.push_back("DISPLAY=" + display.name);
+    if (exitAfterFirstFrame) env.push_back("KESTREL_EXIT_AFTER_FIRST_FRAME=1");
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = appPath;
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    return pid;
+}
+
 } // namespace bench_support

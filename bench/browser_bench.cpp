@@ -85,28 +85,9 @@ bench_support::Display& display() {
 // Runs the app over `home` until it has presented its first frame (it exits right after, so the
 // figure includes its shutdown: an upper bound).
 bool runToFirstFrame(const fs::path& dataHome) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry(*e);
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
-            entry.rfind("XDG_DATA_HOME=", 0) == 0)
-            continue;
-        env.push_back(entry);
-    }
-    env.push_back("XDG_DATA_HOME=" + dataHome.string());
-    env.push_back("SDL_VIDEODRIVER=" + display().driver);
-    if (!display().name.empty()) env.push_back("DISPLAY=" + display().name);
-    env.push_back("KESTREL_EXIT_AFTER_FIRST_FRAME=1");
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string path = KC_APP_PATH;
-    char* argv[] = {path.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+    const pid_t pid = bench_support::startApp(display(), KC_APP_PATH, dataHome.string(), true);
     int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void BM_StartToBrowserFirstFrame(benchmark::State& state) {

@@ -105,28 +105,7 @@ bench_support::Display& display() {
 }
 
 pid_t startApp(const testing_support::TempDir& data, bool exitAfterFirstFrame) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry(*e);
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
-            entry.rfind("XDG_DATA_HOME=", 0) == 0) {
-            continue;
-        }
-        env.push_back(entry);
-    }
-    env.push_back("XDG_DATA_HOME=" + data.path().string());
-    env.push_back("SDL_VIDEODRIVER=" + display().driver);
-    if (!display().name.empty()) env.push_back("DISPLAY=" + display().name);
-    if (exitAfterFirstFrame) env.push_back("KESTREL_EXIT_AFTER_FIRST_FRAME=1");
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string path = KC_APP_PATH;
-    char* argv[] = {path.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-    return pid;
+    return bench_support::startApp(display(), KC_APP_PATH, data.path().string(), exitAfterFirstFrame);
 }
 
 // Process start to the first presented frame (the app exits right after presenting it, so this
