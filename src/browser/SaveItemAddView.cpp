@@ -1,6 +1,6 @@
 #include "browser/SaveItemAddView.h"
 
-#include "app/LanguageManager.h"
+#include "locale/LanguageManager.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 

@@ -1,6 +1,6 @@
 #include "browser/SaveScene.h"
 
-#include "app/LanguageManager.h"
+#include "locale/LanguageManager.h"
 #include "browser/SaveItemAddView.h"
 #include "browser/SaveItemSavedView.h"
 #include "engine/ActionInstant.h"

@@ -1,6 +1,6 @@
 #include "cards/DeviceManager.h"
 
-#include "app/LanguageManager.h"
+#include "locale/LanguageManager.h"
 #include "cards/CardCatalogue.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "field/FieldScene.h"
 
-#include "app/LanguageManager.h"
+#include "locale/LanguageManager.h"
 #include "cards/CardCatalogue.h"
 #include "cards/DeviceManager.h"
 #include "engine/ActionInstant.h"

@@ -1,6 +1,6 @@
 // The board selector of the settings bar: the box naming the chosen board, the list of boards
 // found, and the workers that search and choose.
-#include "app/LanguageManager.h"
+#include "locale/LanguageManager.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/EventDispatcher.h"

@@ -1,6 +1,6 @@
 // Run and stop: the transfer of the field's program (or of the stop sequence) on a worker
 // thread, and the overlays that cover the editor meanwhile.
-#include "app/LanguageManager.h"
+#include "locale/LanguageManager.h"
 #include "cards/DeviceManager.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"

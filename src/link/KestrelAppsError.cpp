@@ -1,6 +1,6 @@
 #include "link/KestrelAppsError.h"
 
-#include "app/LanguageManager.h"
+#include "locale/LanguageManager.h"
 
 KestrelAppsError KestrelAppsError::openFailure() {
     const LanguageManager* language = LanguageManager::getInstance();

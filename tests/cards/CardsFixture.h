@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LanguageManager.h"
+#include "locale/LanguageManager.h"
 #include "cards/DeviceManager.h"
 #include "engine/FileUtils.h"
 #include "support/FakePlatform.h"

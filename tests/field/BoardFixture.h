@@ -3,7 +3,7 @@
 // The editor on the headless engine with a board registry of its own: ports the test offers
 // (pseudo-terminals), the Wi-Fi entry on loopback, and messages recorded instead of shown.
 // Workers are awaited by stepping frames; every test ends with no worker left.
-#include "app/LanguageManager.h"
+#include "locale/LanguageManager.h"
 #include "cards/DeviceManager.h"
 #include "engine/AutoreleasePool.h"
 #include "engine/Director.h"

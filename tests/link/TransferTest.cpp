@@ -1,7 +1,7 @@
 #include "link/Transfer.h"
 
 #include "LinkTestSupport.h"
-#include "app/LanguageManager.h"
+#include "locale/LanguageManager.h"
 #include "cards/DeviceManager.h"
 #include "cards/ProgramGenerator.h"
 #include "support/FakeCardField.h"

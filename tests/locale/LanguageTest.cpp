@@ -1,4 +1,4 @@
-#include "app/LanguageManager.h"
+#include "locale/LanguageManager.h"
 #include "engine/Application.h"
 #include "engine/FileUtils.h"
 
