@@ -1,19 +1,15 @@
 #include "engine/FileUtils.h"
 
+#include "engine/FileUtilsPlatform.h"
 #include "engine/Platform.h"
 #include "engine/PlistXml.h"
+#include "engine/Utf8Path.h"
 
-#include <plist/plist.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <plist/plist.h>
 
 namespace fs = std::filesystem;
 
@@ -29,12 +25,6 @@ constexpr int maxDepth = 64;
 std::string withSlash(std::string path) {
     if (!path.empty() && path.back() != '/') path += '/';
     return path;
-}
-
-std::string executableDir() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
 }
 
 Value fromPlist(plist_t node, int depth) {
@@ -66,7 +56,8 @@ Value fromPlist(plist_t node, int depth) {
         ValueVector out;
         const uint32_t n = plist_array_get_size(node);
         out.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) out.push_back(fromPlist(plist_array_get_item(node, i), depth + 1));
+        for (uint32_t i = 0; i < n; ++i)
+            out.push_back(fromPlist(plist_array_get_item(node, i), depth + 1));
         return Value(std::move(out));
     }
     case PLIST_DICT: {
@@ -88,7 +79,8 @@ Value fromPlist(plist_t node, int depth) {
         std::free(it);
         return Value(std::move(out));
     }
-    default: return Value();
+    default:
+        return Value();
     }
 }
 
@@ -102,46 +94,6 @@ Value readPlist(const std::vector<std::uint8_t>& data) {
     return v;
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes a temporary file beside the target, flushes it to disk and renames it over the target,
-// so that a reader sees the old file or the new one, never a part of either.
-bool writeAtomically(const char* data, size_t size, const std::string& fullPath) {
-    if (fullPath.empty()) return false;
-    const fs::path target(fullPath);
-    std::error_code ec;
-    if (fs::is_directory(target, ec)) return false;
-    std::string temp = fullPath + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, data, size) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temp.c_str(), fullPath.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
-}
-
 } // namespace
 
 FileUtils* FileUtils::getInstance() {
@@ -150,8 +102,8 @@ FileUtils* FileUtils::getInstance() {
 }
 
 FileUtils::FileUtils() {
-    const std::string exeDir = executableDir();
-    if (!exeDir.empty()) searchPaths_.push_back(exeDir + "/../share/kestrel-cards/resources/");
+    const std::string besideProgram = resourcesBesideProgram();
+    if (!besideProgram.empty()) searchPaths_.push_back(besideProgram);
     searchPaths_.push_back(withSlash(KC_RESOURCE_DIR_INSTALL));
     searchPaths_.push_back(withSlash(KC_RESOURCE_DIR_SOURCE));
 }
@@ -162,20 +114,24 @@ std::string FileUtils::getWritablePath() const {
     return {};
 }
 
-void FileUtils::setWritablePath(const std::string& path) { writablePath_ = withSlash(path); }
+void FileUtils::setWritablePath(const std::string& path) {
+    writablePath_ = withSlash(path);
+}
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     searchPaths_.clear();
-    for (const std::string& p : paths) searchPaths_.push_back(withSlash(p));
+    for (const std::string& p : paths)
+        searchPaths_.push_back(withSlash(p));
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) return {};
     std::error_code ec;
-    if (filename.front() == '/') return fs::exists(filename, ec) ? filename : std::string();
+    if (utf8Path(filename).is_absolute())
+        return fs::exists(utf8Path(filename), ec) ? filename : std::string();
     for (const std::string& dir : searchPaths_) {
         const std::string candidate = dir + filename;
-        if (fs::exists(candidate, ec)) return candidate;
+        if (fs::exists(utf8Path(candidate), ec)) return candidate;
     }
     return {};
 }
@@ -183,39 +139,41 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
 bool FileUtils::isFileExist(const std::string& path) const {
     const std::string full = fullPathForFilename(path);
     std::error_code ec;
-    return !full.empty() && fs::is_regular_file(full, ec);
+    return !full.empty() && fs::is_regular_file(utf8Path(full), ec);
 }
 
 bool FileUtils::isDirectoryExist(const std::string& path) const {
     std::error_code ec;
-    return fs::is_directory(path, ec);
+    return fs::is_directory(utf8Path(path), ec);
 }
 
 bool FileUtils::createDirectory(const std::string& path) const {
     std::error_code ec;
-    if (fs::is_directory(path, ec)) return true;
-    fs::create_directories(path, ec);
-    return !ec && fs::is_directory(path, ec);
+    const fs::path folder = utf8Path(path);
+    if (fs::is_directory(folder, ec)) return true;
+    fs::create_directories(folder, ec);
+    return !ec && fs::is_directory(folder, ec);
 }
 
 bool FileUtils::removeFile(const std::string& path) const {
     std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(path, ec)) && !fs::is_symlink(fs::symlink_status(path, ec)))
+    const fs::path file = utf8Path(path);
+    if (!fs::is_regular_file(fs::symlink_status(file, ec)) && !fs::is_symlink(fs::symlink_status(file, ec)))
         return false;
-    return fs::remove(path, ec) && !ec;
+    return fs::remove(file, ec) && !ec;
 }
 
 bool FileUtils::renameFile(const std::string& oldPath, const std::string& newPath) const {
-    return ::rename(oldPath.c_str(), newPath.c_str()) == 0;
+    return replaceFile(oldPath, newPath);
 }
 
 std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& path) const {
     const std::string full = fullPathForFilename(path);
     std::error_code ec;
-    if (full.empty() || !fs::is_regular_file(full, ec)) return {};
-    const std::uintmax_t size = fs::file_size(full, ec);
+    if (full.empty() || !fs::is_regular_file(utf8Path(full), ec)) return {};
+    const std::uintmax_t size = fs::file_size(utf8Path(full), ec);
     if (ec || size > maxReadSize) return {};
-    std::ifstream in(full, std::ios::binary);
+    std::ifstream in(utf8Path(full), std::ios::binary);
     if (!in) return {};
     std::vector<std::uint8_t> data(static_cast<size_t>(size));
     in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));

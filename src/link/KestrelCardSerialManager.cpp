@@ -1,9 +1,8 @@
 #include "link/KestrelCardSerialManager.h"
 
 #include "engine/MessageBox.h"
-#include "link/LibSerialPortSource.h"
+#include "link/SystemPortSource.h"
 
-#include <arpa/inet.h>
 #include <string>
 #include <utility>
 
@@ -48,7 +47,7 @@ PortEntry copyOf(const KestrelCardSerialData& data) {
 KestrelCardSerialManager* KestrelCardSerialManager::getInstance() {
     // Lives until the process ends.
     static KestrelCardSerialManager* const instance = [] {
-        auto* manager = new KestrelCardSerialManager(std::make_unique<LibSerialPortSource>(), LinkSettings{});
+        auto* manager = new KestrelCardSerialManager(std::make_unique<SystemPortSource>(), LinkSettings{});
         manager->init();
         return manager;
     }();

@@ -7,13 +7,13 @@
 #include "link/PortListing.h"
 #include "link/PortSource.h"
 #include "link/SerialLink.h"
+#include "link/SocketAddress.h"
 #include "link/UdpLink.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
 #include <vector>
 
 // The list of reachable boards (serial ports, then the Wi-Fi entry), the user's choice among them,

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
-// A serial device opened with termios: exclusive, raw, 115200 bit/s, 8N1, no flow control.
+// A serial device opened exclusively, raw, at 115200 bit/s, 8N1, no flow control: through termios,
+// or on Windows through the communications calls.
 class SerialLink {
   public:
     explicit SerialLink(std::chrono::milliseconds writeTimeout);
@@ -13,12 +15,12 @@ class SerialLink {
 
     // False when the device is missing, held by another open, or refuses the settings.
     bool open(const std::string& path);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return handle_ >= 0; }
     // Waits at most the write timeout for the device to take the byte.
     bool writeByte(unsigned char byte);
     void close();
 
   private:
-    int fd_ = -1;
+    std::intptr_t handle_ = -1; // a descriptor, or a Windows HANDLE; -1 when closed
     std::chrono::milliseconds writeTimeout_;
 };

@@ -1,9 +1,9 @@
 #include "link/Transfer.h"
 
 #include "cards/DeviceManager.h"
+#include "link/ExactWakeups.h"
 
 #include <chrono>
-#include <sys/prctl.h>
 #include <thread>
 #include <utility>
 
@@ -15,23 +15,6 @@ void pause(int delayMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
     std::this_thread::sleep_until(until);
 }
-
-// The kernel may stretch every sleep by the thread's timer slack (50 µs by default); over
-// thousands of pauses that adds up, so the sending thread asks for exact wake-ups while it sends.
-class ExactWakeups {
-  public:
-    ExactWakeups() : previous_(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) {
-        prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-    }
-    ~ExactWakeups() {
-        if (previous_ > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0, 0, 0);
-    }
-    ExactWakeups(const ExactWakeups&) = delete;
-    ExactWakeups& operator=(const ExactWakeups&) = delete;
-
-  private:
-    const int previous_;
-};
 
 } // namespace
 

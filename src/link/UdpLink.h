@@ -1,7 +1,9 @@
 #pragma once
 
+#include "link/SocketAddress.h"
+
 #include <chrono>
-#include <netinet/in.h>
+#include <cstdint>
 
 // A non-blocking IPv4 datagram socket that sends one byte per datagram.
 class UdpLink {
@@ -14,12 +16,12 @@ class UdpLink {
     UdpLink& operator=(const UdpLink&) = delete;
 
     OpenResult open(const sockaddr_in& local);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return handle_ >= 0; }
     // A full socket buffer is waited out for at most the retry timeout; any other send error fails.
     bool writeByte(unsigned char byte, const sockaddr_in& destination);
     void close();
 
   private:
-    int fd_ = -1;
+    std::intptr_t handle_ = -1; // the socket: a descriptor, or a Winsock SOCKET; -1 when closed
     std::chrono::milliseconds retryTimeout_;
 };

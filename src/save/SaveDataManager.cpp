@@ -4,6 +4,7 @@
 #include "engine/FileUtils.h"
 #include "engine/Image.h"
 #include "engine/RenderTexture.h"
+#include "engine/Utf8Path.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,8 @@
 
 using engine::FileUtils;
 using engine::RefPtr;
+using engine::utf8Path;
+using engine::utf8String;
 using engine::Value;
 using engine::ValueMap;
 using engine::ValueVector;
@@ -223,7 +226,7 @@ bool SaveDataManager::moveListAside() {
     for (int n = 1; n <= 1000; ++n) {
         const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
         std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) continue;
+        if (std::filesystem::exists(std::filesystem::symlink_status(utf8Path(target), ec))) continue;
         return files->renameFile(root() + listName, target);
     }
     return false;
@@ -232,11 +235,11 @@ bool SaveDataManager::moveListAside() {
 void SaveDataManager::recoverProgramFiles() {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::directory_iterator it(root() + directoryName, ec);
+    fs::directory_iterator it(utf8Path(root() + directoryName), ec);
     if (ec) return;
     for (const fs::directory_entry& entry : it) {
         if (!entry.is_regular_file(ec)) continue;
-        const std::string name = entry.path().filename().string();
+        const std::string name = utf8String(entry.path().filename());
         const std::string suffix = ".plist";
         if (name.size() <= suffix.size() ||
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
@@ -279,7 +282,7 @@ int SaveDataManager::nextIdentifier() {
     const std::string base = root();
     const auto taken = [](const std::string& path) {
         std::error_code ec;
-        return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+        return std::filesystem::exists(std::filesystem::symlink_status(utf8Path(path), ec));
     };
     for (long long candidate = std::max(lastId, lastIssuedId) + 1LL; candidate <= maxIdentifier;
          ++candidate) {

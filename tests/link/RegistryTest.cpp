@@ -1,6 +1,6 @@
 #include "LinkTestSupport.h"
 #include "link/KestrelCardSerialManager.h"
-#include "link/LibSerialPortSource.h"
+#include "link/SystemPortSource.h"
 #include "support/UdpReceiver.h"
 
 #include <arpa/inet.h>
@@ -192,7 +192,7 @@ TEST(Registry, TheProductSendsToTheWifiModuleFromPort20002) {
 
 // The system's own listing: whatever this machine has, each entry names its device.
 TEST(Registry, TheSystemListingGivesDevicePaths) {
-    LibSerialPortSource source;
+    SystemPortSource source;
     std::vector<PortInfo> ports;
     ASSERT_TRUE(source.listPorts(ports));
     for (const PortInfo& port : ports)

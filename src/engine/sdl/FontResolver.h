@@ -4,9 +4,9 @@
 
 namespace engine {
 
-// Finds an installed font file for a system font name through fontconfig. Every name, known or
-// not, resolves to a font that covers both Latin and Japanese text when one is installed, since
-// labels show titles typed in either.
+// Finds an installed font file for a system font name: through fontconfig, or on Windows among the
+// Japanese system fonts. Every name, known or not, resolves to a font that covers both Latin and
+// Japanese text when one is installed, since labels show titles typed in either.
 class FontResolver {
   public:
     struct Face {
@@ -16,8 +16,15 @@ class FontResolver {
         bool operator==(const Face&) const = default;
     };
 
-    // Empty path when fontconfig finds nothing at all. Results are cached per name.
+    // Empty path when nothing is found at all. Results are cached per name.
     static Face resolve(const std::string& name);
+
+    // Whether the name asks for a bold weight ("HiraKakuProN-W6", "Arial-Bold").
+    static bool isBoldName(const std::string& name);
+
+  private:
+    // The platform's search, uncached: FontResolverPosix.cpp or FontResolverWindows.cpp.
+    static Face lookUp(const std::string& name);
 };
 
 } // namespace engine

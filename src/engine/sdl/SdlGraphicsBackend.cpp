@@ -1,5 +1,6 @@
 #include "engine/sdl/SdlGraphicsBackend.h"
 
+#include "engine/FileUtils.h"
 #include "engine/sdl/FontResolver.h"
 #include "engine/sdl/SdlRenderer.h"
 #include "engine/sdl/SdlTexture.h"
@@ -8,16 +9,45 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
 namespace engine {
 namespace {
 
 constexpr std::size_t kMaxOpenFonts = 16;
+
+// An SDL stream that appends what is written to a vector; closing it only frees the stream.
+SDL_RWops* memorySink(std::vector<std::uint8_t>& out) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (rw == nullptr) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &out;
+    rw->size = [](SDL_RWops* self) -> Sint64 {
+        return static_cast<Sint64>(
+            static_cast<std::vector<std::uint8_t>*>(self->hidden.unknown.data1)->size());
+    };
+    // Writes only ever append; the position is the end.
+    rw->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
+        const auto size =
+            static_cast<Sint64>(static_cast<std::vector<std::uint8_t>*>(self->hidden.unknown.data1)->size());
+        const Sint64 at = whence == RW_SEEK_SET ? offset : size + offset;
+        return at == size ? size : -1;
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(self->hidden.unknown.data1);
+        const auto* first = static_cast<const std::uint8_t*>(data);
+        bytes->insert(bytes->end(), first, first + size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* self) -> int {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    return rw;
+}
 
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -276,21 +306,12 @@ bool SdlGraphicsBackend::savePNG(const std::string& fullPath, int width, int hei
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), width,
                                                           height, 32, width * 4, SDL_PIXELFORMAT_RGBA32));
     if (!surface) return false;
-    // Written beside the target, then renamed over it: a reader never sees half a file.
-    static std::atomic<unsigned> counter{0};
-    const std::string temporary =
-        fullPath + ".tmp" + std::to_string(counter.fetch_add(1)) + "-" + std::to_string(SDL_GetTicks64());
-    std::error_code error;
-    if (IMG_SavePNG(surface.get(), temporary.c_str()) != 0) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    std::filesystem::rename(temporary, fullPath, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    // Encoded in memory, then written the one way every file is: flushed, and moved over the
+    // target, so that a reader never sees half a picture.
+    std::vector<std::uint8_t> png;
+    SDL_RWops* sink = memorySink(png);
+    if (sink == nullptr || IMG_SavePNG_RW(surface.get(), sink, 1) != 0) return false;
+    return FileUtils::getInstance()->writeDataToFile(png, fullPath);
 }
 
 } // namespace engine

@@ -10,6 +10,10 @@
 
 namespace {
 
+int descriptor(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
+
 bool applyFraming(int fd) {
     termios settings{};
     if (tcgetattr(fd, &settings) != 0) return false;
@@ -55,15 +59,15 @@ bool SerialLink::open(const std::string& path) {
         ::close(fd);
         return false;
     }
-    fd_ = fd;
+    handle_ = fd;
     return true;
 }
 
 bool SerialLink::writeByte(unsigned char byte) {
-    if (fd_ < 0) return false;
+    if (handle_ < 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + writeTimeout_;
     for (;;) {
-        const ssize_t written = ::write(fd_, &byte, 1);
+        const ssize_t written = ::write(descriptor(handle_), &byte, 1);
         if (written == 1) return true;
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false; // EIO, ENXIO, ...
@@ -72,7 +76,7 @@ bool SerialLink::writeByte(unsigned char byte) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
-        pollfd waiter{fd_, POLLOUT, 0};
+        pollfd waiter{descriptor(handle_), POLLOUT, 0};
         const int ready = ::poll(&waiter, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return false;
@@ -81,9 +85,9 @@ bool SerialLink::writeByte(unsigned char byte) {
 }
 
 void SerialLink::close() {
-    if (fd_ < 0) return;
+    if (handle_ < 0) return;
     // The exclusive mark belongs to the device, not to this descriptor: lift it for the next open.
-    ioctl(fd_, TIOCNXCL);
-    ::close(fd_);
-    fd_ = -1;
+    ioctl(descriptor(handle_), TIOCNXCL);
+    ::close(descriptor(handle_));
+    handle_ = -1;
 }

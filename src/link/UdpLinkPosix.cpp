@@ -6,6 +6,14 @@
 #include <thread>
 #include <unistd.h>
 
+namespace {
+
+int descriptor(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
+
+} // namespace
+
 UdpLink::UdpLink(std::chrono::milliseconds retryTimeout) : retryTimeout_(retryTimeout) {}
 
 UdpLink::~UdpLink() {
@@ -20,15 +28,15 @@ UdpLink::OpenResult UdpLink::open(const sockaddr_in& local) {
         ::close(fd);
         return OpenResult::bindFailed;
     }
-    fd_ = fd;
+    handle_ = fd;
     return OpenResult::opened;
 }
 
 bool UdpLink::writeByte(unsigned char byte, const sockaddr_in& destination) {
-    if (fd_ < 0) return false;
+    if (handle_ < 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + retryTimeout_;
     for (;;) {
-        const ssize_t sent = ::sendto(fd_, &byte, 1, MSG_NOSIGNAL,
+        const ssize_t sent = ::sendto(descriptor(handle_), &byte, 1, MSG_NOSIGNAL,
                                       reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
         if (sent == 1) return true;
         const int error = sent < 0 ? errno : EIO;
@@ -43,7 +51,7 @@ bool UdpLink::writeByte(unsigned char byte, const sockaddr_in& destination) {
             std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(1)));
             continue;
         }
-        pollfd waiter{fd_, POLLOUT, 0};
+        pollfd waiter{descriptor(handle_), POLLOUT, 0};
         const int ready = ::poll(&waiter, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return false;
@@ -52,8 +60,8 @@ bool UdpLink::writeByte(unsigned char byte, const sockaddr_in& destination) {
 }
 
 void UdpLink::close() {
-    if (fd_ < 0) return;
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    fd_ = -1;
+    if (handle_ < 0) return;
+    ::shutdown(descriptor(handle_), SHUT_RDWR);
+    ::close(descriptor(handle_));
+    handle_ = -1;
 }

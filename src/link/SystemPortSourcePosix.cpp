@@ -1,8 +1,8 @@
-#include "link/LibSerialPortSource.h"
+#include "link/SystemPortSource.h"
 
 #include <libserialport.h>
 
-bool LibSerialPortSource::listPorts(std::vector<PortInfo>& out) {
+bool SystemPortSource::listPorts(std::vector<PortInfo>& out) {
     sp_port** ports = nullptr;
     if (sp_list_ports(&ports) != SP_OK) return false;
     for (sp_port** port = ports; *port; ++port) {

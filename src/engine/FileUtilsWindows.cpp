@@ -1,0 +1,96 @@
+#include "engine/FileUtilsPlatform.h"
+#include "engine/Utf8Path.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <windows.h>
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+
+// Closes the handle when it goes out of scope.
+class FileHandle {
+  public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    ~FileHandle() { close(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool close() {
+        if (!valid()) return true;
+        const bool closed = CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+bool writeAll(HANDLE file, const char* data, std::size_t size) {
+    while (size > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0) return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// A name beside the target that no other writer, in this process or another, picks at once.
+std::wstring temporaryName(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    return target.wstring() + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(counter.fetch_add(1)) + L"-" + std::to_wstring(GetTickCount64());
+}
+
+bool moveOver(const std::wstring& from, const std::wstring& to) {
+    // Write-through: the call returns once the move is on disk.
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+} // namespace
+
+std::string resourcesBesideProgram() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    // The zip puts the resources folder beside the program.
+    return utf8String(fs::path(buffer).parent_path() / L"resources") + "/";
+}
+
+bool writeAtomically(const char* data, std::size_t size, const std::string& fullPath) {
+    if (fullPath.empty()) return false;
+    const fs::path target = utf8Path(fullPath);
+    std::error_code ec;
+    if (fs::is_directory(target, ec)) return false;
+    const std::wstring temp = temporaryName(target);
+    FileHandle file(
+        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return false;
+    bool ok = writeAll(file.get(), data, size) && FlushFileBuffers(file.get()) != 0;
+    ok = file.close() && ok;
+    if (ok) ok = moveOver(temp, target.wstring());
+    if (!ok) DeleteFileW(temp.c_str());
+    return ok;
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+    return moveOver(utf8Path(from).wstring(), utf8Path(to).wstring());
+}
+
+} // namespace engine

@@ -1,0 +1,12 @@
+#include "link/ExactWakeups.h"
+
+#include <timeapi.h>
+#include <windows.h>
+
+// Windows ends sleeps on its timer tick, 15.6 ms unless a program asks for a finer one; a
+// pause of a few milliseconds would otherwise last a whole tick.
+ExactWakeups::ExactWakeups() : previous_(timeBeginPeriod(1) == TIMERR_NOERROR ? 1 : 0) {}
+
+ExactWakeups::~ExactWakeups() {
+    if (previous_ != 0) timeEndPeriod(1);
+}

@@ -1,0 +1,88 @@
+#include "engine/Utf8Path.h"
+#include "link/SerialLink.h"
+
+#include <algorithm>
+#include <windows.h>
+
+namespace {
+
+HANDLE handleOf(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// "COM12" is opened as "\\.\COM12": the short form reaches only COM1 to COM9.
+std::wstring devicePath(const std::string& port) {
+    const std::wstring name = engine::utf8Path(port).wstring();
+    if (name.rfind(L"\\\\", 0) == 0) return name;
+    return L"\\\\.\\" + name;
+}
+
+bool applyFraming(HANDLE port) {
+    DCB settings{};
+    settings.DCBlength = sizeof settings;
+    if (!GetCommState(port, &settings)) return false;
+    settings.BaudRate = CBR_115200;
+    settings.ByteSize = 8;
+    settings.Parity = NOPARITY;
+    settings.StopBits = ONESTOPBIT;
+    settings.fBinary = TRUE;
+    settings.fParity = FALSE;
+    settings.fOutxCtsFlow = FALSE;
+    settings.fOutxDsrFlow = FALSE;
+    settings.fDtrControl = DTR_CONTROL_ENABLE;
+    settings.fRtsControl = RTS_CONTROL_ENABLE;
+    settings.fDsrSensitivity = FALSE;
+    settings.fOutX = FALSE;
+    settings.fInX = FALSE;
+    settings.fErrorChar = FALSE;
+    settings.fNull = FALSE;
+    settings.fAbortOnError = FALSE;
+    if (!SetCommState(port, &settings)) return false;
+
+    // A driver may accept the call and keep some of its old settings: read back what it took.
+    DCB applied{};
+    applied.DCBlength = sizeof applied;
+    if (!GetCommState(port, &applied)) return false;
+    return applied.BaudRate == CBR_115200 && applied.ByteSize == 8 && applied.Parity == NOPARITY &&
+           applied.StopBits == ONESTOPBIT && !applied.fOutxCtsFlow && !applied.fOutX && !applied.fInX;
+}
+
+} // namespace
+
+SerialLink::SerialLink(std::chrono::milliseconds writeTimeout) : writeTimeout_(writeTimeout) {}
+
+SerialLink::~SerialLink() {
+    close();
+}
+
+bool SerialLink::open(const std::string& path) {
+    close();
+    // No sharing: a port another program holds refuses the open, and others are kept out.
+    const HANDLE port = CreateFileW(devicePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (port == INVALID_HANDLE_VALUE) return false;
+    // Reads return at once; a write that the device does not take within the timeout fails.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(std::max<long long>(1, writeTimeout_.count()));
+    // A port left at another speed or framing would garble every character: refuse it.
+    if (!applyFraming(port) || !SetCommTimeouts(port, &timeouts)) {
+        CloseHandle(port);
+        return false;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(port);
+    return true;
+}
+
+bool SerialLink::writeByte(unsigned char byte) {
+    if (handle_ < 0) return false;
+    DWORD written = 0;
+    // Waits at most the write timeout set at open; a timed-out write succeeds with nothing written.
+    return WriteFile(handleOf(handle_), &byte, 1, &written, nullptr) && written == 1;
+}
+
+void SerialLink::close() {
+    if (handle_ < 0) return;
+    CloseHandle(handleOf(handle_));
+    handle_ = -1;
+}
