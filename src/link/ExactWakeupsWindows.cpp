@@ -1,7 +1,10 @@
 #include "link/ExactWakeups.h"
 
-#include <timeapi.h>
+// windows.h first: the other Windows headers need its types.
+// clang-format off
 #include <windows.h>
+#include <timeapi.h>
+// clang-format on
 
 // Windows ends sleeps on its timer tick, 15.6 ms unless a program asks for a finer one; a
 // pause of a few milliseconds would otherwise last a whole tick.

@@ -2,10 +2,14 @@
 #include "link/SystemPortSource.h"
 
 #include <algorithm>
-#include <devguid.h>
 #include <filesystem>
-#include <setupapi.h>
+
+// windows.h first: the other Windows headers need its types.
+// clang-format off
 #include <windows.h>
+#include <devguid.h>
+#include <setupapi.h>
+// clang-format on
 
 namespace {
 
