@@ -1,9 +1,9 @@
 #include "LinkTestSupport.h"
 #include "link/KestrelCardSerialManager.h"
+#include "link/SocketAddress.h"
 #include "link/SystemPortSource.h"
 #include "support/UdpReceiver.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -192,11 +192,16 @@ TEST(Registry, TheProductSendsToTheWifiModuleFromPort20002) {
 
 // The system's own listing: whatever this machine has, each entry names its device.
 TEST(Registry, TheSystemListingGivesDevicePaths) {
+#ifdef _WIN32
+    const std::string devicePrefix = "COM";
+#else
+    const std::string devicePrefix = "/dev/";
+#endif
     SystemPortSource source;
     std::vector<PortInfo> ports;
     ASSERT_TRUE(source.listPorts(ports));
     for (const PortInfo& port : ports)
-        EXPECT_TRUE(port.portName.starts_with("/dev/")) << port.portName;
+        EXPECT_TRUE(port.portName.starts_with(devicePrefix)) << port.portName;
 }
 
 namespace {

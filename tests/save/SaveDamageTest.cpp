@@ -158,9 +158,9 @@ TEST_F(SaveFixture, DamagedListLosesNoProgramAndTouchesNothingOutside) {
         std::ofstream(outside / "victim.plist") << "victim";
         std::ofstream(outside / "victim.png") << "victim";
         engine::FileUtils::getInstance()->writeValueVectorToFile(cardsNamed("one"),
-                                                                 file("savedatas/1.plist"));
+                                                                 file("savedatas/1.plist").string());
         engine::FileUtils::getInstance()->writeValueVectorToFile(cardsNamed("two"),
-                                                                 file("savedatas/2.plist"));
+                                                                 file("savedatas/2.plist").string());
         put("savedatas/list.plist", c.list);
 
         SaveDataManager* saves = restart();
@@ -194,8 +194,10 @@ TEST_F(SaveFixture, DamagedListLosesNoProgramAndTouchesNothingOutside) {
 
 TEST_F(SaveFixture, RecoveredProgramsAreStampedAndKeepTheirTitlesWhereReadable) {
     fs::create_directories(file("savedatas"));
-    engine::FileUtils::getInstance()->writeValueVectorToFile(cardsNamed("one"), file("savedatas/1.plist"));
-    engine::FileUtils::getInstance()->writeValueVectorToFile(cardsNamed("five"), file("savedatas/5.plist"));
+    engine::FileUtils::getInstance()->writeValueVectorToFile(cardsNamed("one"),
+                                                             file("savedatas/1.plist").string());
+    engine::FileUtils::getInstance()->writeValueVectorToFile(cardsNamed("five"),
+                                                             file("savedatas/5.plist").string());
     put("savedatas/07.plist", "not ours");
     put("savedatas/notes.plist", "not ours");
     fs::create_directories(file("savedatas/9.plist"));
@@ -225,7 +227,8 @@ TEST_F(SaveFixture, EachDamagedListIsKept) {
 
 TEST_F(SaveFixture, ProgramFilesWithoutAListAreTakenIn) {
     fs::create_directories(file("savedatas"));
-    engine::FileUtils::getInstance()->writeValueVectorToFile(cardsNamed("three"), file("savedatas/3.plist"));
+    engine::FileUtils::getInstance()->writeValueVectorToFile(cardsNamed("three"),
+                                                             file("savedatas/3.plist").string());
     SaveDataManager* saves = manager();
     EXPECT_EQ(memoryIdentifiers(), std::vector<int>{3});
     EXPECT_EQ(listedIdentifiers(), std::vector<int>{3});

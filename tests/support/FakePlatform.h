@@ -10,7 +10,7 @@ namespace testing_support {
 
 // A platform with fixed answers; installs itself for its lifetime.
 class FakePlatform : public engine::Platform {
-public:
+  public:
     explicit FakePlatform(std::vector<std::string> locales = {"en_US"}) : locales_(std::move(locales)) {
         previous_ = engine::getPlatform();
         engine::setPlatform(this);
@@ -34,7 +34,7 @@ public:
     std::vector<std::pair<std::string, std::string>> messages; // (title, text)
     std::vector<std::string> urls;
 
-private:
+  private:
     std::vector<std::string> locales_;
     engine::Platform* previous_ = nullptr;
 };

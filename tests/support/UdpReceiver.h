@@ -20,7 +20,7 @@ class UdpReceiver {
     std::vector<std::string> receive(size_t count, std::chrono::milliseconds timeout);
 
   private:
-    int fd_ = -1;
+    std::intptr_t handle_ = -1; // a descriptor, or a Winsock SOCKET
     std::uint16_t port_ = 0;
 };
 

@@ -1,32 +1,40 @@
+#include "link/SocketAddress.h"
 #include "support/UdpReceiver.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace testing_support {
 
+namespace {
+
+SOCKET socketOf(std::intptr_t handle) {
+    return static_cast<SOCKET>(handle);
+}
+
+} // namespace
+
 UdpReceiver::UdpReceiver() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) throw std::runtime_error("socket failed");
+    WSADATA data{};
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("WSAStartup failed");
+    const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == INVALID_SOCKET) throw std::runtime_error("socket failed");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd_);
+    int length = sizeof address;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        closesocket(s);
         throw std::runtime_error("bind failed");
     }
+    handle_ = static_cast<std::intptr_t>(s);
     port_ = ntohs(address.sin_port);
 }
 
 UdpReceiver::~UdpReceiver() {
-    ::close(fd_);
+    closesocket(socketOf(handle_));
+    WSACleanup();
 }
 
 std::vector<std::string> UdpReceiver::receive(size_t count, std::chrono::milliseconds timeout) {
@@ -36,10 +44,10 @@ std::vector<std::string> UdpReceiver::receive(size_t count, std::chrono::millise
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
-        pollfd waiter{fd_, POLLIN, 0};
-        if (::poll(&waiter, 1, static_cast<int>(left.count())) <= 0) continue;
+        WSAPOLLFD waiter{socketOf(handle_), POLLRDNORM, 0};
+        if (WSAPoll(&waiter, 1, static_cast<INT>(left.count())) <= 0) continue;
         char buffer[2048];
-        const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+        const int got = ::recv(socketOf(handle_), buffer, sizeof buffer, 0);
         if (got >= 0) datagrams.emplace_back(buffer, static_cast<size_t>(got));
     }
     return datagrams;
