@@ -14,21 +14,15 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from window_test import THEME_BLUE, geometry, near, read_pixels, start_xvfb, wait_for, x  # noqa: E402
-
-# Design points (1024 by 768, y up), as in the browser test.
-NEW_ITEM = (512, 384)
-FIRST_PROGRAM = (862, 384)
-AROUND_ROW = (100, 384)
-LED_ON_IN_PALETTE = (165, 618)
-ROW_10 = (640, 655)
-RETURN_BUTTON = (963, 733)
-EDITOR_FIELD = (350, 400)
-WHITE = (255, 255, 255)
+from browser_test import (AROUND_ROW, EDITOR_FIELD, FIRST_PROGRAM, LED_ON_IN_PALETTE, NEW_ITEM,  # noqa: E402
+                          RETURN_BUTTON, ROW_10, WHITE, App)
+from window_test import THEME_BLUE, geometry, near, start_xvfb, wait_for, x  # noqa: E402
 
 
-class WineApp:
-    def __init__(self, wine, exe, env, artifacts, run):
+class WineApp(App):
+    """The browser test's driver, over the program started under Wine."""
+
+    def __init__(self, wine, exe, env, artifacts, run):  # pylint: disable=super-init-not-called
         self.env = env
         self.artifacts = artifacts
         self.log = open(os.path.join(artifacts, f"wine-app-{run}-stderr.txt"), "wb")
@@ -44,40 +38,6 @@ class WineApp:
         self.window = wait_for("the KestrelApps window", find_window, 60)
         self.left, self.top, width, height = geometry(env, self.window)
         assert (width, height) == (1024, 768), f"window is {width}x{height}"
-
-    def at(self, point):
-        return self.left + int(point[0]), self.top + 767 - int(point[1])
-
-    def move(self, point):
-        sx, sy = self.at(point)
-        x(self.env, "xdotool", "mousemove", "--sync", str(sx), str(sy))
-
-    def tap(self, point):
-        self.move(point)
-        x(self.env, "xdotool", "click", "1")
-
-    def drag(self, start, end, steps=20):
-        self.move(start)
-        x(self.env, "xdotool", "mousedown", "1")
-        time.sleep(0.2)
-        for i in range(1, steps + 1):
-            t = i / steps
-            self.move((start[0] + (end[0] - start[0]) * t, start[1] + (end[1] - start[1]) * t))
-            time.sleep(0.03)
-        time.sleep(0.2)
-        x(self.env, "xdotool", "mouseup", "1")
-
-    def pixels(self, name, points):
-        path = os.path.join(self.artifacts, name)
-        x(self.env, "import", "-window", "root", "-crop", f"1024x768+{self.left}+{self.top}", path)
-        return read_pixels(path, [(px, 767 - py) for px, py in points])
-
-    def wait_for_pixels(self, what, name, expected, timeout=30):
-        def seen():
-            got = self.pixels(name, [p for p, _ in expected])
-            return all(near(g, want, 8) for g, (_, want) in zip(got, expected))
-
-        wait_for(what, seen, timeout)
 
     def finish(self, how, timeout=30, codes=(0,)):
         try:
