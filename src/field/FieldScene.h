@@ -203,6 +203,8 @@ class FieldScene : public engine::Layer,
     CardSprite* paletteGhost = nullptr;
     bool paletteDragStarted = false;
     engine::Vec2 paletteTouchStart;
+    // The copy's place relative to the finger, kept for the whole drag.
+    engine::Vec2 paletteGrip;
 
     // Number entry.
     InputCardSprite* numberEditCard = nullptr;

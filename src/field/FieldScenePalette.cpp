@@ -36,15 +36,18 @@ Rect worldBox(const Node* node) {
     return r;
 }
 
-// The translucent copy of a palette card that follows the finger until it leaves the palette.
-void showPaletteGhost(FieldScene& scene, CardSprite* card, const Vec2& shift) {
+// The translucent copy of a palette card that follows the finger until it leaves the palette. It
+// appears `lift` off the card, moved on by as far as the finger has already gone, and keeps that
+// offset to the finger from then on.
+void showPaletteGhost(FieldScene& scene, CardSprite* card, const Vec2& lift, const Vec2& finger) {
     CardSprite* ghost = CardSprite::create(DeviceManager::getInstance()->getCardPicture(card->index));
     if (!ghost) return;
     ghost->index = card->index;
     ghost->tab = card->tab;
     ghost->setOpacity(150);
-    const Vec2 world = card->getParent()->convertToWorldSpace(card->getPosition()) + shift;
-    ghost->setPosition(scene.convertToNodeSpace(world));
+    const Vec2 world = card->getParent()->convertToWorldSpace(card->getPosition()) + lift;
+    scene.paletteGrip = world - scene.paletteTouchStart;
+    ghost->setPosition(scene.convertToNodeSpace(finger + scene.paletteGrip));
     scene.addChild(ghost);
     // From now on the palette does not scroll with this touch.
     if (card->touchListener) card->touchListener->setSwallowTouches(true);
@@ -62,7 +65,7 @@ bool paletteTouchBegan(FieldScene& scene, CardSprite* card, Touch* touch) {
     FieldScene* self = &scene;
     card->runAction(Sequence::create(DelayTime::create(kLongPress), CallFunc::create([self, card] {
                                          if (self->paletteDragStarted) return;
-                                         showPaletteGhost(*self, card, Vec2(3, 3));
+                                         showPaletteGhost(*self, card, Vec2(3, 3), self->paletteTouchStart);
                                          self->paletteDragStarted = true;
                                      })));
     return true;
@@ -75,30 +78,32 @@ void paletteTouchMoved(FieldScene& scene, CardSprite* card, Touch* touch) {
         const Vec2 d = location - scene.paletteTouchStart;
         const float angle = std::atan2(d.x, d.y) * 180.0f / std::numbers::pi_v<float>;
         // Rightwards, within 65 degrees of the horizontal, takes the card; any other way scrolls.
-        if (angle > 25 && angle < 155) showPaletteGhost(scene, card, Vec2::ZERO);
+        if (angle > 25 && angle < 155) showPaletteGhost(scene, card, Vec2::ZERO, location);
         scene.paletteDragStarted = true;
     }
     CardSprite* ghost = scene.paletteGhost;
     if (!ghost) return;
 
-    const float zoom = scene.fieldView->getZoom();
-    const float paletteWidth = scene.palettePanel->getContentSize().width;
-    if (ghost->getPositionX() < paletteWidth + ghost->getContentSize().width * 0.5f) {
-        ghost->setPosition(ghost->getPosition() + touch->getDelta());
-    } else if (!scene.paletteDropCard) {
-        ghost->setVisible(false);
-        const Vec2 world = scene.convertToWorldSpace(ghost->getPosition());
-        const Vec2 at = (world - scene.fieldView->getOffset()) / zoom;
-        CardSprite* placed = scene.placeCard(ghost->index, ghost->tab, at, 150);
-        if (!placed) return;
-        scene.paletteDropCard = placed;
-        scene.movingCards.clear();
-        scene.movingCards.pushBack(placed);
-        scene.raiseMovingCards();
-        scene.startAutoScroll(placed);
-    } else {
-        scene.moveCards(scene.paletteDropCard, touch->getDelta() / zoom);
+    if (scene.paletteDropCard) {
+        scene.moveCards(scene.paletteDropCard, touch->getDelta() / scene.fieldView->getZoom());
+        return;
     }
+    // Placed by where the finger is, not by adding up its moves: a quick hand's few long moves
+    // leave the copy exactly as far from the finger as many short ones.
+    ghost->setPosition(scene.convertToNodeSpace(location + scene.paletteGrip));
+    const float paletteWidth = scene.palettePanel->getContentSize().width;
+    if (ghost->getPositionX() < paletteWidth + ghost->getContentSize().width * 0.5f) return;
+
+    ghost->setVisible(false);
+    const Vec2 world = scene.convertToWorldSpace(ghost->getPosition());
+    const Vec2 at = (world - scene.fieldView->getOffset()) / scene.fieldView->getZoom();
+    CardSprite* placed = scene.placeCard(ghost->index, ghost->tab, at, 150);
+    if (!placed) return;
+    scene.paletteDropCard = placed;
+    scene.movingCards.clear();
+    scene.movingCards.pushBack(placed);
+    scene.raiseMovingCards();
+    scene.startAutoScroll(placed);
 }
 
 } // namespace

@@ -248,6 +248,59 @@ TEST_F(FieldPlacement, ACardDraggedAcrossRowsStaysWithTheFinger) {
     pass(0.1f);
 }
 
+// However quick the hand and however few the move events, the card ends where the finger is, at
+// the offset it was taken at, and stays there while the finger rests: from the palette, from the
+// field and off a row.
+TEST_F(FieldPlacement, AFastDragEndsWithTheCardUnderTheFinger) {
+    enum class From { palette, free, row };
+    struct Path {
+        const char* name;
+        From from;
+        Vec2 start; // where a free card lies
+        Vec2 to;
+    };
+    const Path paths[] = {
+        {"palette to free", From::palette, Vec2(), Vec2(820, 300)},
+        {"palette, past row heads, to free", From::palette, Vec2(), Vec2(850, 600)},
+        {"free to free", From::free, Vec2(900, 600), Vec2(420, 230)},
+        {"free, past row heads, to free", From::free, Vec2(900, 180), Vec2(400, 640)},
+        {"off a row to free", From::row, Vec2(), Vec2(850, 200)},
+        {"off a row, down the rows, to free", From::row, Vec2(), Vec2(860, 120)},
+    };
+    open();
+    for (const Path& path : paths) {
+        for (const int moves : {2, 5, 40}) {
+            SCOPED_TRACE(testing::Message() << path.name << ", " << moves << " moves");
+            const Node* taken = path.from == From::palette ? static_cast<Node*>(field->paletteItems.at(kLed1))
+                                : path.from == From::row   ? layOnRow(kLed1, kBasic, 0)
+                                                           : layFree(kLed0, kBasic, path.start);
+            const Vec2 grip = world(taken) + Vec2(-30, 10);
+            const Vec2 offset = world(taken) - grip;
+            harness.touchBegan(grip);
+            // A card on the field is picked up after a short hold; the palette takes a quick swipe.
+            if (path.from != From::palette) pass(0.1f);
+            for (int i = 1; i <= moves; ++i) {
+                harness.touchMoved(grip +
+                                   (path.to - grip) * (static_cast<float>(i) / static_cast<float>(moves)));
+                // Several moves may come within one frame.
+                if (i % 4 == 0 || i == moves) pass(testing_support::Harness::kFrame);
+            }
+            CardSprite* card = path.from == From::palette ? field->paletteDropCard : field->touchedCard;
+            ASSERT_NE(card, nullptr);
+            EXPECT_NEAR(world(card).x, path.to.x + offset.x, 0.5);
+            EXPECT_NEAR(world(card).y, path.to.y + offset.y, 0.5);
+            pass(0.1f);
+            EXPECT_NEAR(world(card).x, path.to.x + offset.x, 0.5);
+            EXPECT_NEAR(world(card).y, path.to.y + offset.y, 0.5);
+            harness.touchEnded(path.to);
+            pass(testing_support::Harness::kFrame);
+            EXPECT_EQ(card->connectors[0].partner, nullptr);
+            // Out of the way of the next drag.
+            field->deleteCard(card);
+        }
+    }
+}
+
 TEST_F(FieldPlacement, HoldingHalfASecondPicksUpTheRowsBelowUpToTheFirstEmptyOne) {
     open();
     showRowAt(2, 650);
