@@ -1,6 +1,5 @@
 #include "field/FieldScene.h"
 
-#include "locale/LanguageManager.h"
 #include "cards/CardCatalogue.h"
 #include "cards/DeviceManager.h"
 #include "engine/ActionInstant.h"
@@ -17,8 +16,10 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "engine/TransitionScene.h"
+#include "locale/LanguageManager.h"
 #include "save/SaveData.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -355,15 +356,15 @@ void FieldScene::buildFieldRows() {
         add->setPosition(plateX - plateSize.width / 2 - add->getContentSize().width / 2,
                          plateY + plateSize.height / 2);
         fieldView->addChild(add);
-        addButtonListener(
-            add, [this, add] { insertRow(add->getTag()); }, true);
+        yieldToCards(addButtonListener(
+            add, [this, add] { insertRow(add->getTag()); }, true));
 
         auto* remove = Sprite::create("res/r_btn_delete.png");
         remove->setTag(i);
         remove->setPosition(plateX - plateSize.width / 2 - remove->getContentSize().width / 2, plateY);
         fieldView->addChild(remove);
-        addButtonListener(
-            remove, [this, remove] { deleteRow(remove->getTag()); }, true);
+        yieldToCards(addButtonListener(
+            remove, [this, remove] { deleteRow(remove->getTag()); }, true));
 
         Vector<CardSprite*> row;
         row.pushBack(head);
@@ -401,6 +402,20 @@ EventListenerTouchOneByOne* FieldScene::addButtonListener(Node* button, std::fun
     };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, button);
     return listener;
+}
+
+void FieldScene::yieldToCards(EventListenerTouchOneByOne* listener) {
+    const auto began = listener->onTouchBegan;
+    listener->onTouchBegan = [this, began](Touch* touch, Event* event) {
+        return !cardHoldsTouch(touch) && began(touch, event);
+    };
+}
+
+bool FieldScene::cardHoldsTouch(const Touch* touch) const {
+    // Cards lie above the row buttons and are asked first; the one that took the touch has it.
+    const EventListenerTouchOneByOne* listener = touchedCard ? touchedCard->touchListener : nullptr;
+    return listener && std::find(listener->claimedTouches.begin(), listener->claimedTouches.end(), touch) !=
+                           listener->claimedTouches.end();
 }
 
 void FieldScene::addMouseListener() {

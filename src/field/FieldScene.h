@@ -220,6 +220,9 @@ class FieldScene : public engine::Layer,
     // rectangle by the field's zoom for the small row buttons.
     engine::EventListenerTouchOneByOne* addButtonListener(engine::Node* button, std::function<void()> action,
                                                           bool widened = false);
+    // The row buttons lie under the cards: a touch that a card has taken is never theirs.
+    void yieldToCards(engine::EventListenerTouchOneByOne* listener);
+    bool cardHoldsTouch(const engine::Touch* touch) const;
     void addMouseListener();
     void addCustomEventListener();
     // The scene shown after the thumbnail of a return has been written.

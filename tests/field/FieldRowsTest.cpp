@@ -274,6 +274,51 @@ TEST_F(RowsTest, ASecondEditDuringTheSlideTakesTheCardsOnFromWhereTheyAre) {
     EXPECT_TRUE(card->getPosition().fuzzyEquals(snappedPosition(card, 4), 0.01f));
 }
 
+// A loose card lying over a row's + or − button takes the whole touch: neither a click, nor a press
+// held and released, nor one held long enough to pick up a chain, reaches the button below.
+TEST_F(RowsTest, ATouchOnACardLyingOverARowButtonNeverPressesTheButton) {
+    struct Case {
+        const char* button;
+        float hold; // seconds between press and release
+    };
+    const Case cases[] = {
+        {"res/r_btn_delete.png", 0}, {"res/r_btn_delete.png", 0.2f}, {"res/r_btn_delete.png", 0.6f},
+        {"res/r_btn_add.png", 0},    {"res/r_btn_add.png", 0.2f},    {"res/r_btn_add.png", 0.6f},
+    };
+    const RefPtr<CardSprite> onRow(putOnRow(2, kBasic, 2));
+    putOnRow(3, kBasic, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.button << " held " << c.hold);
+        Sprite* button = rowButton(c.button, 2);
+        ASSERT_NE(button, nullptr);
+        // Lying over the button, as a card dropped beside the rows does.
+        const RefPtr<CardSprite> loose(
+            field->placeCard(1, kBasic, button->getPosition() + Vec2(60, 10), 255));
+        const Vec2 at = worldCentre(button);
+        ASSERT_TRUE(
+            loose->getBoundingBox().containsPoint(field->fieldView->container->convertToNodeSpace(at)));
+        const std::vector<CardSprite*> before = rows();
+        const Vec2 looseAt = loose->getPosition();
+        const Vec2 onRowAt = onRow->getPosition();
+
+        harness.touchBegan(at);
+        harness.advance(c.hold);
+        harness.touchEnded(at);
+        harness.advance(0.3f);
+
+        EXPECT_EQ(rows(), before);
+        EXPECT_EQ(loose->getPosition(), looseAt);
+        EXPECT_EQ(onRow->getPosition(), onRowAt);
+        EXPECT_EQ(field->placedCards.size(), 3u);
+        EXPECT_EQ(button->getOpacity(), 255);
+        field->deleteCard(loose.get());
+    }
+    // A press on the button itself still works.
+    Sprite* remove = rowButton("res/r_btn_delete.png", 2);
+    harness.tap(worldCentre(remove));
+    EXPECT_FALSE(field->placedCards.contains(onRow.get()));
+}
+
 TEST_F(RowsTest, RowsOutsideTheFieldChangeNothing) {
     CardSprite* card = putOnRow(0, kBasic, kLastRow);
     for (int row : {-1, 40, 1000}) {
