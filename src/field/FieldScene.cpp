@@ -1,5 +1,6 @@
 #include "field/FieldScene.h"
 
+#include "locale/LanguageManager.h"
 #include "cards/CardCatalogue.h"
 #include "cards/DeviceManager.h"
 #include "engine/ActionInstant.h"
@@ -16,7 +17,6 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "engine/TransitionScene.h"
-#include "locale/LanguageManager.h"
 #include "save/SaveData.h"
 
 #include <algorithm>
@@ -80,6 +80,8 @@ bool FieldScene::init(SaveData* data) {
     cardSetTabs.clear();
     cardCounts.clear();
     fieldRows.clear();
+    insertButtons.clear();
+    lastRowNodes.clear();
     settingsBar = nullptr;
     settingsBarOpen = false;
     portBox = nullptr;
@@ -356,8 +358,11 @@ void FieldScene::buildFieldRows() {
         add->setPosition(plateX - plateSize.width / 2 - add->getContentSize().width / 2,
                          plateY + plateSize.height / 2);
         fieldView->addChild(add);
-        yieldToCards(addButtonListener(
-            add, [this, add] { insertRow(add->getTag()); }, true));
+        auto* addListener = addButtonListener(
+            add, [this, add] { insertRow(add->getTag()); }, true);
+        yieldToCards(addListener);
+        keepInsertLook(addListener);
+        insertButtons.push_back(add);
 
         auto* remove = Sprite::create("res/r_btn_delete.png");
         remove->setTag(i);
@@ -365,6 +370,8 @@ void FieldScene::buildFieldRows() {
         fieldView->addChild(remove);
         yieldToCards(addButtonListener(
             remove, [this, remove] { deleteRow(remove->getTag()); }, true));
+
+        if (i == kRowCount - 1) lastRowNodes = {plate, label, add, remove};
 
         Vector<CardSprite*> row;
         row.pushBack(head);
@@ -400,6 +407,8 @@ EventListenerTouchOneByOne* FieldScene::addButtonListener(Node* button, std::fun
         button->setOpacity(255);
         if (rect().containsPoint(touch->getLocation())) action();
     };
+    // A press the system takes away (the window lost the focus) must not leave the button dimmed.
+    listener->onTouchCancelled = [button](Touch*, Event*) { button->setOpacity(255); };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, button);
     return listener;
 }

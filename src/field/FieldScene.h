@@ -131,8 +131,13 @@ class FieldScene : public engine::Layer,
     bool hoverCardClean(CardSprite* card, const engine::Vec2& location);
     bool dropOnCardClean(CardSprite* card, const engine::Vec2& location);
     void deleteCard(CardSprite* card);
+    // Refused while the last row holds a card: the add buttons are dimmed then, and a tap on one
+    // shakes the last row so that the child sees why.
     void insertRow(int row);
     void deleteRow(int row);
+    bool lastRowHoldsCard() const;
+    // Dims the add buttons while an insert would be refused. Called after every edit.
+    void refreshInsertButtons();
 
     // ---- number entry ----------------------------------------------------------------------
     void openNumberEditor(InputCardSprite* card);
@@ -158,6 +163,10 @@ class FieldScene : public engine::Layer,
     std::array<float, 3> paletteOffsets{9999.0f, 9999.0f, 9999.0f};
     engine::Size designSize{1024, 768};
     std::vector<engine::Vector<CardSprite*>> fieldRows;
+    // The add button of each row, top row first.
+    std::vector<engine::Sprite*> insertButtons;
+    // The last row's plate, number and buttons (its row head is in fieldRows).
+    std::vector<engine::Node*> lastRowNodes;
     engine::Layer* settingsBar = nullptr;
     bool settingsBarOpen = false;
 
@@ -253,4 +262,8 @@ class FieldScene : public engine::Layer,
 
     // Removal and rows: moves the card of one row head to the row head of another row.
     void moveRowCard(CardSprite* from, CardSprite* to);
+    // The refused insert's answer: the last row, its card and the tapped button shake.
+    void shakeLastRow(int tappedRow);
+    // A dimmed add button shows no press.
+    void keepInsertLook(engine::EventListenerTouchOneByOne* listener);
 };

@@ -1,9 +1,11 @@
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/EventDispatcher.h"
+#include "engine/EventListener.h"
 #include "engine/Sprite.h"
 #include "field/FieldScene.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,11 @@ constexpr const char* kCleanImage = "res/r_card_clean.png";
 constexpr const char* kCleanOpenImage = "res/r_card_clean_on.png";
 constexpr Color3B kOverCleanTint{0, 30, 70};
 constexpr float kRowSlide = 0.1f;
+// An add button that would push the last row's card out.
+constexpr std::uint8_t kRefusedOpacity = 90;
+constexpr int kShakeTag = 0x5a4e;
+constexpr float kShakeStep = 0.02f;
+constexpr float kShakeWidth = 10;
 // Tags the slide of a card to another row, so that a second row edit replaces the first.
 constexpr int kRowSlideTag = 0x5e1d;
 
@@ -25,6 +32,18 @@ Rect cardCleanBox(const Sprite* icon) {
     r.origin = icon->getParent()->convertToWorldSpace(r.origin);
     return Rect(r.origin.x - r.size.width / 2, r.origin.y - r.size.height / 2, r.size.width * 2,
                 r.size.height * 2);
+}
+
+// Three quick swings about where the node rests; a node already swinging finishes its own.
+void shake(Node* node) {
+    if (!node || node->getActionByTag(kShakeTag)) return;
+    const Vec2 rest = node->getPosition();
+    auto* swing = Sequence::create(
+        MoveTo::create(kShakeStep, rest - Vec2(kShakeWidth, 0)), MoveTo::create(kShakeStep, rest),
+        MoveTo::create(kShakeStep, rest + Vec2(kShakeWidth, 0)), MoveTo::create(kShakeStep, rest));
+    Action* action = Repeat::create(swing, 3);
+    action->setTag(kShakeTag);
+    node->runAction(action);
 }
 
 // The icon lights up once to show that a row edit took a card away.
@@ -155,25 +174,71 @@ void saveRowEdit(FieldScene& scene, bool deleted) {
 
 } // namespace
 
+bool FieldScene::lastRowHoldsCard() const {
+    if (fieldRows.empty()) return false;
+    const Vector<CardSprite*>& last = fieldRows.back();
+    return std::any_of(last.begin(), last.end(),
+                       [](const CardSprite* head) { return head->connectors[0].partner; });
+}
+
+void FieldScene::refreshInsertButtons() {
+    const std::uint8_t opacity = lastRowHoldsCard() ? kRefusedOpacity : 255;
+    for (Sprite* button : insertButtons)
+        button->setOpacity(opacity);
+}
+
+void FieldScene::keepInsertLook(EventListenerTouchOneByOne* listener) {
+    const auto began = listener->onTouchBegan;
+    listener->onTouchBegan = [this, began](Touch* touch, Event* event) {
+        const bool claimed = began(touch, event);
+        if (claimed && lastRowHoldsCard()) refreshInsertButtons();
+        return claimed;
+    };
+    for (auto* phase : {&listener->onTouchEnded, &listener->onTouchCancelled}) {
+        const auto standard = *phase;
+        *phase = [this, standard](Touch* touch, Event* event) {
+            if (standard) standard(touch, event);
+            refreshInsertButtons();
+        };
+    }
+}
+
+void FieldScene::shakeLastRow(int tappedRow) {
+    if (fieldRows.empty()) return;
+    // Cards and row heads swing their faces, so that their own places, which snapping and saving
+    // read, never move.
+    for (Node* node : lastRowNodes) {
+        auto* card = dynamic_cast<CardSprite*>(node);
+        shake(card ? card->face : node);
+    }
+    for (CardSprite* head : fieldRows.back()) {
+        shake(head->face);
+        if (CardSprite* card = head->connectors[0].partner) shake(card->face);
+    }
+    if (tappedRow >= 0 && tappedRow < static_cast<int>(insertButtons.size()))
+        shake(insertButtons[static_cast<std::size_t>(tappedRow)]);
+}
+
 void FieldScene::insertRow(int row) {
     const int last = static_cast<int>(fieldRows.size()) - 1;
     if (row < 0 || row > last) return;
     // A card under a finger is not moved from beneath it.
     if (touchedCard || paletteDropCard) return;
+    // Nothing is ever pushed out of the field: the last row must be empty to make room.
+    if (lastRowHoldsCard()) {
+        shakeLastRow(row);
+        refreshInsertButtons();
+        return;
+    }
 
-    bool deleted = false;
-    for (int k = last; k >= row; --k) {
+    for (int k = last - 1; k >= row; --k) {
         const Vector<CardSprite*>& rowHeads = fieldRows[static_cast<std::size_t>(k)];
-        if (k == last) {
-            deleted = clearRow(*this, rowHeads);
-            if (deleted && cardCleanSprite) flashCardClean(cardCleanSprite);
-            continue;
-        }
         const Vector<CardSprite*>& below = fieldRows[static_cast<std::size_t>(k + 1)];
         for (std::size_t j = 0; j < rowHeads.size() && j < below.size(); ++j)
             moveRowCard(rowHeads.at(j), below.at(j));
     }
-    saveRowEdit(*this, deleted);
+    saveRowEdit(*this, false);
+    refreshInsertButtons();
 }
 
 void FieldScene::deleteRow(int row) {
@@ -194,4 +259,5 @@ void FieldScene::deleteRow(int row) {
             moveRowCard(rowHeads.at(j), above.at(j));
     }
     saveRowEdit(*this, deleted);
+    refreshInsertButtons();
 }

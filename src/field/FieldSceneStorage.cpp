@@ -50,6 +50,8 @@ void FieldScene::saveField() {
     }
     const bool known = SaveDataManager::getInstance()->saveProgram(currentData, cards);
     if (!known) captureThumbnail([] {});
+    // Every finished edit comes through here.
+    refreshInsertButtons();
 }
 
 void FieldScene::captureThumbnail(std::function<void()> done) {
@@ -107,4 +109,5 @@ void FieldScene::restoreField() {
         moveCards(card, Vec2::ZERO);
         snapTarget = nullptr;
     }
+    refreshInsertButtons();
 }

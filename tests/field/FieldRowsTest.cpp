@@ -219,27 +219,83 @@ TEST_F(RowsTest, RowEditsOnAnEmptyFieldStoreNothing) {
     EXPECT_EQ(SaveDataManager::getInstance()->getDataCount(), 0);
 }
 
-TEST_F(RowsTest, InsertingWithACardInTheLastRowDeletesItAndFlashesTheBin) {
-    CardSprite* last = putOnRow(5, kBasic, kLastRow);
-    CardSprite* first = putOnRow(0, kBasic, 0);
-    const RefPtr<CardSprite> keep(last);
-    field->insertRow(10);
+// Nothing is ever deleted by an insert: while line 400 holds a card the add buttons are dimmed, and
+// a tap on one shakes the last row instead of pushing its card out.
+TEST_F(RowsTest, WhileTheLastRowHoldsACardTheAddButtonsAreDimmedAndInsertNothing) {
+    // The bottom of the field: lines 390 and 400 in view.
+    field->fieldView->setOffset(Vec2(0, 0), false);
+    const RefPtr<CardSprite> above(putOnRow(0, kBasic, kLastRow - 1));
+    const auto addButtonOpacities = [this] {
+        std::vector<int> opacities;
+        for (int row = 0; row <= kLastRow; ++row)
+            opacities.push_back(rowButton("res/r_btn_add.png", row)->getOpacity());
+        return opacities;
+    };
+    EXPECT_EQ(addButtonOpacities(), std::vector<int>(40, 255));
 
-    EXPECT_FALSE(field->placedCards.contains(last));
-    EXPECT_EQ(count(5, kBasic), 0);
-    EXPECT_EQ(field->paletteCountLabels.at(5)->getString(), "0");
-    EXPECT_EQ(head(kLastRow)->connectors[0].partner, nullptr);
-    EXPECT_EQ(head(kLastRow)->face->getColor(), Color3B::WHITE);
-    EXPECT_EQ(head(0)->connectors[0].partner, first);
-
+    // A card dragged onto line 400.
+    const RefPtr<CardSprite> last(
+        field->placeCard(5, kBasic, field->fieldPoint(head(kLastRow), Vec2::ZERO), 255));
+    const Vec2 grip = worldCentre(last.get());
+    harness.touchBegan(grip);
     harness.advance(0.1f);
-    EXPECT_EQ(bin()->getOpacity(), 255);
-    EXPECT_EQ(bin()->getTexture(), texture("res/r_card_clean_on.png"));
-    harness.advance(0.2f);
-    EXPECT_EQ(bin()->getTexture(), texture("res/r_card_clean.png"));
-    harness.advance(0.4f);
-    EXPECT_EQ(bin()->getOpacity(), 0);
-    EXPECT_EQ(last->getParent(), nullptr);
+    const Vec2 toSlot = world(head(kLastRow), head(kLastRow)->connectors[0].anchor) -
+                        world(last.get(), last->connectors[0].anchor) + Vec2(4, 3);
+    harness.touchMoved(grip + toSlot * 0.5f);
+    harness.touchMoved(grip + toSlot);
+    harness.step();
+    harness.touchEnded(grip + toSlot);
+    harness.step();
+    ASSERT_EQ(head(kLastRow)->connectors[0].partner, last.get());
+    const std::vector<int> dimmed = addButtonOpacities();
+    EXPECT_LT(dimmed.front(), 200);
+    EXPECT_EQ(dimmed, std::vector<int>(40, dimmed.front()));
+
+    // A tap on the add button of line 390, and one held and released: nothing moves, the last row
+    // shakes and comes back to rest, and the buttons stay dimmed.
+    const std::vector<CardSprite*> before = rows();
+    const Vec2 lastAt = last->getPosition();
+    const Vec2 headFace = head(kLastRow)->face->getPosition();
+    const Vec2 cardFace = last->face->getPosition();
+    Sprite* add = rowButton("res/r_btn_add.png", kLastRow - 1);
+    for (const float hold : {0.0f, 0.3f}) {
+        SCOPED_TRACE(hold);
+        harness.touchBegan(worldCentre(add));
+        harness.advance(hold);
+        EXPECT_EQ(add->getOpacity(), dimmed.front()) << "a dimmed button shows no press";
+        harness.touchEnded(worldCentre(add));
+        harness.step(2);
+        EXPECT_NE(head(kLastRow)->face->getPosition(), headFace);
+        EXPECT_NE(last->face->getPosition(), cardFace);
+        harness.advance(0.3f);
+        EXPECT_EQ(head(kLastRow)->face->getPosition(), headFace);
+        EXPECT_EQ(last->face->getPosition(), cardFace);
+        EXPECT_EQ(rows(), before);
+        EXPECT_EQ(last->getPosition(), lastAt);
+        EXPECT_TRUE(field->placedCards.contains(last.get()));
+        EXPECT_EQ(count(5, kBasic), 1);
+        EXPECT_EQ(bin()->getOpacity(), 0);
+        EXPECT_EQ(addButtonOpacities(), dimmed);
+    }
+    field->insertRow(0);
+    EXPECT_EQ(rows(), before);
+
+    // Reopened, the buttons are dimmed at once.
+    field->saveField();
+    auto* again = Scene::create();
+    field = FieldScene::create(field->currentData);
+    again->addChild(field);
+    harness.runScene(again);
+    ASSERT_NE(head(kLastRow)->connectors[0].partner, nullptr);
+    EXPECT_EQ(addButtonOpacities(), dimmed);
+
+    // With line 400 emptied the buttons are bright again and insert as before.
+    field->deleteRow(kLastRow);
+    EXPECT_EQ(addButtonOpacities(), std::vector<int>(40, 255));
+    CardSprite* moved = head(kLastRow - 1)->connectors[0].partner;
+    field->insertRow(kLastRow - 1);
+    EXPECT_EQ(head(kLastRow)->connectors[0].partner, moved);
+    EXPECT_LT(addButtonOpacities().front(), 200);
 }
 
 TEST_F(RowsTest, DeletingTheTopRowRemovesItsCardAndLiftsTheRest) {
