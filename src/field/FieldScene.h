@@ -250,6 +250,8 @@ class FieldScene : public engine::Layer,
     void fieldCardTouchEnded(CardSprite* card, engine::Touch* touch, engine::Event* event);
     // A touch the system took away (the window lost the focus): the cards stay where they are.
     void fieldCardTouchCancelled(CardSprite* card, engine::Touch* touch, engine::Event* event);
+    // Picked up and moved past the tap's travel: only such a card can reach the bin.
+    bool isCardDragged() const;
     void pickUpStep(int generation);
     void chainStep(int generation);
     void setMovingCards(CardSprite* card);

@@ -208,6 +208,7 @@ void FieldScene::paletteTouchEnded(Touch* touch, Event* event) {
     paletteDropCard = nullptr;
     snapTarget = nullptr;
     snapOffset = Vec2::ZERO;
+    overCardClean = false;
     if (paletteGhost) {
         paletteGhost->removeFromParentAndCleanup(true);
         paletteGhost = nullptr;

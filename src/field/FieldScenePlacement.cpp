@@ -42,6 +42,7 @@ void forgetCardTouch(FieldScene& scene) {
     scene.touchGeneration = (scene.touchGeneration + 1) % 10;
     scene.snapTarget = nullptr;
     scene.snapOffset = Vec2::ZERO;
+    scene.overCardClean = false;
     scene.movingCards.clear();
 }
 
@@ -351,7 +352,8 @@ bool FieldScene::fieldCardTouchBegan(CardSprite* card, Touch* touch, Event*) {
     touchedCard = card;
     touchedCard->retain();
     touchStartTime = steadyNow();
-    overCardClean = hoverCardClean(card, touch->getLocation());
+    // A card is over the bin only once it is dragged there, never where it lies.
+    overCardClean = false;
     const int generation = touchGeneration;
     runAction(Sequence::create(DelayTime::create(kPickUpDelay),
                                CallFunc::create([this, generation] { pickUpStep(generation); })));
@@ -370,7 +372,12 @@ void FieldScene::pickUpStep(int generation) {
     // From now on the field does not scroll with this touch.
     if (auto* listener = cardListener(card)) listener->setSwallowTouches(true);
     startAutoScroll(card);
-    if (cardCleanSprite) cardCleanSprite->runAction(FadeIn::create(0.2f));
+    if (cardCleanSprite) {
+        // A deletion's fade-out may still run; it must not hide the bin for this whole drag.
+        cardCleanSprite->stopAllActions();
+        cardCleanSprite->setTexture(kCleanImage);
+        cardCleanSprite->runAction(FadeIn::create(0.2f));
+    }
     runAction(Sequence::create(DelayTime::create(kChainDelay),
                                CallFunc::create([this, generation] { chainStep(generation); })));
 }
@@ -393,12 +400,18 @@ void FieldScene::fieldCardTouchMoved(CardSprite* card, Touch* touch, Event*) {
     if (cardDragActive) {
         moveCards(touchedCard, d);
         overCardClean = false;
-        const Vector<CardSprite*> group = movingCards;
-        for (CardSprite* m : group) {
-            if (hoverCardClean(m, touch->getLocation())) overCardClean = true;
+        if (isCardDragged()) {
+            const Vector<CardSprite*> group = movingCards;
+            for (CardSprite* m : group) {
+                if (hoverCardClean(m, touch->getLocation())) overCardClean = true;
+            }
         }
     }
     tapPending = false;
+}
+
+bool FieldScene::isCardDragged() const {
+    return cardDragActive && touchTravel >= kTapTravel;
 }
 
 void FieldScene::fieldCardTouchEnded(CardSprite* card, Touch* touch, Event*) {
@@ -407,13 +420,18 @@ void FieldScene::fieldCardTouchEnded(CardSprite* card, Touch* touch, Event*) {
     // Kept alive until the end of this function, whatever the drop does to it.
     const RefPtr<CardSprite> keep(card);
 
+    // A tap: little travel, a short press (timed on a steady clock, so a second boundary
+    // between press and release does not matter) and not the flip button's own tap.
+    touchTravel += touch->getDelta().length();
     if (cardDragActive) {
         if (auto* listener = cardListener(card)) listener->setSwallowTouches(false);
+        // Only cards brought to the bin go: one lying under it is merely put down again.
+        const bool dragged = isCardDragged();
         bool deleted = false;
         const Vector<CardSprite*> dropped = movingCards;
         for (CardSprite* m : dropped) {
             m->setOpacity(255);
-            if (dropOnCardClean(m, touch->getLocation())) deleted = true;
+            if (dragged && dropOnCardClean(m, touch->getLocation())) deleted = true;
         }
         saveField();
         if (cardCleanSprite) {
@@ -429,9 +447,6 @@ void FieldScene::fieldCardTouchEnded(CardSprite* card, Touch* touch, Event*) {
         }
     }
 
-    // A tap: little travel, a short press (timed on a steady clock, so a second boundary
-    // between press and release does not matter) and not the flip button's own tap.
-    touchTravel += touch->getDelta().length();
     const bool quick = steadyNow() - touchStartTime < kTapDuration;
     // A card the drop has just thrown away takes no number.
     if (touchTravel < kTapTravel && quick && !card->flipping && placedCards.contains(card)) {

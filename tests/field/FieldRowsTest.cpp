@@ -124,6 +124,124 @@ TEST_F(RowsTest, TheBinTakesCardsWithinTwiceItsSize) {
     }
 }
 
+// The bin takes only a card that was dragged there. A card lying under it (parked, or scrolled
+// there) is pressed, held and tapped like any other: it is neither tinted nor thrown away, and a
+// number card opens its entry.
+TEST_F(RowsTest, ACardLyingUnderTheBinIsThrownAwayOnlyWhenDragged) {
+    struct Case {
+        const char* name;
+        int index;
+        int tab;
+        float hold;  // seconds before the release
+        float moved; // how far the finger goes meanwhile
+        bool thrown;
+    };
+    const Case cases[] = {
+        {"tap", 0, kBasic, 0, 0, false},
+        {"held and released", 0, kBasic, 0.2f, 0, false},
+        {"held long", 0, kBasic, 0.7f, 0, false},
+        {"moved a little", 0, kBasic, 0.2f, 6, false},
+        {"number card tapped", 2, kFull, 0, 0, false},
+        {"dragged", 0, kBasic, 0.2f, 40, true},
+    };
+    const Vec2 parked(900, 640);
+    ASSERT_TRUE(
+        Rect(binCentre() - Vec2(binSize().width, binSize().height), binSize() * 2).containsPoint(parked));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RefPtr<CardSprite> card(
+            field->placeCard(c.index, c.tab, field->fieldView->container->convertToNodeSpace(parked), 255));
+        const Vec2 finger = parked + Vec2(-40, 20);
+        harness.touchBegan(finger);
+        harness.advance(0.1f);
+        EXPECT_EQ(card->face->getColor(), Color3B::WHITE);
+        EXPECT_EQ(bin()->getTexture(), texture("res/r_card_clean.png"));
+        EXPECT_FALSE(field->overCardClean);
+        if (c.moved > 0) {
+            harness.touchMoved(finger + Vec2(0, c.moved / 2));
+            harness.touchMoved(finger + Vec2(0, c.moved));
+            harness.step();
+        }
+        harness.advance(c.hold);
+        harness.touchEnded(finger + Vec2(0, c.moved));
+        harness.step();
+        EXPECT_EQ(field->placedCards.contains(card.get()), !c.thrown);
+        if (c.index == 2) {
+            EXPECT_EQ(field->numberEditCard, card.get());
+            field->applyNumber(nullptr);
+            harness.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
+        }
+        harness.advance(0.35f);
+        EXPECT_EQ(field->numberEditOverlay, nullptr);
+        field->deleteCard(card.get());
+    }
+}
+
+// Every touch ends with the bin's hover forgotten: a drag from the palette right after a card was
+// thrown away still scrolls the field at its edge.
+TEST_F(RowsTest, AfterACardIsThrownAwayAPaletteDragStillScrollsTheField) {
+    CardSprite* card = putOnRow(0, kBasic, 0);
+    Vec2 finger = worldCentre(card);
+    harness.touchBegan(finger);
+    harness.advance(0.1f);
+    harness.touchMoved((finger + binCentre()) / 2);
+    harness.touchMoved(binCentre());
+    harness.step();
+    ASSERT_TRUE(field->overCardClean);
+    harness.touchEnded(binCentre());
+    harness.step();
+    ASSERT_FALSE(field->placedCards.contains(card));
+    EXPECT_FALSE(field->overCardClean);
+
+    // A wait card from the palette, brought to the bottom edge, away from the row heads, and held
+    // there.
+    finger = worldCentre(field->paletteItems.at(2));
+    harness.touchBegan(finger);
+    harness.step();
+    for (const Vec2 to : {finger + Vec2(30, 0), Vec2(850, finger.y), Vec2(850, 200), Vec2(850, 10)}) {
+        harness.touchMoved(to);
+        harness.step();
+    }
+    ASSERT_NE(field->paletteDropCard, nullptr);
+    const float offset = field->fieldView->getOffset().y;
+    harness.advance(0.2f);
+    EXPECT_GT(field->fieldView->getOffset().y, offset + 20);
+    harness.touchEnded(Vec2(850, 10));
+    harness.step();
+}
+
+// A card picked up while the bin still fades out after a deletion shows the bin all the same.
+TEST_F(RowsTest, TheBinShowsForEveryDragEvenRightAfterADeletion) {
+    for (const float after : {0.0f, 0.1f, 0.2f, 0.3f}) {
+        SCOPED_TRACE(after);
+        CardSprite* gone = putOnRow(0, kBasic, 0);
+        CardSprite* next = putOnRow(1, kBasic, 2);
+        Vec2 finger = worldCentre(gone);
+        harness.touchBegan(finger);
+        harness.advance(0.1f);
+        harness.touchMoved(binCentre());
+        harness.step();
+        harness.touchEnded(binCentre());
+        ASSERT_FALSE(field->placedCards.contains(gone));
+        harness.advance(after);
+
+        // Faded in 0.2 s after the pick-up, and there for as long as the drag lasts.
+        finger = worldCentre(next);
+        harness.touchBegan(finger);
+        harness.advance(0.25f);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(bin()->getOpacity(), 255) << i;
+            EXPECT_EQ(bin()->getTexture(), texture("res/r_card_clean.png")) << i;
+            harness.touchMoved(finger + Vec2(0, static_cast<float>(20 * (i + 1))));
+            harness.advance(0.15f);
+        }
+        harness.touchEnded(finger + Vec2(0, 60));
+        harness.advance(0.25f);
+        EXPECT_EQ(bin()->getOpacity(), 0);
+        field->deleteCard(next);
+    }
+}
+
 TEST_F(RowsTest, DeletingIsDoneOnceAndOnlyForCardsOnTheField) {
     CardSprite* card = putOnRow(2, kBasic, 0);
     field->deleteCard(card);
