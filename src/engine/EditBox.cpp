@@ -48,6 +48,32 @@ bool allowed(EditBox::InputMode mode, char c) {
     }
 }
 
+bool takesDigits(EditBox::InputMode mode) {
+    return mode == EditBox::InputMode::NUMERIC || mode == EditBox::InputMode::DECIMAL ||
+           mode == EditBox::InputMode::PHONE_NUMBER;
+}
+
+// Full-width forms (U+FF01 to U+FF5E, "１２．５" from a Japanese input method) as their ASCII
+// characters; everything else as it is.
+std::string halfWidth(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        if (b0 == 0xEF && i + 2 < text.size()) {
+            const unsigned code = ((b0 & 0x0Fu) << 12) |
+                                  ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+                                  (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+            if (code >= 0xFF01 && code <= 0xFF5E) {
+                out += static_cast<char>(code - 0xFF01 + 0x21);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 void setTextInput(bool on) {
     if (GLView* view = Director::getInstance()->getOpenGLView()) view->setIMEKeyboardState(on);
 }
@@ -233,8 +259,15 @@ void EditBox::finishEditing(bool report, bool returned) {
 
 void EditBox::onText(const std::string& text) {
     std::string accepted;
-    for (char c : text) {
-        if (allowed(inputMode_, c)) accepted += c;
+    // A decimal number has one point at most.
+    bool point = text_.find('.') != std::string::npos;
+    for (char c : takesDigits(inputMode_) ? halfWidth(text) : text) {
+        if (!allowed(inputMode_, c)) continue;
+        if (inputMode_ == InputMode::DECIMAL && c == '.') {
+            if (point) continue;
+            point = true;
+        }
+        accepted += c;
     }
     composition_.clear();
     if (maxLength_ >= 0) {

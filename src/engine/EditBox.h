@@ -42,6 +42,8 @@ class EditBoxDelegate {
 // committed. Only one edit box types at a time.
 class EditBox : public Node {
   public:
+    // NUMERIC takes digits, DECIMAL digits and one point, PHONE_NUMBER digits and "+-()#* "; they
+    // read full-width characters as their ASCII forms.
     enum class InputMode { ANY, EMAIL_ADDRESS, NUMERIC, PHONE_NUMBER, URL, DECIMAL, SINGLE_LINE };
     enum class KeyboardReturnType { DEFAULT, DONE, SEND, SEARCH, GO, NEXT };
 

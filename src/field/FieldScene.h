@@ -142,6 +142,8 @@ class FieldScene : public engine::Layer,
     // ---- number entry ----------------------------------------------------------------------
     void openNumberEditor(InputCardSprite* card);
     void applyNumber(engine::ui::EditBox* editBox);
+    // Ends the entry and leaves the card's number as it is (Escape).
+    void closeNumberEditor(engine::ui::EditBox* editBox);
 
     // ---- saving and restoring --------------------------------------------------------------
     void saveField();

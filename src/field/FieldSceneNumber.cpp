@@ -65,7 +65,8 @@ void FieldScene::openNumberEditor(InputCardSprite* card) {
     editBox->setFont(kNumberFont, 20);
     editBox->setFontColor(Color4B::BLACK);
     editBox->setText(card->value);
-    editBox->setInputMode(ui::EditBox::InputMode::SINGLE_LINE);
+    // Only what can make a number goes in, so that what a child types is always taken.
+    editBox->setInputMode(ui::EditBox::InputMode::DECIMAL);
     editBox->setReturnType(ui::EditBox::KeyboardReturnType::GO);
     editBox->setPosition(at + Vec2(r.x, r.y));
     editBox->setDelegate(this);
@@ -84,6 +85,12 @@ void FieldScene::openNumberEditor(InputCardSprite* card) {
         return true;
     };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, overlay);
+    // Escape is the way out, whatever the box holds: the card keeps its number.
+    auto* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [this, editBox](EventKeyboard::KeyCode code, Event*) {
+        if (code == EventKeyboard::KeyCode::KEY_ESCAPE) closeNumberEditor(editBox);
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, overlay);
 
     addChild(overlay);
     numberEditOverlay = overlay;
@@ -105,13 +112,20 @@ void FieldScene::applyNumber(ui::EditBox* editBox) {
     }
 
     const std::string value = !text.empty() && text.front() == '.' ? "0" + text : text;
-    // No more typing into a box that is fading away.
-    editBox->setDelegate(nullptr);
-    editBox->closeKeyboard();
-    getEventDispatcher()->removeEventListenersForTarget(numberEditOverlay);
     if (numberEditCard) numberEditCard->setValue(value);
+    closeNumberEditor(editBox);
+    saveField();
+}
+
+void FieldScene::closeNumberEditor(ui::EditBox* editBox) {
+    if (!numberEditOverlay) return;
+    // No more typing into a box that is fading away.
+    if (editBox) {
+        editBox->setDelegate(nullptr);
+        editBox->closeKeyboard();
+    }
+    getEventDispatcher()->removeEventListenersForTarget(numberEditOverlay);
     numberEditOverlay->runAction(Sequence::create(FadeOut::create(0.1f), RemoveSelf::create(true)));
     numberEditCard = nullptr;
     numberEditOverlay = nullptr;
-    saveField();
 }

@@ -155,11 +155,19 @@ TEST(EditBox, InputModesAndMaximumLength) {
         int maxLength;
         const char* typed;
         const char* expected;
+        const char* before = "";
     };
     const Case cases[] = {
         {EditBox::InputMode::SINGLE_LINE, -1, "a1.2 b", "a1.2 b"},
         {EditBox::InputMode::NUMERIC, -1, "a1.2 b", "12"},
         {EditBox::InputMode::DECIMAL, -1, "a1.2 b", "1.2"},
+        // A decimal has one point, whether it came in this text or earlier.
+        {EditBox::InputMode::DECIMAL, -1, "1.2.3", "1.23"},
+        {EditBox::InputMode::DECIMAL, -1, ".5", "3.5", "3."},
+        // Full-width digits and point, as a Japanese input method gives them, are digits too.
+        {EditBox::InputMode::DECIMAL, -1, "１２．５", "12.5"},
+        {EditBox::InputMode::NUMERIC, -1, "０７", "07"},
+        {EditBox::InputMode::SINGLE_LINE, -1, "１２", "１２"},
         {EditBox::InputMode::ANY, 3, "日本語です", "日本語"},
         {EditBox::InputMode::SINGLE_LINE, 0, "abc", ""},
     };
@@ -167,7 +175,7 @@ TEST(EditBox, InputModesAndMaximumLength) {
     Fixture f(harness);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        f.box->setText("");
+        f.box->setText(c.before);
         f.box->setInputMode(c.mode);
         f.box->setMaxLength(c.maxLength);
         f.box->openKeyboard();

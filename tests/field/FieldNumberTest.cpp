@@ -85,23 +85,26 @@ TEST_F(NumberTest, ATapOpensTheEntryOverTheCardAtAnyZoom) {
     }
 }
 
-TEST_F(NumberTest, ReturnAcceptsDigitsWithAtMostOnePoint) {
+// The box takes only what can make a number: digits and one point, so what a child types is
+// always accepted. Full-width digits from a Japanese input method count as digits.
+TEST_F(NumberTest, TheBoxTakesOnlyDigitsAndOnePointAndReturnAcceptsThem) {
     struct Case {
         const char* typed;
-        bool accepted;
-        const char* value; // when accepted
+        const char* shown; // in the box
+        const char* value; // stored
         const char* back;
     };
     const Case cases[] = {
-        {"12", true, "12", "720"},
-        {".5", true, "0.5", "30"},
-        {"", true, "", ""},
-        {"007", true, "007", "420"},
-        {"1234567890123", true, "1234567890123", nullptr},
-        {"1.2.3", false, nullptr, nullptr},
-        {"1a", false, nullptr, nullptr},
-        {"-3", false, nullptr, nullptr},
-        {"1 2", false, nullptr, nullptr},
+        {"12", "12", "12", "720"},
+        {".5", ".5", "0.5", "30"},
+        {"", "", "", ""},
+        {"007", "007", "007", "420"},
+        {"1234567890123", "1234567890123", "1234567890123", nullptr},
+        {"1.2.3", "1.23", "1.23", nullptr},
+        {"1a", "1", "1", "60"},
+        {"-3", "3", "3", "180"},
+        {"1 2", "12", "12", "720"},
+        {"\xef\xbc\x92\xef\xbc\x8e\xef\xbc\x95", "2.5", "2.5", "150"}, // full-width 2.5
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -110,37 +113,55 @@ TEST_F(NumberTest, ReturnAcceptsDigitsWithAtMostOnePoint) {
         ASSERT_NE(editBox(), nullptr);
         const RefPtr<Layer> overlay(field->numberEditOverlay);
         retype(c.typed);
+        EXPECT_EQ(editBox()->getText(), c.shown);
         harness.pressKey(Key::KEY_ENTER);
-        if (c.accepted) {
-            EXPECT_EQ(field->numberEditOverlay, nullptr);
-            EXPECT_EQ(field->numberEditCard, nullptr);
-            EXPECT_EQ(card->value, c.value);
-            EXPECT_EQ(card->largeLabel->getString(), c.value);
-            if (c.back) {
-                EXPECT_EQ(card->backLabel->getString(), c.back);
-            }
-            const ValueVector stored = storedCards();
-            ASSERT_EQ(stored.size(), 1u);
-            EXPECT_EQ(stored[0].asValueMap().at("value").asString(), c.value);
-            // Fades out, then leaves the scene.
-            harness.advance(0.15f);
-            EXPECT_EQ(overlay->getParent(), nullptr);
-        } else {
-            EXPECT_EQ(field->numberEditOverlay, overlay.get());
-            EXPECT_EQ(card->value, "5");
-            // Shaken three times in 0.24 s, then back in place, still open and still typing.
-            harness.step(2);
-            EXPECT_LT(overlay->getPositionX(), 0);
-            harness.advance(0.3f);
-            EXPECT_EQ(overlay->getPosition(), Vec2::ZERO);
-            EXPECT_EQ(overlay->getParent(), field);
-            EXPECT_TRUE(editBox()->isEditing());
-            retype("3");
-            harness.pressKey(Key::KEY_ENTER);
-            EXPECT_EQ(card->value, "3");
-            harness.advance(0.15f);
+        EXPECT_EQ(field->numberEditOverlay, nullptr);
+        EXPECT_EQ(field->numberEditCard, nullptr);
+        EXPECT_EQ(card->value, c.value);
+        EXPECT_EQ(card->largeLabel->getString(), c.value);
+        if (c.back) {
+            EXPECT_EQ(card->backLabel->getString(), c.back);
         }
+        const ValueVector stored = storedCards();
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].asValueMap().at("value").asString(), c.value);
+        // Fades out, then leaves the scene.
+        harness.advance(0.15f);
+        EXPECT_EQ(overlay->getParent(), nullptr);
     }
+}
+
+// A value that is not a number can still come in with the card (a file written elsewhere): it
+// shakes the entry, which stays open for typing, and Escape leaves with the card as it was.
+TEST_F(NumberTest, ANumberThatCameWithTheCardShakesAndEscapeLeavesItAsItWas) {
+    card->setValue("1a");
+    tapCard();
+    ASSERT_NE(editBox(), nullptr);
+    const RefPtr<Layer> overlay(field->numberEditOverlay);
+    EXPECT_EQ(editBox()->getText(), "1a");
+    harness.pressKey(Key::KEY_ENTER);
+    EXPECT_EQ(field->numberEditOverlay, overlay.get());
+    // Shaken three times in 0.24 s, then back in place, still open and still typing.
+    harness.step(2);
+    EXPECT_LT(overlay->getPositionX(), 0);
+    harness.advance(0.3f);
+    EXPECT_EQ(overlay->getPosition(), Vec2::ZERO);
+    EXPECT_EQ(overlay->getParent(), field);
+    EXPECT_TRUE(editBox()->isEditing());
+    EXPECT_EQ(card->value, "1a");
+
+    harness.pressKey(Key::KEY_ESCAPE);
+    EXPECT_EQ(field->numberEditOverlay, nullptr);
+    EXPECT_EQ(field->numberEditCard, nullptr);
+    EXPECT_EQ(card->value, "1a");
+    harness.advance(0.15f);
+    EXPECT_EQ(overlay->getParent(), nullptr);
+    // The editor is free again: the card can be taken at once.
+    harness.touchBegan(worldCentre(card) + Vec2(-40, 20));
+    harness.advance(0.1f);
+    EXPECT_EQ(field->touchedCard, card);
+    harness.touchEnded(worldCentre(card) + Vec2(-40, 20));
+    harness.step();
 }
 
 TEST_F(NumberTest, ATapAnywhereEndsTheEntryButATapOnTheBoxKeepsIt) {
@@ -158,16 +179,23 @@ TEST_F(NumberTest, ATapAnywhereEndsTheEntryButATapOnTheBoxKeepsIt) {
     EXPECT_TRUE(field->placedCards.contains(card));
 }
 
-TEST_F(NumberTest, EscapeStopsTypingButLeavesTheEntryOpen) {
+TEST_F(NumberTest, EscapeClosesTheEntryAndKeepsTheCardsNumber) {
+    field->saveField();
     tapCard();
     retype("8");
+    const RefPtr<Layer> overlay(field->numberEditOverlay);
     harness.pressKey(Key::KEY_ESCAPE);
     harness.step();
-    ASSERT_NE(field->numberEditOverlay, nullptr);
-    EXPECT_FALSE(editBox()->isEditing());
+    EXPECT_EQ(field->numberEditOverlay, nullptr);
     EXPECT_EQ(card->value, "5");
-    harness.tap(Vec2(600, 100));
-    EXPECT_EQ(card->value, "8");
+    EXPECT_EQ(card->largeLabel->getString(), "5");
+    EXPECT_EQ(storedCards()[0].asValueMap().at("value").asString(), "5");
+    harness.advance(0.15f);
+    EXPECT_EQ(overlay->getParent(), nullptr);
+    // The next tap opens it again, with the number the card kept.
+    tapCard();
+    ASSERT_NE(editBox(), nullptr);
+    EXPECT_EQ(editBox()->getText(), "5");
 }
 
 TEST_F(NumberTest, TheOverlayTakesEveryTouchWhileOpen) {
