@@ -246,6 +246,8 @@ class FieldScene : public engine::Layer,
         CardSprite* rowHead = nullptr;
     };
     SnapPair findSnap(CardSprite* card) const;
+    // The card's point is on the point of the nearest free row head, as a snapped card's is.
+    bool liesOnFreeRowHead(CardSprite* card) const;
     void takeRowNeighbours(CardSprite* card, CardSprite* rowHead);
     bool fieldCardTouchBegan(CardSprite* card, engine::Touch* touch, engine::Event* event);
     void fieldCardTouchMoved(CardSprite* card, engine::Touch* touch, engine::Event* event);

@@ -161,6 +161,16 @@ FieldScene::SnapPair FieldScene::findSnap(CardSprite* card) const {
     return best;
 }
 
+bool FieldScene::liesOnFreeRowHead(CardSprite* card) const {
+    // A stored place is truncated toward zero: less than a unit off on each axis.
+    constexpr float kStoredPrecision = 1.5f;
+    const SnapPair pair = findSnap(card);
+    if (!pair.rowHead) return false;
+    const Connector& own = card->connectors[static_cast<std::size_t>(pair.own)];
+    const Connector& slot = pair.rowHead->connectors[static_cast<std::size_t>(pair.head)];
+    return fieldPoint(card, own.anchor).distance(fieldPoint(pair.rowHead, slot.anchor)) < kStoredPrecision;
+}
+
 void FieldScene::takeRowNeighbours(CardSprite* card, CardSprite* rowHead) {
     for (std::size_t i = 0; i < 4; ++i) {
         CardSprite* neighbourHead = rowHead->links[i];

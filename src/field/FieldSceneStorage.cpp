@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 using namespace engine;
 
@@ -90,6 +91,7 @@ void FieldScene::captureThumbnail(std::function<void()> done) {
 
 void FieldScene::restoreField() {
     const ValueVector cards = SaveDataManager::getInstance()->loadProgram(currentData);
+    std::vector<CardSprite*> restored;
     for (const Value& item : cards) {
         const ValueMap& map = item.asValueMap();
         const float y = static_cast<float>(entry(map, "y").asInt());
@@ -106,6 +108,23 @@ void FieldScene::restoreField() {
         Vector<CardSprite*> alone;
         alone.pushBack(card);
         card->setPosition(card->getPosition() + clampDelta(card, alone, Vec2::ZERO));
+        restored.push_back(card);
+    }
+
+    // The file does not say which card held a row. A card that did was stored right on its row
+    // head's point (but for the truncation of its place), so those connect first; in file order an
+    // older loose card within reach of the row would take it. The others then connect, where they
+    // lie, to a free row head within reach.
+    std::vector<CardSprite*> others;
+    for (CardSprite* card : restored) {
+        if (liesOnFreeRowHead(card)) {
+            moveCards(card, Vec2::ZERO);
+            snapTarget = nullptr;
+        } else {
+            others.push_back(card);
+        }
+    }
+    for (CardSprite* card : others) {
         moveCards(card, Vec2::ZERO);
         snapTarget = nullptr;
     }

@@ -3,6 +3,7 @@
 // The editor on the real engine, headless: its own writable folder, a board list without ports on
 // loopback, frames stepped by a fixed time step and touches through the engine's dispatch.
 #include "cards/DeviceManager.h"
+#include "cards/ProgramGenerator.h"
 #include "engine/AutoreleasePool.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -155,6 +156,16 @@ class FieldFixture : public ::testing::Test {
     }
 
     std::filesystem::path saved(const std::string& relative) const { return temp.path() / relative; }
+
+    // The text the open editor's field would send, all of it.
+    std::string program() const {
+        ProgramGenerator generator(*field);
+        generator.reset();
+        std::string text;
+        while (auto chunk = generator.next())
+            text += chunk->text;
+        return text;
+    }
 
     testing_support::FakePlatform platform;
     testing_support::TempDir temp;

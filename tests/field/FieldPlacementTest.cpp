@@ -1,7 +1,6 @@
 // Cards on the field: placing, dragging, snapping onto row heads, picking up chains, the tap that
 // opens the number entry, auto-scroll and the program the generator reads.
 #include "FieldFixture.h"
-#include "cards/ProgramGenerator.h"
 #include "engine/LabelAtlas.h"
 
 #include <string>
@@ -50,15 +49,6 @@ class FieldPlacement : public FieldFixture {
         field->snapTarget = nullptr;
         EXPECT_EQ(rowHead->connectors[0].partner, card);
         return card;
-    }
-
-    std::string program() const {
-        ProgramGenerator generator(*field);
-        generator.reset();
-        std::string text;
-        while (auto chunk = generator.next())
-            text += chunk->text;
-        return text;
     }
 
     ValueVector storedCards() const {

@@ -6,6 +6,7 @@
 
 #include <SDL_image.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,37 @@ class FieldStorage : public FieldFixture {
     // The content point of a row head's connection point, where a snapped card's left edge's
     // middle lies.
     Vec2 slot(int row) const { return field->fieldPoint(head(row), head(row)->connectors[0].anchor); }
+
+    // Where a card's centre is when it lies on `row`, moved by `off`. Every card is 200 wide.
+    Vec2 onRow(int row, Vec2 off = Vec2::ZERO) const { return slot(row) + Vec2(100, 0) + off; }
+
+    // A card let go at a content point as a drop from the palette leaves it: snapped onto a free
+    // row head within reach, lying loose otherwise.
+    CardSprite* drop(int index, int tab, const Vec2& at, const std::string& value = "") {
+        CardSprite* card = field->placeCard(index, tab, at, 255);
+        EXPECT_NE(card, nullptr);
+        if (!card) return nullptr;
+        card->setValue(value);
+        field->movingCards.clear();
+        field->movingCards.pushBack(card);
+        field->raiseMovingCards();
+        field->moveCards(card, Vec2::ZERO);
+        field->movingCards.clear();
+        field->snapTarget = nullptr;
+        return card;
+    }
+
+    // The card on a row and the rows below it up to the first empty one, held and moved by `rows`.
+    void moveChain(CardSprite* first, int rows) {
+        field->snapTarget = first->connectors[0].partner;
+        field->snapShift = Vec2::ZERO;
+        field->pickUpChain(first);
+        field->raiseMovingCards();
+        field->moveCards(first, slot(rows) - slot(0));
+        field->movingCards.clear();
+        field->snapTarget = nullptr;
+        field->snapOffset = Vec2::ZERO;
+    }
 };
 
 TEST_F(FieldStorage, AnEmptyFieldIsStoredAsAnEmptyArrayAndReopensEmpty) {
@@ -235,6 +267,79 @@ TEST_F(FieldStorage, RestoredCardsKeepTheirPlaceAndNoneIsOutOfReach) {
     EXPECT_NEAR(field->placedCards.at(1)->getPositionY(),
                 field->placedCards.at(1)->getContentSize().height / 2, 1e-3);
     EXPECT_EQ(field->placedCards.at(3)->value, "12.5");
+}
+
+// What the field sends is the same after a reopen, byte for byte, for both targets: each row keeps
+// its card, and no loose card lying within reach of a row takes it, however old it is.
+TEST_F(FieldStorage, AReopenedFieldSendsTheSameProgram) {
+    constexpr int kWait1 = 2;
+    constexpr int kLoopAny = 8;
+    struct Field {
+        const char* name;
+        std::function<void()> lay;
+        int lines; // rows that hold a card
+    };
+    const std::vector<Field> fields = {
+        {"an older loose card within reach of a row taken later",
+         [this] {
+             CardSprite* first = drop(kLed0, kBasic, onRow(1));
+             drop(kLed0, kBasic, onRow(1, Vec2(25, -20))); // loose: the row was taken
+             field->deleteCard(first);
+             drop(kLed1, kBasic, onRow(1));
+         },
+         1},
+        {"loose cards around occupied rows, and one between them",
+         [this] {
+             drop(kLed1, kBasic, onRow(0));
+             drop(kWaitAny, kFull, onRow(1), "0.5");
+             drop(kLed0, kBasic, onRow(2));
+             drop(kLoopAny, kFull, onRow(3), "3");
+             drop(kWait1, kBasic, onRow(4));
+             for (const auto& [row, off] :
+                  {std::pair{1, Vec2(-20, 30)}, {3, Vec2(40, -25)}, {0, Vec2(10, -40)}})
+                 drop(kLed0, kBasic, onRow(row, off));
+             drop(kLed1, kBasic, onRow(2, Vec2(250, 64)));
+         },
+         5},
+        {"a chain moved down, loose cards beside its new rows",
+         [this] {
+             CardSprite* top = drop(kLed1, kBasic, onRow(2));
+             drop(kWaitAny, kFull, onRow(3), "12");
+             drop(kLed0, kBasic, onRow(4));
+             moveChain(top, 4);
+             drop(kLed0, kBasic, onRow(6, Vec2(30, 20)));
+             drop(kLed1, kBasic, onRow(8, Vec2(-15, -30)));
+             drop(kWait1, kBasic, onRow(2));
+         },
+         4},
+        {"rows inserted and deleted, then loose cards laid by the rows",
+         [this] {
+             for (int row = 0; row < 6; ++row)
+                 drop(row % 2 ? kLed0 : kLed1, kBasic, onRow(row));
+             field->insertRow(2);
+             field->deleteRow(5);
+             pass(0.2f);
+             for (const int row : {0, 3, 5})
+                 drop(kWait1, kBasic, onRow(row, Vec2(35, 15)));
+         },
+         5},
+    };
+    for (const Target target : {Target::jam, Target::latte}) {
+        for (const Field& f : fields) {
+            SCOPED_TRACE(testing::Message() << f.name << (target == Target::jam ? ", jam" : ", latte"));
+            DeviceManager::getInstance()->target = static_cast<int>(target);
+            open();
+            f.lay();
+            int lines = 0;
+            for (int row = 0; row < field->rowCount(); ++row)
+                lines += field->placedCard(row, 0).has_value() ? 1 : 0;
+            EXPECT_EQ(lines, f.lines);
+            field->saveField();
+            const std::string sent = program();
+            reopen();
+            EXPECT_EQ(program(), sent);
+        }
+    }
 }
 
 TEST_F(FieldStorage, ACardStoredOffItsRowHeadByTruncationStillConnects) {
