@@ -157,7 +157,13 @@ bool SaveDataManager::init() {
     listFrozen = false;
 
     if (files->isFileExist(listFile)) {
-        if (readList(files->getValueMapFromFile(listFile))) return true;
+        if (readList(files->getValueMapFromFile(listFile))) {
+            // A list in good order may still miss a program: its first save wrote the file, then
+            // the list could not be written (a full disk, a crash between the two). Taken in, or
+            // it would never be shown again.
+            if (recoverProgramFiles()) writeList();
+            return true;
+        }
         // Never write over a list that cannot be read as written: keep it, and rebuild from the
         // program files so that no saved program disappears.
         listFrozen = !moveListAside();
@@ -232,11 +238,12 @@ bool SaveDataManager::moveListAside() {
     return false;
 }
 
-void SaveDataManager::recoverProgramFiles() {
+bool SaveDataManager::recoverProgramFiles() {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::directory_iterator it(utf8Path(root() + directoryName), ec);
-    if (ec) return;
+    if (ec) return false;
+    bool found = false;
     for (const fs::directory_entry& entry : it) {
         if (!entry.is_regular_file(ec)) continue;
         const std::string name = utf8String(entry.path().filename());
@@ -254,7 +261,9 @@ void SaveDataManager::recoverProgramFiles() {
         data->imagepath = makeImagePath(*identifier);
         lastId = std::max(lastId, *identifier);
         insertByIdentifier(std::move(data));
+        found = true;
     }
+    return found;
 }
 
 // Newest first, as the list runs: before the first record with a smaller identifier.

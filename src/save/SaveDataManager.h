@@ -75,8 +75,8 @@ class SaveDataManager : public engine::Ref {
     bool readList(const engine::ValueMap& list);
     // Renames a damaged list file out of the way; false when it could not be kept.
     bool moveListAside();
-    // Adds a record for every program file that no record names.
-    void recoverProgramFiles();
+    // Adds a record for every program file that no record names; true when it added any.
+    bool recoverProgramFiles();
     void insertByIdentifier(engine::RefPtr<SaveData> data);
     int nextIdentifier();
     bool isIdentifierInUse(int identifier) const;

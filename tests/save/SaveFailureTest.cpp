@@ -190,3 +190,45 @@ TEST_F(SaveFixture, NewProgramsAreSavedPastAnEntryInTheWayOfTheirFiles) {
         EXPECT_EQ(fs::symlink_status(obstacle).type(), c.type);
     }
 }
+
+// A new program whose first save wrote its file but not the list (a nearly full disk, or a crash
+// between the two writes) is back at the next start, though that start reads a list in good
+// order: titled with the time its file was written, with its thumbnail, and listed at once.
+TEST_F(SaveFixture, AProgramTheListDoesNotNameIsTakenInAtTheNextStart) {
+    SaveDataManager* saves = manager();
+    newProgram("listed");
+    const std::string list = "savedatas/list.plist";
+    const std::string listBefore = bytes(list);
+    fs::remove(file(list));
+    fs::create_directories(file(list));
+    RefPtr<SaveData> unlisted = SaveData::create();
+    EXPECT_FALSE(saves->saveProgram(unlisted, cardsNamed("unlisted")));
+    ASSERT_EQ(unlisted->identifier, 2);
+    ASSERT_TRUE(fs::exists(file("savedatas/2.plist")));
+    put("savedatas/img2.png", "thumbnail");
+    fs::remove(file(list));
+    put(list, listBefore);
+    // 7 March 2024, 09:05:03 UTC.
+    const auto written = std::chrono::system_clock::from_time_t(1709802303);
+    fs::last_write_time(file("savedatas/2.plist"), std::chrono::file_clock::from_sys(written));
+    unlisted = nullptr;
+
+    saves = restart();
+    EXPECT_EQ(memoryIdentifiers(), (std::vector<int>{2, 1}));
+    SaveData* back = saves->getDataAt(0);
+    EXPECT_EQ(saves->loadProgram(back), cardsNamed("unlisted"));
+    const std::time_t t = std::chrono::system_clock::to_time_t(written);
+    std::tm local{};
+    localtime_r(&t, &local);
+    EXPECT_EQ(back->title, SaveDataManager::makeTimestamp(local));
+    EXPECT_EQ(back->modify, back->title);
+    EXPECT_EQ(saves->getImageFullPath(back), file("savedatas/img2.png").string());
+    EXPECT_EQ(saves->loadProgram(saves->getDataAt(1)), cardsNamed("listed"));
+    EXPECT_EQ(listedIdentifiers(), (std::vector<int>{2, 1}));
+    EXPECT_EQ(newProgram("next")->identifier, 3);
+
+    // And the start after that finds everything as it was left.
+    saves = restart();
+    EXPECT_EQ(memoryIdentifiers(), (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(saves->getDataAt(1)->title, SaveDataManager::makeTimestamp(local));
+}
