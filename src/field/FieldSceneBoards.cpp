@@ -84,18 +84,18 @@ void FieldScene::startPortConnect() {
 
 void FieldScene::refreshPortLabel() {
     if (!portLabel || !reloadButton) return;
-    KestrelCardSerialManager* registry = boardRegistry();
-    PortListing listing = registry->getPortListing();
+    const PortListing listing = boardRegistry()->getPortListing();
     reloadButton->stopAllActions();
     if (listing.ports.empty()) {
         portLabel->setString("Not Found ...");
         return;
     }
-    // A search that found fewer boards than before leaves the choice past the end of the list:
-    // the choice falls back to the first board, which the search marked.
+    // A search that found fewer boards than before leaves the choice past the end of the list.
+    // Nothing is chosen for the user, whose next run would go to another board: the box asks, and
+    // run and stop open this bar until a board is chosen from the list.
     if (listing.selectedIndex < 0 || listing.selectedIndex >= static_cast<int>(listing.ports.size())) {
-        registry->setSelectedIndex(0);
-        listing.selectedIndex = 0;
+        portLabel->setString(LanguageManager::getInstance()->getText("ボードをえらんでください", "Choose a board ..."));
+        return;
     }
     portLabel->setString(entryText(listing.ports[static_cast<size_t>(listing.selectedIndex)]));
 }

@@ -142,24 +142,56 @@ TEST_F(FieldBoardsTest, ChoosingARowMarksItAndANewSearchKeepsTheChoiceWithoutThe
     EXPECT_EQ(portText(), entry("  ", second.slavePath(), "Second"));
 }
 
-// After a search that found fewer boards the choice lay past the end of the list; the box fell
-// back to the first board instead of reading past it, and a run may go there.
-TEST_F(FieldBoardsTest, ASearchWithFewerBoardsFallsBackToTheFirstBoard) {
-    PtyBoard first;
-    PtyBoard second;
-    ports->set({{first.slavePath(), "First"}, {second.slavePath(), "Second"}});
-    openAndSearch();
-    registry->setSelectedIndex(2);
-    field->startPortConnect();
-    settle();
-    ASSERT_EQ(portText(), entry("* ", "Wi-Fi", "UDP"));
+// After a search that found fewer boards the choice lies past the end of the list. Nothing is
+// chosen on the user's behalf: the box asks for a board, Run and Stop open the settings bar instead
+// of sending anywhere, and a board chosen from the list is used again.
+TEST_F(FieldBoardsTest, ASearchWithFewerBoardsChoosesNothingForTheUser) {
+    for (const char* locale : {"en_US", "ja_JP"}) {
+        SCOPED_TRACE(locale);
+        useLanguage(locale);
+        newRegistry();
+        PtyBoard first;
+        PtyBoard second;
+        ports->set({{first.slavePath(), "First"}, {second.slavePath(), "Second"}});
+        openAndSearch();
+        registry->setSelectedIndex(2);
+        field->startPortConnect();
+        settle();
+        ASSERT_EQ(registry->getPortListing().chosenEntry()->portName, "Wi-Fi");
 
-    ports->set({});
-    field->startPortScan();
-    settle();
-    EXPECT_EQ(portText(), entry("* ", "Wi-Fi", "UDP"));
-    EXPECT_EQ(registry->getSelectedIndex(), 0);
-    EXPECT_NE(registry->getPortListing().chosenEntry(), nullptr);
+        ports->set({});
+        field->startPortScan();
+        settle();
+        EXPECT_EQ(registry->getSelectedIndex(), 2);
+        EXPECT_EQ(registry->getPortListing().chosenEntry(), nullptr);
+        EXPECT_EQ(portText(),
+                  std::string(locale) == "en_US" ? "Choose a board ..." : "ボードをえらんでください");
+
+        for (Node* button : {static_cast<Node*>(field->playButton), static_cast<Node*>(field->stopButton)}) {
+            field->hideSettingsBar();
+            harness.tap(world(button));
+            EXPECT_TRUE(field->settingsBarOpen);
+            EXPECT_EQ(field->sendingOverlay, nullptr);
+            EXPECT_EQ(field->loadingOverlay, nullptr);
+            EXPECT_EQ(WorkerLifeline::running(), 0);
+        }
+        EXPECT_TRUE(messages.shown().empty());
+
+        // The list offers what there is; the board chosen there is the one used.
+        harness.advance(0.3f);
+        harness.tap(world(field->portBox));
+        ASSERT_NE(field->portPanel, nullptr);
+        harness.advance(0.1f);
+        Label* wifi = nullptr;
+        for (Node* child : field->portPanel->getChildren())
+            if (auto* label = dynamic_cast<Label*>(child)) wifi = label;
+        ASSERT_NE(wifi, nullptr);
+        harness.tap(world(wifi) + Vec2(20, 0));
+        settle();
+        EXPECT_EQ(registry->getSelectedIndex(), 0);
+        ASSERT_NE(registry->getPortListing().chosenEntry(), nullptr);
+        EXPECT_EQ(portText(), entry(std::string(locale) == "en_US" ? "* " : "● ", "Wi-Fi", "UDP"));
+    }
 }
 
 TEST_F(FieldBoardsTest, AFailedSearchShowsNotFoundAndTheBoxOpensNothing) {
