@@ -43,6 +43,17 @@ Rect worldRect(const Node* node) {
     return r;
 }
 
+// A panel takes the touches that land on it, so that nothing drawn beneath it (a row button, a
+// card, the field's scrolling) reacts to a finger that missed the panel's buttons.
+void takeTouchesOn(Node* panel) {
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [panel](Touch* touch, Event*) {
+        return worldRect(panel).containsPoint(touch->getLocation());
+    };
+    panel->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, panel);
+}
+
 } // namespace
 
 FieldScene* FieldScene::create(SaveData* data) {
@@ -271,6 +282,10 @@ bool FieldScene::init(SaveData* data) {
     addChild(frameRight);
     addChild(frameBottom);
 
+    for (Node* panel :
+         {static_cast<Node*>(palettePanel), static_cast<Node*>(barBody), static_cast<Node*>(settingsBack),
+          static_cast<Node*>(player), static_cast<Node*>(returnBack)})
+        takeTouchesOn(panel);
     addButtonListener(reloadButton, [this] { startPortScan(); });
     addButtonListener(portBox, [this] { openPortPanel(); });
     addButtonListener(settingsButton, [this] {

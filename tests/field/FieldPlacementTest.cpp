@@ -253,7 +253,7 @@ TEST_F(FieldPlacement, AFastDragEndsWithTheCardUnderTheFinger) {
         {"palette to free", From::palette, Vec2(), Vec2(820, 300)},
         {"palette, past row heads, to free", From::palette, Vec2(), Vec2(850, 600)},
         {"free to free", From::free, Vec2(900, 600), Vec2(420, 230)},
-        {"free, past row heads, to free", From::free, Vec2(900, 180), Vec2(400, 640)},
+        {"free, past row heads, to free", From::free, Vec2(780, 150), Vec2(400, 640)},
         {"off a row to free", From::row, Vec2(), Vec2(850, 200)},
         {"off a row, down the rows, to free", From::row, Vec2(), Vec2(860, 120)},
     };

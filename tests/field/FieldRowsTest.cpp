@@ -493,6 +493,42 @@ TEST_F(RowsTest, ATouchOnACardLyingOverARowButtonNeverPressesTheButton) {
     EXPECT_FALSE(field->placedCards.contains(onRow.get()));
 }
 
+// The editor's panels take the touches that land on them: neither a row button nor a card lying
+// beneath the open settings bar, the run panel or the palette's header is pressed through them.
+TEST_F(RowsTest, ATouchOnAPanelNeverReachesTheFieldBeneath) {
+    // Line 60's delete button under the open settings bar, below the board box.
+    const RefPtr<CardSprite> onRow(putOnRow(0, kBasic, 5));
+    const Vec2 o = field->fieldView->getOffset();
+    field->fieldView->setOffset(Vec2(o.x, o.y + 30), false);
+    field->showSettingsBar();
+    harness.advance(0.3f);
+    const Vec2 onBar(worldCentre(rowButton("res/r_btn_delete.png", 5)).x, 12);
+    ASSERT_LT(onBar.distance(worldCentre(rowButton("res/r_btn_delete.png", 5))), 40);
+    harness.tap(onBar);
+    harness.advance(0.2f);
+    EXPECT_EQ(head(5)->connectors[0].partner, onRow.get());
+    EXPECT_EQ(field->portPanel, nullptr);
+
+    // A number card half under the run panel, pressed on the panel beside the play button.
+    const Vec2 onPanel(1010, 420);
+    CardSprite* hidden =
+        field->placeCard(2, kFull, field->fieldView->container->convertToNodeSpace(Vec2(915, 420)), 255);
+    ASSERT_TRUE(
+        hidden->getBoundingBox().containsPoint(field->fieldView->container->convertToNodeSpace(onPanel)));
+    harness.touchBegan(onPanel);
+    harness.advance(0.1f);
+    EXPECT_EQ(field->touchedCard, nullptr);
+    harness.touchEnded(onPanel);
+    harness.step();
+    EXPECT_EQ(field->numberEditOverlay, nullptr);
+
+    // A swipe on the palette's header, between two tabs, leaves the field where it is.
+    const Vec2 offset = field->fieldView->getOffset();
+    harness.drag(Vec2(92, 740), Vec2(92, 560), 6);
+    harness.advance(0.3f);
+    EXPECT_EQ(field->fieldView->getOffset(), offset);
+}
+
 TEST_F(RowsTest, RowsOutsideTheFieldChangeNothing) {
     CardSprite* card = putOnRow(0, kBasic, kLastRow);
     for (int row : {-1, 40, 1000}) {
