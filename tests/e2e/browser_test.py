@@ -6,6 +6,7 @@ restart, deletes it, and closes the window over the editor. Each run must end cl
 sanitizers. Play and stop are never pressed. Screenshots are kept as artefacts."""
 
 import argparse
+import contextlib
 import os
 import plistlib
 import shutil
@@ -13,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_test import (SKIP, THEME_BLUE, AppProcess, app_environment, geometry, near,  # noqa: E402
@@ -117,24 +119,29 @@ DELETE_BUTTON = (412, 634)
 ALERT_OK = (362, 284)
 
 
-def main():
+def app_arguments():
+    """The arguments every test that starts the app takes."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--close", required=True)
     parser.add_argument("--artifacts", required=True)
-    parser.add_argument("--locale", default="en_US", help="the system language the app sees")
     parser.add_argument("--keep-loaded", help="library preloaded so that run-time loaded ones stay")
-    args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "xwininfo", "import", "convert", "identify", "ldd"):
-        if shutil.which(tool) is None:
-            print(f"{tool} is not installed")
-            return SKIP
-    artifacts = os.path.join(args.artifacts, "browser-" + args.locale)
-    os.makedirs(artifacts, exist_ok=True)
+    return parser
 
+
+def missing_tool(tools):
+    """The first of the tools that is not installed, or None."""
+    return next((tool for tool in tools if shutil.which(tool) is None), None)
+
+
+@contextlib.contextmanager
+def desktop(locale):
+    """A private Xvfb display and a temporary home, and the app's environment for them, in the
+    given system language. Everything goes when the block ends; `kill` runs first, for an app
+    that is still up."""
     xvfb, display = start_xvfb()
     home = tempfile.mkdtemp(prefix="kestrel-e2e-home-")
-    app = None
+    session = types.SimpleNamespace(home=home, app=None)
     try:
         env = dict(os.environ)
         env.update({
@@ -142,19 +149,43 @@ def main():
             "SDL_VIDEODRIVER": "x11",
             "HOME": home,
             "XDG_DATA_HOME": os.path.join(home, "data"),
-            "LANG": args.locale + ".UTF-8",
-            "LANGUAGE": args.locale,
-            "LC_ALL": args.locale + ".UTF-8",
+            "LANG": locale + ".UTF-8",
+            "LANGUAGE": locale,
+            "LC_ALL": locale + ".UTF-8",
         })
         env.pop("SDL_AUDIODRIVER", None)
-        saves = os.path.join(home, "data", "Kestrel", "KestrelCards", "savedatas")
+        session.env = env
+        session.saves = os.path.join(home, "data", "Kestrel", "KestrelCards", "savedatas")
+        yield session
+    finally:
+        if session.app is not None:
+            session.app.kill()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    parser = app_arguments()
+    parser.add_argument("--locale", default="en_US", help="the system language the app sees")
+    args = parser.parse_args()
+    tool = missing_tool(("Xvfb", "xdotool", "xwininfo", "import", "convert", "identify", "ldd"))
+    if tool:
+        print(f"{tool} is not installed")
+        return SKIP
+    artifacts = os.path.join(args.artifacts, "browser-" + args.locale)
+    os.makedirs(artifacts, exist_ok=True)
+
+    with desktop(args.locale) as session:
+        env = session.env
+        saves = session.saves
 
         def listed():
             with open(os.path.join(saves, "list.plist"), "rb") as f:
                 return plistlib.load(f).get("datas", [])
 
         # 1. The browser first, with only the item for a new program.
-        app = App(args.app, env, artifacts, args.keep_loaded, 1)
+        app = session.app = App(args.app, env, artifacts, args.keep_loaded, 1)
         app.wait_for_pixels("the browser", "1-browser-empty.png", [(AROUND_ROW, THEME_BLUE)])
         assert not near(app.pixels("1-browser-empty.png", [NEW_ITEM])[0], THEME_BLUE, 8)
 
@@ -217,7 +248,7 @@ def main():
 
         # 6. After a restart the program is still there, under its new name.
         app.close(args.close)
-        app = App(args.app, env, artifacts, args.keep_loaded, 2)
+        app = session.app = App(args.app, env, artifacts, args.keep_loaded, 2)
         app.wait_for_pixels("the browser after a restart", "6-browser-after-restart.png",
                             [(AROUND_ROW, THEME_BLUE)])
         time.sleep(0.5)
@@ -246,15 +277,9 @@ def main():
         app.drag(LED_ON_IN_PALETTE, ROW_10)
         wait_for("the new program file", lambda: os.path.exists(os.path.join(saves, "2.plist")), 10)
         app.close(args.close)
-        app = None
+        session.app = None
         print("ok: browser, new program, thumbnail, rename, restart, delete; clean exits")
         return 0
-    finally:
-        if app is not None:
-            app.kill()
-        xvfb.terminate()
-        xvfb.wait()
-        shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -5,19 +5,15 @@ over line 30's add and delete buttons. Clicks and held presses on the loose card
 button, must leave every row and card as they were. Play and stop are never pressed. Screenshots
 are kept as artefacts."""
 
-import argparse
 import os
 import plistlib
-import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import (EDITOR_FIELD, EDITOR_FIELD_TOP, FIRST_PROGRAM, WHITE, App)  # noqa: E402
-from window_test import SKIP, THEME_BLUE, start_xvfb, wait_for  # noqa: E402
-
-AROUND_ROW = (100, 384)
+from browser_test import (AROUND_ROW, EDITOR_FIELD, EDITOR_FIELD_TOP, FIRST_PROGRAM, WHITE,  # noqa: E402
+                          App, app_arguments, desktop, missing_tool)
+from window_test import SKIP, THEME_BLUE  # noqa: E402
 
 # The field shows the top of its content: content y = design y + 768 * 6.33.
 CONTENT_SHIFT = 768 * 6.33
@@ -55,39 +51,19 @@ def stored_cards(saves):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--close", required=True)
-    parser.add_argument("--artifacts", required=True)
-    parser.add_argument("--keep-loaded", help="library preloaded so that run-time loaded ones stay")
-    args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "xwininfo", "import", "convert", "ldd"):
-        if shutil.which(tool) is None:
-            print(f"{tool} is not installed")
-            return SKIP
+    args = app_arguments().parse_args()
+    tool = missing_tool(("Xvfb", "xdotool", "xwininfo", "import", "convert", "ldd"))
+    if tool:
+        print(f"{tool} is not installed")
+        return SKIP
     artifacts = os.path.join(args.artifacts, "editor")
     os.makedirs(artifacts, exist_ok=True)
 
-    xvfb, display = start_xvfb()
-    home = tempfile.mkdtemp(prefix="kestrel-e2e-home-")
-    app = None
-    try:
-        env = dict(os.environ)
-        env.update({
-            "DISPLAY": display,
-            "SDL_VIDEODRIVER": "x11",
-            "HOME": home,
-            "XDG_DATA_HOME": os.path.join(home, "data"),
-            "LANG": "en_US.UTF-8",
-            "LANGUAGE": "en_US",
-            "LC_ALL": "en_US.UTF-8",
-        })
-        env.pop("SDL_AUDIODRIVER", None)
-        saves = os.path.join(home, "data", "Kestrel", "KestrelCards", "savedatas")
-        write_program(saves)
-        before = stored_cards(saves)
+    with desktop("en_US") as session:
+        write_program(session.saves)
+        before = stored_cards(session.saves)
 
-        app = App(args.app, env, artifacts, args.keep_loaded, 1)
+        app = session.app = App(args.app, session.env, artifacts, args.keep_loaded, 1)
         app.wait_for_pixels("the browser", "1-browser.png", [(AROUND_ROW, THEME_BLUE)])
         time.sleep(0.7)
         app.tap(FIRST_PROGRAM)
@@ -107,21 +83,14 @@ def main():
                     app.press(point, seconds)
                 # Long enough for a row edit's slide and its save, had the button acted.
                 time.sleep(0.5)
-                shot = f"3-{button}-{name.replace(' ', '-')}.png"
-                app.shot(shot)
-                after = stored_cards(saves)
+                app.shot(f"3-{button}-{name.replace(' ', '-')}.png")
+                after = stored_cards(session.saves)
                 assert after == before, f"{name} on the card over line 30's {button} button: {after}"
 
         app.close(args.close)
-        app = None
+        session.app = None
         print("ok: a card over a row's buttons takes clicks and held presses; rows and cards unchanged")
         return 0
-    finally:
-        if app is not None:
-            app.kill()
-        xvfb.terminate()
-        xvfb.wait()
-        shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":
