@@ -439,7 +439,7 @@ void Node::schedule(const std::function<void(float)>& callback, float interval, 
 }
 
 void Node::scheduleOnce(const std::function<void(float)>& callback, float delay, const std::string& key) {
-    Director::getInstance()->getScheduler()->schedule(callback, this, 0.0f, 0, delay, !running_, key);
+    Director::getInstance()->getScheduler()->scheduleOnce(callback, this, delay, !running_, key);
 }
 
 void Node::unschedule(const std::string& key) {

@@ -170,7 +170,8 @@ class Node : public Ref {
     void scheduleUpdate();
     void unscheduleUpdate();
     virtual void update(float dt);
-    // Every frame (interval 0) or every `interval` seconds, by key.
+    // Every frame (interval 0) or every `interval` seconds, by key. A key already in use starts
+    // over with the new callback and timing.
     void schedule(const std::function<void(float)>& callback, const std::string& key);
     void schedule(const std::function<void(float)>& callback, float interval, const std::string& key);
     void scheduleOnce(const std::function<void(float)>& callback, float delay, const std::string& key);

@@ -20,10 +20,14 @@ Scheduler::Timer* Scheduler::find(const std::string& key, const void* target) co
 void Scheduler::schedule(Callback callback, void* target, float interval, unsigned int repeat, float delay,
                          bool paused, const std::string& key) {
     if (Timer* existing = find(key, target)) {
+        // Starts over: the old run count and elapsed time must not shorten the new delay.
         existing->callback = std::move(callback);
         existing->interval = interval;
         existing->repeat = repeat;
         existing->delay = delay;
+        existing->elapsed = 0.0f;
+        existing->timesExecuted = 0;
+        existing->waitsForNextFrame = updating_;
         return;
     }
     auto timer = std::make_shared<Timer>();
@@ -82,7 +86,7 @@ void Scheduler::update(float dt) {
     // Timers added by callbacks wait for the next frame.
     const std::vector<std::shared_ptr<Timer>> snapshot = timers_;
     for (const auto& timer : snapshot) {
-        if (timer->removed || timer->paused) continue;
+        if (timer->removed || timer->paused || timer->waitsForNextFrame) continue;
         timer->elapsed += dt;
         float due = timer->delay > 0.0f && timer->timesExecuted == 0 ? timer->delay : timer->interval;
         if (due > 0.0f && timer->elapsed < due - kTimeEpsilon) continue;
@@ -97,6 +101,8 @@ void Scheduler::update(float dt) {
     if (outer) {
         updating_ = false;
         std::erase_if(timers_, [](const auto& t) { return t->removed; });
+        for (const auto& timer : timers_)
+            timer->waitsForNextFrame = false;
     }
 }
 

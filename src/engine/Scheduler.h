@@ -20,12 +20,17 @@ class Scheduler : public Ref {
     ~Scheduler() override;
 
     // Calls `callback` every `interval` seconds (0: every frame), after `delay`, `repeat` + 1
-    // times (REPEAT_FOREVER: until unscheduled). Scheduling an existing (target, key) replaces
-    // its interval and callback. A callback scheduled during a frame first runs the next frame.
+    // times (REPEAT_FOREVER: until unscheduled). Scheduling an existing (target, key) starts it
+    // over with the new callback, interval, repeat and delay, as if it were new; it keeps its
+    // paused state. A callback scheduled during a frame first runs the next frame.
     void schedule(Callback callback, void* target, float interval, unsigned int repeat, float delay,
                   bool paused, const std::string& key);
     void schedule(Callback callback, void* target, float interval, bool paused, const std::string& key) {
         schedule(std::move(callback), target, interval, REPEAT_FOREVER, 0.0f, paused, key);
+    }
+    // Calls `callback` once, `delay` seconds from now.
+    void scheduleOnce(Callback callback, void* target, float delay, bool paused, const std::string& key) {
+        schedule(std::move(callback), target, 0.0f, 0, delay, paused, key);
     }
     void unschedule(const std::string& key, void* target);
     void unscheduleAllForTarget(void* target);
@@ -64,7 +69,8 @@ class Scheduler : public Ref {
         float elapsed = 0.0f;
         unsigned int timesExecuted = 0;
         bool removed = false;
-        bool startsNextFrame = true;
+        // (Re)scheduled during this frame's update: first due in the next frame.
+        bool waitsForNextFrame = false;
     };
     Timer* find(const std::string& key, const void* target) const;
 

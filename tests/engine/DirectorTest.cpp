@@ -10,6 +10,7 @@
 #include "engine/TransitionScene.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,56 @@ TEST_F(DirectorTest, ScheduledCallbacksRunEveryFrameUntilUnscheduled) {
     node->removeFromParent();
     step(1);
     EXPECT_EQ(second, 2);
+}
+
+// Scheduling once under a key already in use starts the key over: the new delay counts from the
+// call and the callback runs once, however often the old one had run.
+TEST_F(DirectorTest, SchedulingOnceOverAKeyInUseWaitsTheNewDelay) {
+    struct Case {
+        const char* name;
+        std::function<void(Node*, int&)> before; // schedules "k" the first time
+        int framesBefore;
+    };
+    const std::vector<Case> cases = {
+        {"over a callback run every frame",
+         [](Node* node, int& runs) { node->schedule([&runs](float) { ++runs; }, "k"); }, 3},
+        {"over a pending once",
+         [](Node* node, int& runs) { node->scheduleOnce([&runs](float) { ++runs; }, 0.05f, "k"); }, 2},
+        {"over a longer once",
+         [](Node* node, int& runs) { node->scheduleOnce([&runs](float) { ++runs; }, 5.0f, "k"); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* node = Node::create();
+        scene->addChild(node);
+        int oldRuns = 0;
+        int newRuns = 0;
+        c.before(node, oldRuns);
+        step(c.framesBefore);
+        const int oldRunsBefore = oldRuns;
+        node->scheduleOnce([&](float) { ++newRuns; }, 0.5f, "k");
+        step(29); // 0.48 s
+        EXPECT_EQ(newRuns, 0);
+        step(2);
+        EXPECT_EQ(newRuns, 1);
+        step(60);
+        EXPECT_EQ(newRuns, 1);
+        EXPECT_EQ(oldRuns, oldRunsBefore);
+        EXPECT_FALSE(node->isScheduled("k"));
+        node->removeFromParent();
+    }
+
+    // Scheduled again from a callback of the same frame: waits for the next frame like a new one.
+    Node* node = Node::create();
+    scene->addChild(node);
+    int runs = 0;
+    node->schedule([&](float) { node->scheduleOnce([&](float) { ++runs; }, 0.0f, "later"); }, "first");
+    node->schedule([&](float) {}, "later");
+    step(1);
+    EXPECT_EQ(runs, 0);
+    node->unschedule("first");
+    step(1);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(DirectorTest, ForegroundEventAfterAnimationRestarts) {
