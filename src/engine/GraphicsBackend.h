@@ -40,7 +40,7 @@ class GraphicsBackend {
     // Empty text gives null too (the label then draws nothing).
     virtual RefPtr<Texture2D> renderText(const TextDefinition& definition) = 0;
     // Writes RGBA pixels (rows top first) as a PNG file; false on failure. The file is written
-    // whole or not at all.
+    // whole or not at all, and is on the disk before it replaces an old one.
     virtual bool savePNG(const std::string& fullPath, int width, int height,
                          const std::vector<std::uint8_t>& rgba) = 0;
 };
