@@ -3,6 +3,7 @@
 #include "engine/MessageBox.h"
 #include "link/SystemPortSource.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -36,6 +37,19 @@ std::string portConflictMessage(int port) {
     const size_t at = text.find("%d");
     if (at != std::string::npos) text.replace(at, 2, std::to_string(port));
     return text;
+}
+
+// Lower first: the list opens with the likeliest board, which the search marks. Boards reach
+// the computer over USB; a port built into the machine rarely has one behind it.
+int likelihoodRank(const PortInfo& port) {
+    return port.transport == PortTransport::usb ? 0 : 1;
+}
+
+// The ports by likelihood, each group in the system's order.
+void orderByLikelihood(std::vector<PortInfo>& ports) {
+    std::stable_sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) {
+        return likelihoodRank(a) < likelihoodRank(b);
+    });
 }
 
 PortEntry copyOf(const KestrelCardSerialData& data) {
@@ -90,6 +104,7 @@ bool KestrelCardSerialManager::searchPorts(const Callback& done) {
         const std::lock_guard search(searchMutex_);
         std::vector<PortInfo> found;
         complete = source_ && source_->listPorts(found);
+        orderByLikelihood(found);
 
         std::vector<engine::RefPtr<KestrelCardSerialData>> fresh;
         const auto append = [&fresh](const std::string& name, const std::string& description, LinkKind kind) {

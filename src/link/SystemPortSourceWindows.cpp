@@ -2,7 +2,9 @@
 #include "link/SystemPortSource.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <filesystem>
+#include <string>
 
 // windows.h first: the other Windows headers need its types.
 // clang-format off
@@ -15,6 +17,19 @@ namespace {
 
 std::string utf8(const wchar_t* text) {
     return engine::utf8String(std::filesystem::path(text));
+}
+
+// How the device reaches the computer, from the bus driver that found it: "USB" for the class
+// driver, "FTDIBUS" for FTDI's own, "BTHENUM" for Bluetooth; "ACPI" or "Root" for built-in ports.
+PortTransport transportOf(HDEVINFO devices, SP_DEVINFO_DATA& device) {
+    wchar_t enumerator[64] = {};
+    if (!SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_ENUMERATOR_NAME, nullptr,
+                                           reinterpret_cast<BYTE*>(enumerator),
+                                           sizeof enumerator - sizeof(wchar_t), nullptr))
+        return PortTransport::native;
+    if (wcscmp(enumerator, L"USB") == 0 || wcscmp(enumerator, L"FTDIBUS") == 0) return PortTransport::usb;
+    if (wcscmp(enumerator, L"BTHENUM") == 0) return PortTransport::bluetooth;
+    return PortTransport::native;
 }
 
 // The COM ports the device installer knows, with their names as Device Manager shows them
@@ -41,7 +56,7 @@ void listInstalledPorts(std::vector<PortInfo>& out) {
                                                reinterpret_cast<BYTE*>(friendly),
                                                sizeof friendly - sizeof(wchar_t), nullptr))
             friendly[0] = L'\0';
-        out.push_back({utf8(port), utf8(friendly)});
+        out.push_back({utf8(port), utf8(friendly), transportOf(devices, device)});
     }
     SetupDiDestroyDeviceInfoList(devices);
 }
@@ -66,7 +81,12 @@ void listMappedPorts(std::vector<PortInfo>& out) {
         const std::string name = utf8(port);
         const bool known =
             std::any_of(out.begin(), out.end(), [&](const PortInfo& p) { return p.portName == name; });
-        if (!known) out.push_back({name, utf8(device)});
+        // \Device\USBSER000 (the USB class driver) or \Device\VCP0 (FTDI's); else a built-in
+        // \Device\Serial0 or a mapping of its own.
+        const std::wstring driver(device);
+        const bool usb =
+            driver.find(L"USBSER") != std::wstring::npos || driver.find(L"VCP") != std::wstring::npos;
+        if (!known) out.push_back({name, utf8(device), usb ? PortTransport::usb : PortTransport::native});
     }
     RegCloseKey(key);
 }

@@ -82,6 +82,40 @@ TEST(Registry, ListsTheSerialPortsThenWifiWithTheFirstMarked) {
     }
 }
 
+// The first entry is marked, so it must be the likeliest board: a USB port before a port built
+// into the machine, whatever order the system lists them in.
+TEST(Registry, UsbPortsComeFirstInTheSystemsOrderThenTheOthers) {
+    const PortInfo builtIn{"/dev/ttyS0", "16550A", PortTransport::native};
+    const PortInfo builtIn2{"/dev/ttyS1", "16550A", PortTransport::native};
+    const PortInfo bluetooth{"/dev/rfcomm0", "Phone", PortTransport::bluetooth};
+    const PortInfo board{"/dev/ttyUSB0", "Kestrel Board", PortTransport::usb};
+    const PortInfo adapter{"/dev/ttyACM0", "USB Serial", PortTransport::usb};
+    struct Case {
+        const char* name;
+        std::vector<PortInfo> ports;
+        std::vector<PortEntry> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a built-in port listed before a USB board",
+         {builtIn, board},
+         {serialEntry("/dev/ttyUSB0", "Kestrel Board", true), serialEntry("/dev/ttyS0", "16550A"), kWifi}},
+        {"USB and other ports mixed",
+         {builtIn, adapter, bluetooth, builtIn2, board},
+         {serialEntry("/dev/ttyACM0", "USB Serial", true), serialEntry("/dev/ttyUSB0", "Kestrel Board"),
+          serialEntry("/dev/ttyS0", "16550A"), serialEntry("/dev/rfcomm0", "Phone"),
+          serialEntry("/dev/ttyS1", "16550A"), kWifi}},
+        {"only built-in ports",
+         {builtIn, builtIn2},
+         {serialEntry("/dev/ttyS0", "16550A", true), serialEntry("/dev/ttyS1", "16550A"), kWifi}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto manager = managerListing(c.ports);
+        search(*manager);
+        EXPECT_EQ(manager->getPortListing().ports, c.expected);
+    }
+}
+
 TEST(Registry, AFailedListingKeepsWhatItFoundWithoutWifi) {
     struct Case {
         const char* name;
@@ -200,8 +234,16 @@ TEST(Registry, TheSystemListingGivesDevicePaths) {
     SystemPortSource source;
     std::vector<PortInfo> ports;
     ASSERT_TRUE(source.listPorts(ports));
-    for (const PortInfo& port : ports)
+    for (const PortInfo& port : ports) {
         EXPECT_TRUE(port.portName.starts_with(devicePrefix)) << port.portName;
+        // USB ports are named after their driver, built-in ones after the machine's UARTs.
+        if (port.portName.starts_with("/dev/ttyUSB") || port.portName.starts_with("/dev/ttyACM")) {
+            EXPECT_EQ(port.transport, PortTransport::usb) << port.portName;
+        }
+        if (port.portName.starts_with("/dev/ttyS")) {
+            EXPECT_EQ(port.transport, PortTransport::native) << port.portName;
+        }
+    }
 }
 
 namespace {
