@@ -1,8 +1,9 @@
 #include "engine/sdl/SdlPlatform.h"
-#include "engine/sdl/GLViewImpl.h"
 
 #include "engine/Application.h"
 #include "engine/sdl/FontResolver.h"
+#include "engine/sdl/GLViewImpl.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <SDL.h>
@@ -17,58 +18,37 @@
 
 namespace {
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
+using testing_support::ScopedEnv;
 
-  private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
+// The locale variables, read the way programs choose the language of their messages: the first
+// entry of LANGUAGE leads, then the rest of it, then the locale itself.
 TEST(SdlPlatform, LocalesFromTheEnvironmentInOrder) {
     struct Case {
+        const char* lcAll;
+        const char* lcMessages;
         const char* lang;
         const char* language;
         std::vector<std::string> expected;
-        engine::LanguageType type;
     };
     const Case cases[] = {
-        {"ja_JP.UTF-8", nullptr, {"ja_JP"}, engine::LanguageType::JAPANESE},
-        {"en_US.UTF-8", "fr", {"en_US", "fr"}, engine::LanguageType::ENGLISH},
-        {"fr", nullptr, {"fr"}, engine::LanguageType::FRENCH},
-        {"de_DE@euro", "ja_JP:en", {"de_DE", "ja_JP", "en"}, engine::LanguageType::GERMAN},
+        {nullptr, nullptr, "ja_JP.UTF-8", nullptr, {"ja_JP"}},
+        {nullptr, nullptr, "en_US.UTF-8", "fr", {"fr", "en_US"}},
+        {nullptr, nullptr, "de_DE@euro", "ja_JP:en", {"ja_JP", "en", "de_DE"}},
+        {"ja_JP.UTF-8", "fr_FR", "en_US.UTF-8", nullptr, {"ja_JP"}},
+        {nullptr, "fr_FR.UTF-8", "en_US.UTF-8", ":ja::", {"ja", "fr_FR"}},
+        {"C", nullptr, "ja_JP.UTF-8", "ja", {"en"}},
+        {nullptr, nullptr, "POSIX", nullptr, {"en"}},
+        {"", "", "ja_JP.eucJP", "", {"ja_JP"}},
     };
     engine::SdlPlatform platform;
-    engine::Platform* const previous = engine::getPlatform();
-    engine::setPlatform(&platform);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.lang);
-        const ScopedEnv all("LC_ALL", nullptr);
-        const ScopedEnv messages("LC_MESSAGES", nullptr);
+        SCOPED_TRACE(std::string(c.lang ? c.lang : "-") + " " + (c.language ? c.language : "-"));
+        const ScopedEnv all("LC_ALL", c.lcAll);
+        const ScopedEnv messages("LC_MESSAGES", c.lcMessages);
         const ScopedEnv lang("LANG", c.lang);
         const ScopedEnv language("LANGUAGE", c.language);
         EXPECT_EQ(platform.preferredLocales(), c.expected);
-        EXPECT_EQ(engine::Application::getCurrentLanguage(), c.type);
     }
-    engine::setPlatform(previous);
 }
 
 TEST(SdlPlatform, WritablePathIsAPerUserFolderEndingWithSlash) {

@@ -1,7 +1,6 @@
-#include "locale/LanguageManager.h"
 #include "engine/Application.h"
 #include "engine/FileUtils.h"
-
+#include "locale/LanguageManager.h"
 #include "support/FakePlatform.h"
 #include "support/TempDir.h"
 
@@ -18,9 +17,12 @@ TEST(Language, FromThePreferredLocale) {
         LanguageType expected;
     };
     const Case cases[] = {
-        {{"ja_JP"}, LanguageType::JAPANESE}, {{"ja"}, LanguageType::JAPANESE},
-        {{"en_US", "ja_JP"}, LanguageType::ENGLISH}, {{"fr_FR"}, LanguageType::FRENCH},
-        {{"C"}, LanguageType::ENGLISH},      {{}, LanguageType::ENGLISH},
+        {{"ja_JP"}, LanguageType::JAPANESE},
+        {{"ja"}, LanguageType::JAPANESE},
+        {{"en_US", "ja_JP"}, LanguageType::ENGLISH},
+        {{"fr_FR"}, LanguageType::FRENCH},
+        {{"C"}, LanguageType::ENGLISH},
+        {{}, LanguageType::ENGLISH},
     };
     for (const Case& c : cases) {
         platform.setLocales(c.locales);
@@ -29,7 +31,7 @@ TEST(Language, FromThePreferredLocale) {
 }
 
 class LanguageManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved = files->getSearchPaths();
         files->setSearchPaths({dir.str()});

@@ -1,6 +1,9 @@
 #include "engine/sdl/SdlPlatform.h"
 
+#include "engine/LocaleVariables.h"
+
 #include <SDL.h>
+#include <optional>
 
 namespace engine {
 
@@ -14,6 +17,10 @@ std::string SdlPlatform::writablePath() {
 }
 
 std::vector<std::string> SdlPlatform::preferredLocales() {
+    // Where the locale variables are set they decide, as for the messages of every other
+    // program; SDL reads LANG before LANGUAGE and knows neither LC_ALL nor LC_MESSAGES.
+    if (std::optional<std::vector<std::string>> fromVariables = LocaleVariables::fromEnvironment())
+        return *fromVariables;
     std::vector<std::string> result;
     SDL_Locale* locales = SDL_GetPreferredLocales();
     if (locales == nullptr) return result;
