@@ -170,6 +170,41 @@ TEST(SdlInput, FingersAreTouchesWithTheirOwnIds) {
     EXPECT_EQ(recorder.seen[4].id, first);
 }
 
+// Whatever the mouse's report rate, a frame sees one move per pointer and finger, at its latest
+// position, and every other event in its place after the moves that came before it.
+TEST(SdlInput, EachFrameMovesEachPointerOnceToWhereItWentLast) {
+    Harness harness;
+    Recorder recorder(harness);
+    GLViewImpl* view = harness.view();
+    const auto push = [](SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); };
+    push(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 668));
+    push(mouseMotion(150, 668));
+    push(mouseMotion(200, 668));
+    push(finger(SDL_FINGERDOWN, 41, 0.5f, 0.5f));
+    push(finger(SDL_FINGERMOTION, 41, 0.5f, 0.4f));
+    push(mouseMotion(300, 668));
+    push(finger(SDL_FINGERMOTION, 41, 0.5f, 0.3f));
+    push(mouseMotion(400, 668));
+    push(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 400, 668));
+    push(mouseMotion(500, 668)); // released: a hover, no touch
+    push(finger(SDL_FINGERMOTION, 41, 0.5f, 0.2f));
+    push(finger(SDL_FINGERUP, 41, 0.5f, 0.2f));
+    view->pollEvents();
+    harness.step(1);
+
+    const std::vector<std::pair<std::string, Vec2>> expected = {
+        {"began", Vec2(100, 100)}, {"down", Vec2(100, 100)},     {"moved", Vec2(200, 100)},
+        {"began", Vec2(512, 384)}, {"moved", Vec2(512, 537.6f)}, {"moved", Vec2(400, 100)},
+        {"ended", Vec2(400, 100)}, {"moved", Vec2(512, 614.4f)}, {"ended", Vec2(512, 614.4f)},
+    };
+    ASSERT_EQ(recorder.seen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(recorder.seen[i].what, expected[i].first);
+        expectNear(recorder.seen[i].at, expected[i].second);
+    }
+}
+
 TEST(SdlInput, WheelAndMiddleButtonReachMouseListeners) {
     Harness harness;
     Recorder recorder(harness);

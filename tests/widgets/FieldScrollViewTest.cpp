@@ -7,9 +7,11 @@
 #include "engine/LayerColor.h"
 #include "engine/RenderTexture.h"
 #include "engine/Scene.h"
+#include "engine/sdl/GLViewImpl.h"
 #include "support/FakePlatform.h"
 #include "support/Harness.h"
 
+#include <SDL.h>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -247,6 +249,56 @@ TEST_F(ScrollViewTest, FlingOfAVerticalDragPushesXByAHundredthThenStops) {
     const Vec2 rest = view->getOffset();
     harness.step(5);
     EXPECT_EQ(view->getOffset(), rest);
+}
+
+// The same hand movement, reported by mice of different rates through the window's event queue:
+// 60 points upward over six frames, then the button goes up.
+TEST_F(ScrollViewTest, FlingDoesNotDependOnHowOftenTheMouseReports) {
+    const auto push = [](SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); };
+    const auto button = [](Uint32 type, float designY) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = 300;
+        e.button.y = static_cast<Sint32>(std::lround(768 - designY));
+        return e;
+    };
+    const auto motion = [](float designY) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.state = SDL_BUTTON_LMASK;
+        e.motion.x = 300;
+        e.motion.y = static_cast<Sint32>(std::lround(768 - designY));
+        return e;
+    };
+    const auto frame = [this] {
+        harness.view()->pollEvents();
+        harness.step(1);
+    };
+
+    std::vector<float> flings;
+    for (const int perFrame : {1, 2, 16}) {
+        SCOPED_TRACE(perFrame);
+        view->setOffset(Vec2(0, -350), false);
+        harness.step(1);
+        push(button(SDL_MOUSEBUTTONDOWN, 150));
+        frame();
+        for (int f = 0; f < 6; ++f) {
+            for (int i = 1; i <= perFrame; ++i)
+                push(motion(150.0f + 10.0f * (static_cast<float>(f) + static_cast<float>(i) / perFrame)));
+            frame();
+        }
+        push(button(SDL_MOUSEBUTTONUP, 210));
+        frame();
+        const float released = view->getOffset().y;
+        harness.advance(5.0f);
+        ASSERT_EQ(view->getInertiaVelocity(), Vec2(0, 0));
+        flings.push_back(view->getOffset().y - released);
+    }
+    ASSERT_GT(flings[0], 50.0f) << "a fling that goes anywhere";
+    EXPECT_NEAR(flings[1], flings[0], flings[0] * 0.05f);
+    EXPECT_NEAR(flings[2], flings[0], flings[0] * 0.05f);
 }
 
 TEST_F(ScrollViewTest, APressStopsAFling) {

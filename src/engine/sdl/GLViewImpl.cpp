@@ -7,10 +7,12 @@
 #include "engine/sdl/SdlRenderer.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -83,6 +85,17 @@ EventMouse::MouseButton toButton(Uint8 button) {
     default:
         return EventMouse::MouseButton::BUTTON_UNSET;
     }
+}
+
+bool isMotion(const SDL_Event& event) {
+    return event.type == SDL_MOUSEMOTION || event.type == SDL_FINGERMOTION;
+}
+
+// Whether two motion events move the same pointer or finger.
+bool sameMover(const SDL_Event& a, const SDL_Event& b) {
+    if (a.type != b.type) return false;
+    if (a.type == SDL_MOUSEMOTION) return a.motion.which == b.motion.which;
+    return a.tfinger.touchId == b.tfinger.touchId && a.tfinger.fingerId == b.tfinger.fingerId;
 }
 
 EventDispatcher* dispatcher() {
@@ -236,10 +249,32 @@ void GLViewImpl::touchesEnded(int id, const Vec2& framePoint, bool cancelled) {
 
 bool GLViewImpl::pollEvents() {
     bool any = false;
+    // Motion is merged into one move per pointer and finger per frame, at its latest position: a
+    // fling is measured between moves, and must not depend on how often a mouse reports. Any
+    // other input is handled in its place, after the moves that came before it.
+    std::vector<SDL_Event> moves;
+    const auto handleMoves = [&] {
+        for (const SDL_Event& move : moves)
+            if (handleEvent(move)) any = true;
+        moves.clear();
+    };
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
+        if (isMotion(event)) {
+            const auto same = std::find_if(moves.begin(), moves.end(),
+                                           [&](const SDL_Event& move) { return sameMover(move, event); });
+            if (same != moves.end()) {
+                *same = event;
+            } else {
+                moves.push_back(event);
+            }
+            continue;
+        }
+        // A function posted from another thread only wakes the loop; it does not split the moves.
+        if (event.type < SDL_USEREVENT) handleMoves();
         if (handleEvent(event)) any = true;
     }
+    handleMoves();
     return any;
 }
 

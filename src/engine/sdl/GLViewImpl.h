@@ -37,6 +37,7 @@ class GLViewImpl : public GLView {
     void setIMEKeyboardState(bool open) override;
 
     // Handles every pending SDL event; true when any reached the engine (input, resize, ...).
+    // The motion of each pointer and finger arrives as one move, at its latest position.
     bool pollEvents();
     // Handles one SDL event; true when it reached the engine.
     bool handleEvent(const SDL_Event& event);
