@@ -3,7 +3,6 @@
 // The editor on the headless engine with a board registry of its own: ports the test offers
 // (pseudo-terminals), the Wi-Fi entry on loopback, and messages recorded instead of shown.
 // Workers are awaited by stepping frames; every test ends with no worker left.
-#include "locale/LanguageManager.h"
 #include "cards/DeviceManager.h"
 #include "engine/AutoreleasePool.h"
 #include "engine/Director.h"
@@ -15,6 +14,7 @@
 #include "engine/Texture2D.h"
 #include "field/FieldScene.h"
 #include "link/KestrelCardSerialManager.h"
+#include "locale/LanguageManager.h"
 #include "save/SaveDataManager.h"
 #include "support/FakePlatform.h"
 #include "support/Harness.h"
@@ -129,12 +129,12 @@ class BoardFixture : public ::testing::Test {
     }
 
     // A fresh registry for the editors opened from now on: its first editor searches.
-    void newRegistry(std::uint16_t udpPort = 9) {
+    void newRegistry(std::uint16_t udpPort = 9, std::uint16_t udpLocalPort = 0) {
         LinkSettings settings;
         settings.udpDestinationAddress = "127.0.0.1";
         settings.udpDestinationPort = udpPort;
         settings.udpLocalAddress = "127.0.0.1";
-        settings.udpLocalPort = 0;
+        settings.udpLocalPort = udpLocalPort;
         settings.serialWriteTimeout = std::chrono::milliseconds(500);
         settings.udpRetryTimeout = std::chrono::milliseconds(50);
         auto source = std::make_unique<TestPorts>();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace board_test;
@@ -312,6 +313,41 @@ TEST_F(FieldRunTest, StopThroughTheWiFiEntryGoesToTheRedirectedDestinationOnly) 
     EXPECT_EQ(joined, kJamBreakAndStop);
     EXPECT_TRUE(messages.shown().empty());
     settle();
+}
+
+// The Wi-Fi entry while another program holds the local port: the transfer's worker asks for the
+// conflict box, the window's thread shows it, and the failure report follows once it is closed.
+TEST_F(FieldRunTest, APortConflictIsShownOnTheMainThreadBeforeTheFailure) {
+    const testing_support::UdpReceiver holder; // its port serves as a local port in use
+    newRegistry(9, holder.port());
+    ports->set({});
+    openAndSearch();
+    ASSERT_EQ(registry->getPortListing().chosenEntry()->portName, "Wi-Fi");
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<std::thread::id> shownOn;
+    messages.whileShown = [&] { shownOn.push_back(std::this_thread::get_id()); };
+
+    for (const bool play : {true, false}) {
+        SCOPED_TRACE(play ? "play" : "stop");
+        const size_t before = messages.shown().size();
+        if (play) {
+            tapPlay();
+            ASSERT_TRUE(pumpUntil([&] { return transferEnded(); }));
+            harness.tap(Vec2(600, 600));
+        } else {
+            tapStop();
+            ASSERT_TRUE(pumpUntil([&] { return field->loadingOverlay == nullptr; }));
+        }
+        settle();
+        const auto shown = messages.shown();
+        ASSERT_EQ(shown.size(), before + 2);
+        EXPECT_EQ(shown[before].first, "ポート番号の競合");
+        EXPECT_NE(shown[before].second.find(std::to_string(holder.port()) + "番のポート"), std::string::npos);
+        EXPECT_EQ(shown[before + 1],
+                  std::make_pair(std::string("Failed"), std::string("Please connect again.")));
+    }
+    messages.whileShown = nullptr;
+    EXPECT_EQ(shownOn, std::vector<std::thread::id>(4, mainThread));
 }
 
 // Closing the editor (or the window) mid-transfer: the worker stops after the character in flight

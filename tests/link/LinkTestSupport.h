@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -57,13 +58,14 @@ inline engine::RefPtr<KestrelCardSerialManager> managerWith(std::vector<PortInfo
     return manager;
 }
 
-// Records what the message box would show.
+// Records what the message box would show, and on which thread.
 class RecordedMessages {
   public:
     RecordedMessages() {
         engine::setMessagePresenter([this](const std::string& text, const std::string& title) {
             const std::lock_guard lock(mutex_);
             messages_.emplace_back(title, text);
+            threads_.push_back(std::this_thread::get_id());
         });
     }
     ~RecordedMessages() { engine::setMessagePresenter({}); }
@@ -71,10 +73,15 @@ class RecordedMessages {
         const std::lock_guard lock(mutex_);
         return messages_;
     }
+    bool allShownOn(std::thread::id thread) const {
+        const std::lock_guard lock(mutex_);
+        return std::all_of(threads_.begin(), threads_.end(), [&](std::thread::id t) { return t == thread; });
+    }
 
   private:
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, std::string>> messages_;
+    std::vector<std::thread::id> threads_;
 };
 
 // The outcome of a transfer, as its callbacks reported it.

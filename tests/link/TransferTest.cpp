@@ -1,14 +1,17 @@
 #include "link/Transfer.h"
 
 #include "LinkTestSupport.h"
-#include "locale/LanguageManager.h"
 #include "cards/DeviceManager.h"
 #include "cards/ProgramGenerator.h"
+#include "engine/Director.h"
+#include "engine/Scheduler.h"
+#include "locale/LanguageManager.h"
 #include "support/FakeCardField.h"
 #include "support/FakePlatform.h"
 #include "support/PtyBoard.h"
 #include "support/UdpReceiver.h"
 
+#include <condition_variable>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -27,7 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Runs a transfer routine on its own thread, as the editor does, and records its callbacks.
+// Runs a transfer routine on its own thread, as the editor does, and records its callbacks. The
+// test's thread stands for the main thread: while it waits it runs what the worker posts to it
+// (message boxes).
 class Worker {
   public:
     using Body = std::function<void(const Transfer::ErrorCallback&, const Transfer::FinishCallback&)>;
@@ -43,18 +48,33 @@ class Worker {
                       const std::lock_guard lock(mutex_);
                       ++outcome_.finishes;
                   });
+              {
+                  const std::lock_guard lock(mutex_);
+                  ended_ = true;
+              }
+              changed_.notify_all();
           }) {}
     ~Worker() {
-        if (thread_.joinable()) thread_.join();
+        if (thread_.joinable()) finish();
     }
     Outcome finish() {
+        std::unique_lock lock(mutex_);
+        while (!ended_) {
+            lock.unlock();
+            engine::Director::getInstance()->getScheduler()->runFunctionsToBePerformed();
+            lock.lock();
+            changed_.wait_for(lock, std::chrono::milliseconds(1));
+        }
+        lock.unlock();
         thread_.join();
-        const std::lock_guard lock(mutex_);
+        lock.lock();
         return outcome_;
     }
 
   private:
     std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ended_ = false;
     Outcome outcome_;
     std::thread thread_;
 };
@@ -328,7 +348,7 @@ TEST_F(TransferTest, ALinkThatDoesNotOpenSendsNothing) {
             EXPECT_EQ(field.rowsRead(), 0);
         }
         EXPECT_EQ(messages.all().size(), c.messagesShown * 2);
-        messages.all();
+        EXPECT_TRUE(messages.allShownOn(std::this_thread::get_id())) << "the window's thread shows them";
     }
     EXPECT_TRUE(console.text().empty());
     EXPECT_EQ(held.count(), 0u);
