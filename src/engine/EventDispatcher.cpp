@@ -88,6 +88,13 @@ bool EventDispatcher::hasListenersFor(Node* node) const {
                        [&](const RefPtr<EventListener>& l) { return l->getAssociatedNode() == node; });
 }
 
+bool EventDispatcher::hasTouchListenerFor(const Node* node) const {
+    return std::any_of(listeners_.begin(), listeners_.end(), [&](const RefPtr<EventListener>& l) {
+        return l->getAssociatedNode() == node && l->getType() == EventListener::Type::TOUCH_ONE_BY_ONE &&
+               l->isEnabled();
+    });
+}
+
 // --- ordering --------------------------------------------------------------------------------------
 
 void EventDispatcher::collectNodeOrder(Node* node, std::vector<Node*>& order, bool includeHidden) const {

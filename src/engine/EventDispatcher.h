@@ -38,6 +38,8 @@ class EventDispatcher : public Ref {
     void removeCustomEventListeners(const std::string& eventName);
     void removeAllEventListeners();
     bool hasListenersFor(Node* node) const;
+    // Whether the node has a touch listener registered and enabled: whether it takes touches.
+    bool hasTouchListenerFor(const Node* node) const;
 
     // Delivers a custom event (or any event built by the caller) synchronously.
     void dispatchEvent(Event* event);

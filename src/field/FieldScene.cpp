@@ -1,6 +1,5 @@
 #include "field/FieldScene.h"
 
-#include "locale/LanguageManager.h"
 #include "cards/CardCatalogue.h"
 #include "cards/DeviceManager.h"
 #include "engine/ActionInstant.h"
@@ -17,7 +16,9 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "engine/TransitionScene.h"
+#include "locale/LanguageManager.h"
 #include "save/SaveData.h"
+#include "widgets/TouchArea.h"
 
 #include <algorithm>
 #include <string>
@@ -33,10 +34,11 @@ constexpr float kBarHeight = 96;
 constexpr float kBarClosedY = -92;
 constexpr int kRowCount = 40;
 constexpr const char* kForegroundEvent = "KESTREL_EVENT_ENTER_FORGROUND";
+// The row buttons sit in the zoomable field: their picture is widened by half about its centre.
+constexpr float kRowButtonWidening = 1.5f;
 constexpr const char* kCopyrightUrl = "https://kestrel-cards.example.org/copyright";
 
 // The button's rectangle on the screen: its bounding box with the origin taken to world space.
-// The size stays in the parent's units, as the row buttons' widening expects.
 Rect worldRect(const Node* node) {
     Rect r = node->getBoundingBox();
     r.origin = node->getParent()->convertToWorldSpace(r.origin);
@@ -286,7 +288,8 @@ bool FieldScene::init(SaveData* data) {
          {static_cast<Node*>(palettePanel), static_cast<Node*>(barBody), static_cast<Node*>(settingsBack),
           static_cast<Node*>(player), static_cast<Node*>(returnBack)})
         takeTouchesOn(panel);
-    addButtonListener(reloadButton, [this] { startPortScan(); });
+    addButtonListener(
+        reloadButton, [this] { startPortScan(); }, ButtonArea::fingertip);
     addButtonListener(portBox, [this] { openPortPanel(); });
     addButtonListener(settingsButton, [this] {
         if (settingsBarOpen) {
@@ -326,7 +329,8 @@ bool FieldScene::init(SaveData* data) {
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, arrow);
     }
     for (Sprite* tab : cardSetTabs) {
-        addButtonListener(tab, [this, tab] { selectTab(tab->getTag()); });
+        addButtonListener(
+            tab, [this, tab] { selectTab(tab->getTag()); }, ButtonArea::fingertip);
     }
     addButtonListener(copyright, [] {
         // What the application's openURL does, without needing the application object.
@@ -374,7 +378,7 @@ void FieldScene::buildFieldRows() {
                          plateY + plateSize.height / 2);
         fieldView->addChild(add);
         auto* addListener = addButtonListener(
-            add, [this, add] { insertRow(add->getTag()); }, true);
+            add, [this, add] { insertRow(add->getTag()); }, ButtonArea::widenedFingertip);
         yieldToCards(addListener);
         keepInsertLook(addListener);
         insertButtons.push_back(add);
@@ -384,7 +388,7 @@ void FieldScene::buildFieldRows() {
         remove->setPosition(plateX - plateSize.width / 2 - remove->getContentSize().width / 2, plateY);
         fieldView->addChild(remove);
         yieldToCards(addButtonListener(
-            remove, [this, remove] { deleteRow(remove->getTag()); }, true));
+            remove, [this, remove] { deleteRow(remove->getTag()); }, ButtonArea::widenedFingertip));
 
         if (i == kRowCount - 1) lastRowNodes = {plate, label, add, remove};
 
@@ -401,26 +405,28 @@ void FieldScene::buildFieldRows() {
 }
 
 EventListenerTouchOneByOne* FieldScene::addButtonListener(Node* button, std::function<void()> action,
-                                                          bool widened) {
-    auto rect = [this, button, widened] {
-        Rect r = worldRect(button);
-        if (widened) {
-            const float z = fieldView->getZoom();
-            r = Rect(r.origin.x - r.size.width / 1.5f * z, r.origin.y - r.size.height / 1.5f * z,
-                     r.size.width * 1.5f * z, r.size.height * 1.5f * z);
+                                                          ButtonArea area) {
+    auto hit = [button, area](const Vec2& location) {
+        switch (area) {
+        case ButtonArea::picture:
+            break;
+        case ButtonArea::fingertip:
+            return TouchArea::contains(button, location);
+        case ButtonArea::widenedFingertip:
+            return TouchArea::contains(button, location, nullptr, kRowButtonWidening);
         }
-        return r;
+        return worldRect(button).containsPoint(location);
     };
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
-    listener->onTouchBegan = [button, rect](Touch* touch, Event*) {
-        if (!rect().containsPoint(touch->getLocation())) return false;
+    listener->onTouchBegan = [button, hit](Touch* touch, Event*) {
+        if (!hit(touch->getLocation())) return false;
         button->setOpacity(192);
         return true;
     };
-    listener->onTouchEnded = [button, rect, action = std::move(action)](Touch* touch, Event*) {
+    listener->onTouchEnded = [button, hit, action = std::move(action)](Touch* touch, Event*) {
         button->setOpacity(255);
-        if (rect().containsPoint(touch->getLocation())) action();
+        if (hit(touch->getLocation())) action();
     };
     // A press the system takes away (the window lost the focus) must not leave the button dimmed.
     listener->onTouchCancelled = [button](Touch*, Event*) { button->setOpacity(255); };

@@ -227,10 +227,12 @@ class FieldScene : public engine::Layer,
   private:
     // Structure.
     void buildFieldRows();
-    // The standard button: dimmed while pressed, acts when released on it. `widened` grows the
-    // rectangle by the field's zoom for the small row buttons.
+    // Where a button takes touches: on its picture, or, for a small one, over a child's fingertip
+    // around it (TouchArea); the row buttons' picture is widened by half first.
+    enum class ButtonArea { picture, fingertip, widenedFingertip };
+    // The standard button: dimmed while pressed, acts when released on it.
     engine::EventListenerTouchOneByOne* addButtonListener(engine::Node* button, std::function<void()> action,
-                                                          bool widened = false);
+                                                          ButtonArea area = ButtonArea::picture);
     // The row buttons lie under the cards: a touch that a card has taken is never theirs.
     void yieldToCards(engine::EventListenerTouchOneByOne* listener);
     bool cardHoldsTouch(const engine::Touch* touch) const;

@@ -10,6 +10,7 @@
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "engine/Touch.h"
+#include "widgets/TouchArea.h"
 
 #include <algorithm>
 #include <cctype>
@@ -112,8 +113,6 @@ bool CardSprite::init(const std::string& frontImage, const std::string& backImag
         flipButton->setOpacity(0);
         addChild(flipButton);
 
-        // The box is tested in the card's own space, so it stays on the button when the card
-        // is shown scaled (a zoomed-out field).
         auto* listener = EventListenerTouchOneByOne::create();
         listener->setSwallowTouches(false);
         listener->onTouchBegan = [this](Touch* touch, Event*) {
@@ -132,8 +131,8 @@ bool CardSprite::init(const std::string& frontImage, const std::string& backImag
 }
 
 bool CardSprite::flipButtonContains(const Vec2& worldPoint) const {
-    if (!flipButton) return false;
-    return flipButton->getBoundingBox().containsPoint(convertToNodeSpace(worldPoint));
+    // A child's fingertip, however small the card is shown; the other cards are its neighbours.
+    return flipButton != nullptr && TouchArea::contains(flipButton, worldPoint, this);
 }
 
 void CardSprite::setOpacity(std::uint8_t opacity) {

@@ -63,7 +63,7 @@ class CardSprite : public engine::Node {
     std::array<CardSprite*, 4> links{};
 
   protected:
-    // Whether a touch at `worldPoint` falls on the flip button.
+    // Whether a touch at `worldPoint` falls on the flip button's touch area.
     bool flipButtonContains(const engine::Vec2& worldPoint) const;
 
     engine::Sprite* flipButton = nullptr;

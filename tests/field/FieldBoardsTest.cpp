@@ -114,6 +114,39 @@ TEST_F(FieldBoardsTest, TheListShowsEveryBoardAboveTheBoxAndTheDimmedAreaClosesI
     EXPECT_EQ(portText(), texts[0]);
 }
 
+// The reload button is 36 points square: it takes touches over 44 around it, except on the port
+// box it sits on and where the box is nearer.
+TEST_F(FieldBoardsTest, TheReloadButtonTakesTouchesOverAFingertipBesideThePortBox) {
+    ports->set({});
+    openAndSearch();
+    field->showSettingsBar();
+    harness.advance(0.3f);
+    struct Case {
+        Vec2 fromCentre;
+        bool searches;
+        bool opensList;
+    };
+    const Case cases[] = {
+        {Vec2(0, 0), true, false},    {Vec2(21, 0), true, false},  {Vec2(10, 21), true, false},
+        {Vec2(10, -21), true, false}, {Vec2(23, 0), false, false}, {Vec2(0, 21), false, false},
+        {Vec2(-21, 0), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fromCentre.x) + ", " + std::to_string(c.fromCentre.y));
+        // Upright: a search leaves it at whatever angle it had turned to.
+        field->reloadButton->setRotation(0);
+        const int listings = ports->listings();
+        harness.tap(world(field->reloadButton) + c.fromCentre);
+        settle();
+        EXPECT_EQ(ports->listings(), listings + (c.searches ? 1 : 0));
+        EXPECT_EQ(field->portPanel != nullptr, c.opensList);
+        if (field->portPanel) {
+            field->closePortPanel();
+            harness.advance(0.2f);
+        }
+    }
+}
+
 TEST_F(FieldBoardsTest, ChoosingARowMarksItAndANewSearchKeepsTheChoiceWithoutTheMark) {
     PtyBoard first;
     PtyBoard second;

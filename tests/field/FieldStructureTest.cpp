@@ -295,37 +295,48 @@ TEST_F(FieldStructure, PaletteArrowsScrollBy300AndStopAtBothEnds) {
     harness.touchEnded(world(down));
 }
 
-TEST_F(FieldStructure, RowButtonsTakeAWidenedRectangleThatShrinksWithTheZoom) {
+// The row buttons take touches over their picture widened by half, and over at least 44 points
+// square whatever the zoom, centred on them; between two buttons the nearer one takes the touch.
+TEST_F(FieldStructure, RowButtonsTakeTouchesOverAtLeast44PointsWhateverTheZoom) {
     open();
-    // The add button of the second row; its box is 40 by 40 on the screen at zoom 1.
-    Sprite* add = nullptr;
-    for (Node* child : field->fieldView->container->getChildren()) {
-        auto* sprite = dynamic_cast<Sprite*>(child);
-        if (sprite && sprite->getTag() == 1 && sprite->getTexture()->getPath().ends_with("res/r_btn_add.png"))
-            add = sprite;
-    }
+    const auto button = [this](const char* image, int row) -> Sprite* {
+        for (Node* child : field->fieldView->container->getChildren()) {
+            auto* sprite = dynamic_cast<Sprite*>(child);
+            if (sprite && sprite->getTag() == row && sprite->getTexture()->getPath().ends_with(image))
+                return sprite;
+        }
+        return nullptr;
+    };
+    // The add button of the second row; the delete button of that row lies 64 below it at zoom 1.
+    Sprite* add = button("res/r_btn_add.png", 1);
+    Sprite* remove = button("res/r_btn_delete.png", 1);
     ASSERT_NE(add, nullptr);
-    auto origin = [&] { return add->getParent()->convertToWorldSpace(add->getBoundingBox().origin); };
-
-    // 20 units left of the image still presses it.
-    Vec2 beside = origin() + Vec2(-20, 10);
-    harness.touchBegan(beside);
-    EXPECT_EQ(add->getOpacity(), 192);
-    // Lifted far away: released without acting.
-    harness.touchEnded(Vec2(700, 700));
-    EXPECT_EQ(add->getOpacity(), 255);
-
-    // At zoom 0.5 the button is half the size and so is the margin around it.
-    harness.mouseDown(EventMouse::MouseButton::BUTTON_MIDDLE, Vec2(600, 400));
-    ASSERT_FLOAT_EQ(field->fieldView->getZoom(), 0.5f);
-    beside = origin() + Vec2(-20, 5);
-    harness.touchBegan(beside);
-    EXPECT_EQ(add->getOpacity(), 255);
-    harness.touchEnded(beside);
-    const Vec2 inside = origin() + Vec2(-10, 5);
-    harness.touchBegan(inside);
-    EXPECT_EQ(add->getOpacity(), 192);
-    harness.touchEnded(Vec2(700, 700));
+    ASSERT_NE(remove, nullptr);
+    struct Case {
+        float zoom;
+        Vec2 fromAdd; // from the add button's centre, on the screen
+        Sprite* pressed;
+    };
+    const std::vector<Case> cases = {
+        {1.0f, Vec2(0, 0), add},      {1.0f, Vec2(29, 0), add},     {1.0f, Vec2(-29, 0), add},
+        {1.0f, Vec2(31, 0), nullptr}, {1.0f, Vec2(0, 29), add},     {1.0f, Vec2(0, -33), nullptr},
+        {1.0f, Vec2(0, -36), remove}, {0.5f, Vec2(9, 0), add},      {0.5f, Vec2(21, 0), add},
+        {0.5f, Vec2(-21, 0), add},    {0.5f, Vec2(23, 0), nullptr}, {0.5f, Vec2(0, -14), add},
+        {0.5f, Vec2(0, -18), remove},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("zoom " + std::to_string(c.zoom) + " at (" + std::to_string(c.fromAdd.x) + ", " +
+                     std::to_string(c.fromAdd.y) + ")");
+        field->fieldView->setZoom(c.zoom);
+        const Vec2 at = world(add) + c.fromAdd;
+        harness.touchBegan(at);
+        EXPECT_EQ(add->getOpacity(), c.pressed == add ? 192 : 255);
+        EXPECT_EQ(remove->getOpacity(), c.pressed == remove ? 192 : 255);
+        // Lifted far away: released without acting.
+        harness.touchEnded(Vec2(700, 700));
+        EXPECT_EQ(add->getOpacity(), 255);
+        EXPECT_EQ(remove->getOpacity(), 255);
+    }
 }
 
 TEST_F(FieldStructure, ARowButtonActsOnItsOwnRow) {

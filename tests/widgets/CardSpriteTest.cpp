@@ -4,11 +4,13 @@
 
 #include "cards/DeviceManager.h"
 #include "engine/Director.h"
+#include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
 #include "engine/LabelAtlas.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
+#include "engine/Touch.h"
 #include "support/FakePlatform.h"
 #include "support/Harness.h"
 
@@ -216,15 +218,57 @@ TEST_F(CardTest, AFlipAskedForMidTurnIsIgnored) {
     EXPECT_FLOAT_EQ(card->face->getRotation3D().y, 180.0f);
 }
 
-TEST_F(CardTest, OnAScaledCardTheButtonIsHitWhereItIsDrawn) {
-    CardSprite* card = place(CardSprite::create(kFront, kBackJam));
-    card->setScale(0.5f);
-    // Half size about (512, 384): the card spans (462..562, 356..412), the button (542..562, 356..376).
-    harness.touchBegan(Vec2(570, 366)); // right of the card, inside an unscaled button box
-    EXPECT_EQ(card->getFlipButton()->getOpacity(), 0);
-    harness.touchEnded(Vec2(570, 366));
-    harness.tap(Vec2(552, 366));
-    EXPECT_TRUE(card->flipping);
+// A child's finger needs 44 points: the button takes touches over a square of 44 centred on it,
+// whatever the card's scale, except where another control is, or nearer.
+TEST_F(CardTest, TheFlipButtonTakesTouchesOverAtLeast44PointsWhateverTheScale) {
+    struct Case {
+        const char* name;
+        float scale;
+        bool neighbour; // a second card that takes touches, right of this one
+        Vec2 at;
+        bool flips;
+    };
+    // Scale 1: the button spans (572..612, 328..368), centre (592, 348).
+    // Scale 0.5 about (512, 384): the card spans (462..562, 356..412), the button (542..562, 356..376),
+    // centre (552, 366); the neighbour, when there is one, starts at x = 566.
+    const std::vector<Case> cases = {
+        {"scale 1, on the button", 1.0f, false, Vec2(592, 348), true},
+        {"scale 1, just outside its image", 1.0f, false, Vec2(613, 348), true},
+        {"scale 1, beyond 44", 1.0f, false, Vec2(615, 348), false},
+        {"scale 0.5, on the button", 0.5f, false, Vec2(560, 358), true},
+        {"scale 0.5, right of the card", 0.5f, false, Vec2(573, 366), true},
+        {"scale 0.5, below the card", 0.5f, false, Vec2(552, 345), true},
+        {"scale 0.5, beyond 44", 0.5f, false, Vec2(575, 366), false},
+        {"scale 0.5, on the neighbour", 0.5f, true, Vec2(568, 366), false},
+        {"scale 0.5, nearer the neighbour", 0.5f, true, Vec2(565, 366), false},
+        {"scale 0.5, nearer the button", 0.5f, true, Vec2(563, 366), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardSprite* card = place(CardSprite::create(kFront, kBackJam));
+        card->setScale(c.scale);
+        CardSprite* other = nullptr;
+        int otherTouches = 0;
+        if (c.neighbour) {
+            other = CardSprite::create(kFront);
+            other->setScale(0.5f);
+            other->setPosition(566 + 50, 384);
+            scene->addChild(other);
+            auto* listener = EventListenerTouchOneByOne::create();
+            listener->onTouchBegan = [&otherTouches, other](Touch* touch, Event*) {
+                if (!other->getBoundingBox().containsPoint(touch->getLocation())) return false;
+                ++otherTouches;
+                return true;
+            };
+            other->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, other);
+        }
+        harness.step();
+        harness.tap(c.at);
+        EXPECT_EQ(card->flipping, c.flips);
+        harness.advance(0.5f);
+        card->removeFromParent();
+        if (other) other->removeFromParent();
+    }
 }
 
 TEST_F(CardTest, NewBackImageShowsAtOnceOnlyWhileTheBackIsShown) {
