@@ -24,29 +24,23 @@ using testing_support::ScopedEnv;
 // entry of LANGUAGE leads, then the rest of it, then the locale itself.
 TEST(SdlPlatform, LocalesFromTheEnvironmentInOrder) {
     struct Case {
-        const char* lcAll;
-        const char* lcMessages;
-        const char* lang;
-        const char* language;
+        testing_support::LocaleSetting locale; // LC_ALL, LC_MESSAGES, LANG, LANGUAGE
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {nullptr, nullptr, "ja_JP.UTF-8", nullptr, {"ja_JP"}},
-        {nullptr, nullptr, "en_US.UTF-8", "fr", {"fr", "en_US"}},
-        {nullptr, nullptr, "de_DE@euro", "ja_JP:en", {"ja_JP", "en", "de_DE"}},
-        {"ja_JP.UTF-8", "fr_FR", "en_US.UTF-8", nullptr, {"ja_JP"}},
-        {nullptr, "fr_FR.UTF-8", "en_US.UTF-8", ":ja::", {"ja", "fr_FR"}},
-        {"C", nullptr, "ja_JP.UTF-8", "ja", {"en"}},
-        {nullptr, nullptr, "POSIX", nullptr, {"en"}},
-        {"", "", "ja_JP.eucJP", "", {"ja_JP"}},
+        {{nullptr, nullptr, "ja_JP.UTF-8", nullptr}, {"ja_JP"}},
+        {{nullptr, nullptr, "en_US.UTF-8", "fr"}, {"fr", "en_US"}},
+        {{nullptr, nullptr, "de_DE@euro", "ja_JP:en"}, {"ja_JP", "en", "de_DE"}},
+        {{"ja_JP.UTF-8", "fr_FR", "en_US.UTF-8", nullptr}, {"ja_JP"}},
+        {{nullptr, "fr_FR.UTF-8", "en_US.UTF-8", ":ja::"}, {"ja", "fr_FR"}},
+        {{"C", nullptr, "ja_JP.UTF-8", "ja"}, {"en"}},
+        {{nullptr, nullptr, "POSIX", nullptr}, {"en"}},
+        {{"", "", "ja_JP.eucJP", ""}, {"ja_JP"}},
     };
     engine::SdlPlatform platform;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.lang ? c.lang : "-") + " " + (c.language ? c.language : "-"));
-        const ScopedEnv all("LC_ALL", c.lcAll);
-        const ScopedEnv messages("LC_MESSAGES", c.lcMessages);
-        const ScopedEnv lang("LANG", c.lang);
-        const ScopedEnv language("LANGUAGE", c.language);
+        SCOPED_TRACE(c.locale.describe());
+        const testing_support::ScopedLocale locale(c.locale);
         EXPECT_EQ(platform.preferredLocales(), c.expected);
     }
 }

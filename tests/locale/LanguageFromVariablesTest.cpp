@@ -12,41 +12,31 @@
 // entry of LANGUAGE decides when it is set, the locale when it is not.
 TEST(Language, ChosenFromTheLocaleVariablesAsForMessages) {
     struct Case {
-        const char* lcAll;
-        const char* lcMessages;
-        const char* lang;
-        const char* language;
+        testing_support::LocaleSetting locale; // LC_ALL, LC_MESSAGES, LANG, LANGUAGE
         bool japanese;
     };
     const Case cases[] = {
-        {"ja_JP.UTF-8", nullptr, "en_US.UTF-8", nullptr, true},
-        {"ja_JP.UTF-8", nullptr, nullptr, nullptr, true},
-        {nullptr, "ja_JP.UTF-8", "en_US.UTF-8", nullptr, true},
-        {nullptr, nullptr, "en_US.UTF-8", "ja:en", true},
-        {"C", nullptr, "ja_JP.UTF-8", nullptr, false},
-        {nullptr, nullptr, "C", "ja", false},
-        {nullptr, nullptr, "ja_JP.UTF-8", nullptr, true},
-        {nullptr, nullptr, "ja_JP.UTF-8", "en_GB:ja", false},
-        {"en_US.UTF-8", "ja_JP.UTF-8", nullptr, nullptr, false},
-        {"", "", "ja_JP.UTF-8", "", true},
-        {nullptr, nullptr, "POSIX", "ja", false},
-        {nullptr, nullptr, nullptr, "ja", false},
-        {nullptr, nullptr, "fr_FR.UTF-8", nullptr, false},
-        {nullptr, nullptr, nullptr, nullptr, false},
+        {{"ja_JP.UTF-8", nullptr, "en_US.UTF-8", nullptr}, true},
+        {{"ja_JP.UTF-8", nullptr, nullptr, nullptr}, true},
+        {{nullptr, "ja_JP.UTF-8", "en_US.UTF-8", nullptr}, true},
+        {{nullptr, nullptr, "en_US.UTF-8", "ja:en"}, true},
+        {{"C", nullptr, "ja_JP.UTF-8", nullptr}, false},
+        {{nullptr, nullptr, "C", "ja"}, false},
+        {{nullptr, nullptr, "ja_JP.UTF-8", nullptr}, true},
+        {{nullptr, nullptr, "ja_JP.UTF-8", "en_GB:ja"}, false},
+        {{"en_US.UTF-8", "ja_JP.UTF-8", nullptr, nullptr}, false},
+        {{"", "", "ja_JP.UTF-8", ""}, true},
+        {{nullptr, nullptr, "POSIX", "ja"}, false},
+        {{nullptr, nullptr, nullptr, "ja"}, false},
+        {{nullptr, nullptr, "fr_FR.UTF-8", nullptr}, false},
+        {{nullptr, nullptr, nullptr, nullptr}, false},
     };
     engine::SdlPlatform platform;
     engine::Platform* const previous = engine::getPlatform();
     engine::setPlatform(&platform);
     for (const Case& c : cases) {
-        const auto shown = [](const char* value) {
-            return value ? "\"" + std::string(value) + "\"" : std::string("-");
-        };
-        SCOPED_TRACE("LC_ALL " + shown(c.lcAll) + " LC_MESSAGES " + shown(c.lcMessages) + " LANG " +
-                     shown(c.lang) + " LANGUAGE " + shown(c.language));
-        const testing_support::ScopedEnv all("LC_ALL", c.lcAll);
-        const testing_support::ScopedEnv messages("LC_MESSAGES", c.lcMessages);
-        const testing_support::ScopedEnv lang("LANG", c.lang);
-        const testing_support::ScopedEnv language("LANGUAGE", c.language);
+        SCOPED_TRACE(c.locale.describe());
+        const testing_support::ScopedLocale locale(c.locale);
         LanguageManager::getInstance()->reload();
         EXPECT_EQ(LanguageManager::getInstance()->getText("えらんだソースコードを消しますか？",
                                                           "Delete the code you have chosen?"),

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace testing_support {
 
@@ -31,6 +32,39 @@ class ScopedEnv {
   private:
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// The locale variables a test runs under; null leaves one unset.
+struct LocaleSetting {
+    const char* lcAll = nullptr;
+    const char* lcMessages = nullptr;
+    const char* lang = nullptr;
+    const char* language = nullptr;
+
+    // As a shell would set them, for test traces.
+    std::string describe() const {
+        std::string text;
+        for (const auto& [name, value] : {std::pair{"LC_ALL", lcAll},
+                                          {"LC_MESSAGES", lcMessages},
+                                          {"LANG", lang},
+                                          {"LANGUAGE", language}})
+            if (value != nullptr) text += std::string(text.empty() ? "" : " ") + name + "=" + value;
+        return text.empty() ? "(none)" : text;
+    }
+};
+
+// Sets the four locale variables as given for one scope.
+class ScopedLocale {
+  public:
+    explicit ScopedLocale(const LocaleSetting& setting)
+        : all_("LC_ALL", setting.lcAll), messages_("LC_MESSAGES", setting.lcMessages),
+          lang_("LANG", setting.lang), language_("LANGUAGE", setting.language) {}
+
+  private:
+    ScopedEnv all_;
+    ScopedEnv messages_;
+    ScopedEnv lang_;
+    ScopedEnv language_;
 };
 
 } // namespace testing_support
