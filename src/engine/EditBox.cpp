@@ -25,12 +25,26 @@ std::size_t utf8Length(const std::string& text) {
         text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-void popUtf8(std::string& text) {
-    while (!text.empty()) {
-        const auto c = static_cast<unsigned char>(text.back());
-        text.pop_back();
-        if ((c & 0xC0) != 0x80) break;
-    }
+bool continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The start of the character before byte `at`.
+std::size_t previousCharacter(const std::string& text, std::size_t at) {
+    if (at == 0) return 0;
+    --at;
+    while (at > 0 && continuation(text[at]))
+        --at;
+    return at;
+}
+
+// The byte after the character at `at`.
+std::size_t nextCharacter(const std::string& text, std::size_t at) {
+    if (at >= text.size()) return text.size();
+    ++at;
+    while (at < text.size() && continuation(text[at]))
+        ++at;
+    return at;
 }
 
 bool allowed(EditBox::InputMode mode, char c) {
@@ -123,16 +137,21 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, const std::strin
         if (containsWorldPoint(touch->getLocation())) touchDownAction(this, Widget::TouchEventType::ENDED);
     };
     auto* keys = EventListenerKeyboard::create();
-    keys->onTextInput = [this](const std::string& text, Event*) {
-        if (editing_) onText(text);
+    keys->onTextInput = [this](const std::string& text, Event* event) {
+        if (!editing_) return;
+        onText(text);
+        event->stopPropagation();
     };
-    keys->onTextEditing = [this](const std::string& text, int, Event*) {
+    keys->onTextEditing = [this](const std::string& text, int, Event* event) {
         if (!editing_) return;
         composition_ = text;
         refresh();
+        event->stopPropagation();
     };
-    keys->onKeyPressed = [this](EventKeyboard::KeyCode code, Event*) {
-        if (editing_) onKey(code);
+    keys->onKeyPressed = [this](EventKeyboard::KeyCode code, Event* event) {
+        // Kept alive: Return or Escape may have the owner remove the box.
+        const RefPtr<EditBox> keep(this);
+        if (editing_ && onKey(code)) event->stopPropagation();
     };
     EventDispatcher* dispatcher = getEventDispatcher();
     dispatcher->addEventListenerWithSceneGraphPriority(touches, this);
@@ -153,6 +172,7 @@ void EditBox::setContentSize(const Size& size) {
 
 void EditBox::setText(const std::string& text) {
     text_ = text;
+    cursor_ = text_.size();
     refresh();
 }
 
@@ -186,6 +206,9 @@ void EditBox::rebuildLabel() {
     if (file) label_ = Label::createWithTTF("", fontName_, size);
     if (label_ == nullptr) label_ = Label::createWithSystemFont("", file ? "" : fontName_, size);
     label_->setTextColor(fontColor_);
+    Label* measure = file ? Label::createWithTTF("", fontName_, size) : nullptr;
+    if (measure == nullptr) measure = Label::createWithSystemFont("", file ? "" : fontName_, size);
+    measure_ = measure;
     addChild(label_, 1);
     caret_->setContentSize(Size(kCaretWidth, size * 1.2f));
     refresh();
@@ -193,7 +216,9 @@ void EditBox::rebuildLabel() {
 
 void EditBox::refresh() {
     const Size box = getContentSize();
-    label_->setString(text_ + composition_);
+    cursor_ = std::min(cursor_, text_.size());
+    const std::string beforeCaret = text_.substr(0, cursor_) + composition_;
+    label_->setString(beforeCaret + text_.substr(cursor_));
     const float y = box.height / 2;
     switch (alignment_) {
     case TextHAlignment::LEFT:
@@ -209,11 +234,16 @@ void EditBox::refresh() {
         label_->setPosition(box.width - kPadding - kCaretWidth, y);
         break;
     }
-    // The caret sits after the text (and the composition) while typing.
+    // The caret sits after the character before it (and the composition) while typing.
     const float textWidth = label_->getString().empty() ? 0.0f : label_->getContentSize().width;
     const float left = label_->getPositionX() - textWidth * label_->getAnchorPoint().x;
+    float caretX = textWidth;
+    if (editing_ && beforeCaret.size() < label_->getString().size()) {
+        measure_->setString(beforeCaret);
+        caretX = beforeCaret.empty() ? 0.0f : std::min(measure_->getContentSize().width, textWidth);
+    }
     const Size caret = caret_->getContentSize();
-    caret_->setPosition(left + textWidth, y - caret.height / 2);
+    caret_->setPosition(left + caretX, y - caret.height / 2);
     caret_->setVisible(editing_);
 }
 
@@ -233,6 +263,8 @@ void EditBox::openKeyboard() {
     if (typing != nullptr && typing != this) typing->finishEditing(true, false);
     editing_ = true;
     typing = this;
+    textAtStart_ = text_;
+    cursor_ = text_.size();
     setTextInput(true);
     refresh();
     if (delegate_ != nullptr) delegate_->editBoxEditingDidBegin(this);
@@ -255,6 +287,27 @@ void EditBox::finishEditing(bool report, bool returned) {
     const RefPtr<EditBox> keep(this); // the delegate may remove the box
     delegate_->editBoxEditingDidEnd(this);
     if (returned && delegate_ != nullptr) delegate_->editBoxReturn(this);
+}
+
+void EditBox::cancelEditing() {
+    if (!editing_) return;
+    editing_ = false;
+    composition_.clear();
+    text_ = textAtStart_;
+    cursor_ = text_.size();
+    if (typing == this) {
+        typing = nullptr;
+        setTextInput(false);
+    }
+    refresh();
+    if (delegate_ == nullptr) return;
+    const RefPtr<EditBox> keep(this); // the delegate may remove the box
+    delegate_->editBoxEditingDidCancel(this);
+}
+
+void EditBox::textChanged() {
+    refresh();
+    if (delegate_ != nullptr) delegate_->editBoxTextChanged(this, text_);
 }
 
 void EditBox::onText(const std::string& text) {
@@ -284,31 +337,60 @@ void EditBox::onText(const std::string& text) {
         }
         accepted = cut;
     }
-    text_ += accepted;
-    refresh();
-    if (!accepted.empty() && delegate_ != nullptr) delegate_->editBoxTextChanged(this, text_);
+    cursor_ = std::min(cursor_, text_.size());
+    text_.insert(cursor_, accepted);
+    cursor_ += accepted.size();
+    if (accepted.empty()) {
+        refresh();
+        return;
+    }
+    textChanged();
 }
 
-void EditBox::onKey(EventKeyboard::KeyCode code) {
+bool EditBox::onKey(EventKeyboard::KeyCode code) {
     using KeyCode = EventKeyboard::KeyCode;
     // While an input method composes, its keys are its own.
-    if (!composition_.empty()) return;
+    if (!composition_.empty()) return true;
     switch (code) {
     case KeyCode::KEY_BACKSPACE:
-        if (text_.empty()) return;
-        popUtf8(text_);
+        if (cursor_ > 0) {
+            const std::size_t from = previousCharacter(text_, cursor_);
+            text_.erase(from, cursor_ - from);
+            cursor_ = from;
+            textChanged();
+        }
+        return true;
+    case KeyCode::KEY_DELETE:
+        if (cursor_ < text_.size()) {
+            text_.erase(cursor_, nextCharacter(text_, cursor_) - cursor_);
+            textChanged();
+        }
+        return true;
+    case KeyCode::KEY_LEFT_ARROW:
+        cursor_ = previousCharacter(text_, cursor_);
         refresh();
-        if (delegate_ != nullptr) delegate_->editBoxTextChanged(this, text_);
-        break;
+        return true;
+    case KeyCode::KEY_RIGHT_ARROW:
+        cursor_ = nextCharacter(text_, cursor_);
+        refresh();
+        return true;
+    case KeyCode::KEY_HOME:
+        cursor_ = 0;
+        refresh();
+        return true;
+    case KeyCode::KEY_END:
+        cursor_ = text_.size();
+        refresh();
+        return true;
     case KeyCode::KEY_ENTER:
     case KeyCode::KEY_KP_ENTER:
         finishEditing(true, true);
-        break;
+        return true;
     case KeyCode::KEY_ESCAPE:
-        finishEditing(true, false);
-        break;
+        cancelEditing();
+        return true;
     default:
-        break;
+        return false;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/Event.h"
 #include "engine/Node.h"
 
+#include <cstddef>
 #include <string>
 
 namespace engine {
@@ -23,13 +24,16 @@ class Widget {
 
 class EditBox;
 
-// What an edit box tells its owner. Editing ends with a tap outside the box, Escape, or Return;
-// on Return the end is reported first, then the return.
+// What an edit box tells its owner. Editing ends with a tap outside the box or Return; on Return
+// the end is reported first, then the return. Escape cancels: the box takes back the text it had
+// when typing began and reports the cancel instead of the end.
 class EditBoxDelegate {
   public:
     virtual ~EditBoxDelegate() = default;
     virtual void editBoxEditingDidBegin(EditBox* editBox) { (void)editBox; }
     virtual void editBoxEditingDidEnd(EditBox* editBox) { (void)editBox; }
+    // By default a cancel is an end with the text as it was.
+    virtual void editBoxEditingDidCancel(EditBox* editBox) { editBoxEditingDidEnd(editBox); }
     virtual void editBoxTextChanged(EditBox* editBox, const std::string& text) {
         (void)editBox;
         (void)text;
@@ -39,7 +43,8 @@ class EditBoxDelegate {
 
 // A one-box text entry: a stretched background image with the text over it. Typing comes through
 // the platform's text input, so an input method's composition shows in the box until it is
-// committed. Only one edit box types at a time.
+// committed. The caret moves with the arrow keys, Home and End; typing goes in at the caret.
+// Only one edit box types at a time, and the keys it uses go no further.
 class EditBox : public Node {
   public:
     // NUMERIC takes digits, DECIMAL digits and one point, PHONE_NUMBER digits and "+-()#* "; they
@@ -55,8 +60,11 @@ class EditBox : public Node {
     ~EditBox() override;
     bool initWithSizeAndBackgroundSprite(const Size& size, const std::string& normalImage);
 
+    // The caret goes to the end.
     void setText(const std::string& text);
     const std::string& getText() const { return text_; }
+    // Where the caret is, in bytes from the start of the text (always between characters).
+    std::size_t getCursorPosition() const { return cursor_; }
     // A resource path ending in ".ttf" is a font file; anything else a system font name.
     void setFont(const std::string& fontName, int fontSize);
     void setFontColor(const Color3B& color);
@@ -88,14 +96,20 @@ class EditBox : public Node {
 
   private:
     void onText(const std::string& text);
-    void onKey(EventKeyboard::KeyCode code);
+    // True when the key was the box's to use.
+    bool onKey(EventKeyboard::KeyCode code);
+    void textChanged();
     // Stops typing; tells the delegate the end (and the return) when asked.
     void finishEditing(bool report, bool returned);
+    // Escape: back to the text typing began with, reported as a cancel.
+    void cancelEditing();
     void rebuildLabel();
     void refresh();
     bool containsWorldPoint(const Vec2& point) const;
 
     std::string text_;
+    std::string textAtStart_;
+    std::size_t cursor_ = 0;
     std::string composition_;
     std::string fontName_;
     int fontSize_ = 20;
@@ -110,6 +124,8 @@ class EditBox : public Node {
     Sprite* background_ = nullptr; // children, owned through the node tree
     Label* label_ = nullptr;
     LayerColor* caret_ = nullptr;
+    // Measures the text before the caret; never drawn.
+    RefPtr<Label> measure_;
 };
 
 } // namespace ui

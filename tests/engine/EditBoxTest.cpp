@@ -219,4 +219,95 @@ TEST(EditBox, DrawsItsStretchedBackgroundAndClipsItsText) {
     }
 }
 
+// The caret: arrows, Home and End move it by whole characters; typing, Backspace and Delete act
+// where it is.
+TEST(EditBox, TheCaretMovesAndTypingGoesInWhereItIs) {
+    Harness harness;
+    Fixture f(harness);
+    f.box->setText("日本go");
+    f.box->openKeyboard();
+    EXPECT_EQ(f.box->getCursorPosition(), f.box->getText().size());
+    struct Step {
+        KeyCode key;
+        const char* typed;
+        const char* text;
+        std::size_t caret;
+    };
+    const Step steps[] = {
+        {KeyCode::KEY_LEFT_ARROW, "", "日本go", 7},
+        {KeyCode::KEY_LEFT_ARROW, "", "日本go", 6},
+        {KeyCode::KEY_LEFT_ARROW, "", "日本go", 3}, // a whole character
+        {KeyCode::KEY_NONE, "x", "日x本go", 4},
+        {KeyCode::KEY_HOME, "", "日x本go", 0},
+        {KeyCode::KEY_LEFT_ARROW, "", "日x本go", 0}, // stays at the start
+        {KeyCode::KEY_DELETE, "", "x本go", 0},
+        {KeyCode::KEY_BACKSPACE, "", "x本go", 0}, // nothing before the caret
+        {KeyCode::KEY_RIGHT_ARROW, "", "x本go", 1},
+        {KeyCode::KEY_RIGHT_ARROW, "", "x本go", 4},
+        {KeyCode::KEY_BACKSPACE, "", "xgo", 1},
+        {KeyCode::KEY_END, "", "xgo", 3},
+        {KeyCode::KEY_RIGHT_ARROW, "", "xgo", 3}, // stays at the end
+        {KeyCode::KEY_DELETE, "", "xgo", 3},
+        {KeyCode::KEY_NONE, "!", "xgo!", 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        if (step.key != KeyCode::KEY_NONE) harness.pressKey(step.key);
+        if (*step.typed != '\0') harness.typeText(step.typed);
+        EXPECT_EQ(f.box->getText(), step.text);
+        EXPECT_EQ(f.box->getCursorPosition(), step.caret);
+    }
+    // A composition shows at the caret.
+    harness.pressKey(KeyCode::KEY_HOME);
+    harness.composeText("か", 1);
+    EXPECT_EQ(f.box->getText(), "xgo!");
+    harness.typeText("カ");
+    EXPECT_EQ(f.box->getText(), "カxgo!");
+    EXPECT_TRUE(f.box->isEditing());
+}
+
+// Escape takes back the text typing began with and reports a cancel; by default a delegate hears
+// it as an end with that text.
+TEST(EditBox, EscapeCancelsTheTyping) {
+    Harness harness;
+    Fixture f(harness);
+    f.box->setText("old");
+    f.box->openKeyboard();
+    harness.pressKey(KeyCode::KEY_BACKSPACE);
+    harness.typeText("new");
+    harness.pressKey(KeyCode::KEY_ESCAPE);
+    EXPECT_FALSE(f.box->isEditing());
+    EXPECT_FALSE(harness.view()->isTextInputActive());
+    EXPECT_EQ(f.box->getText(), "old");
+    EXPECT_EQ(f.delegate.calls,
+              (std::vector<std::string>{"begin:old", "changed:ol", "changed:olnew", "end:old"}));
+
+    struct CancelDelegate : RecordingDelegate {
+        void editBoxEditingDidCancel(EditBox* box) override { calls.push_back("cancel:" + box->getText()); }
+    } cancelling;
+    f.box->setDelegate(&cancelling);
+    f.box->openKeyboard();
+    harness.typeText("er");
+    harness.pressKey(KeyCode::KEY_ESCAPE);
+    EXPECT_EQ(cancelling.calls, (std::vector<std::string>{"begin:old", "changed:older", "cancel:old"}));
+}
+
+// The keys a typing box uses stop there; the others, and every key while it does not type, go on
+// to the listeners behind it.
+TEST(EditBox, KeysItUsesGoNoFurther) {
+    Harness harness;
+    Fixture f(harness);
+    std::vector<KeyCode> behind;
+    auto* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [&behind](KeyCode code, Event*) { behind.push_back(code); };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, f.overlay);
+
+    f.box->openKeyboard();
+    for (KeyCode key : {KeyCode::KEY_LEFT_ARROW, KeyCode::KEY_HOME, KeyCode::KEY_BACKSPACE, KeyCode::KEY_Z,
+                        KeyCode::KEY_F11, KeyCode::KEY_ESCAPE, KeyCode::KEY_ESCAPE, KeyCode::KEY_HOME})
+        harness.pressKey(key);
+    EXPECT_EQ(behind, (std::vector<KeyCode>{KeyCode::KEY_Z, KeyCode::KEY_F11, KeyCode::KEY_ESCAPE,
+                                            KeyCode::KEY_HOME}));
+}
+
 } // namespace
