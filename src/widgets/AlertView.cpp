@@ -109,6 +109,15 @@ bool AlertView::initWithMessage(const std::string& text) {
         dispatcher->addEventListenerWithSceneGraphPriority(press, button);
     }
 
+    // Escape answers as Cancel does, and goes no further: nothing behind a modal alert reacts.
+    auto* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](EventKeyboard::KeyCode code, Event* event) {
+        if (code != EventKeyboard::KeyCode::KEY_ESCAPE) return;
+        event->stopPropagation();
+        report(this, cancelCallback);
+    };
+    dispatcher->addEventListenerWithSceneGraphPriority(keys, this);
+
     message = Label::createWithSystemFont(text, "Helvetica", 28, Size::ZERO);
     message->setColor(Color3B::BLACK);
     message->setDimensions(500, 200);

@@ -12,7 +12,8 @@ class Layer;
 } // namespace engine
 
 // A modal confirmation over the whole design area: a message on a window picture with OK and
-// Cancel. Every listener swallows, so nothing behind it can be touched while it is shown.
+// Cancel. Every listener swallows, so nothing behind it can be touched while it is shown; Escape
+// is Cancel.
 class AlertView : public engine::Node {
   public:
     using Callback = std::function<void(AlertView*)>;
