@@ -11,6 +11,15 @@ namespace engine {
 class Node;
 class Touch;
 
+// The modifier keys held down with a key press or a wheel turn.
+struct KeyModifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+
+    bool operator==(const KeyModifiers&) const = default;
+};
+
 class Event : public Ref {
   public:
     enum class Type { TOUCH, KEYBOARD, MOUSE, CUSTOM };
@@ -67,6 +76,8 @@ class EventMouse : public Event {
     }
     float getScrollX() const { return scrollX_; }
     float getScrollY() const { return scrollY_; }
+    void setModifiers(KeyModifiers modifiers) { modifiers_ = modifiers; }
+    KeyModifiers getModifiers() const { return modifiers_; }
 
   private:
     MouseEventType mouseEventType_;
@@ -74,6 +85,7 @@ class EventMouse : public Event {
     Vec2 cursor_;
     float scrollX_ = 0.0f;
     float scrollY_ = 0.0f;
+    KeyModifiers modifiers_;
 };
 
 class EventKeyboard : public Event {
@@ -134,12 +146,17 @@ class EventKeyboard : public Event {
         KEY_Z,
         KEY_MINUS,
         KEY_PERIOD,
+        KEY_PLUS,
+        KEY_EQUAL,
+        KEY_SEMICOLON,
+        KEY_F11,
         KEY_OTHER,
     };
     enum class Kind { KEY_PRESSED, KEY_RELEASED, TEXT_INPUT, TEXT_EDITING };
 
-    EventKeyboard(KeyCode code, bool pressed)
-        : Event(Type::KEYBOARD), kind_(pressed ? Kind::KEY_PRESSED : Kind::KEY_RELEASED), keyCode_(code) {}
+    EventKeyboard(KeyCode code, bool pressed, KeyModifiers modifiers = {})
+        : Event(Type::KEYBOARD), kind_(pressed ? Kind::KEY_PRESSED : Kind::KEY_RELEASED), keyCode_(code),
+          modifiers_(modifiers) {}
     // Committed text (TEXT_INPUT) or the input method's uncommitted composition (TEXT_EDITING).
     EventKeyboard(Kind kind, std::string text, int cursor = 0)
         : Event(Type::KEYBOARD), kind_(kind), text_(std::move(text)), cursor_(cursor) {}
@@ -147,12 +164,14 @@ class EventKeyboard : public Event {
     Kind getKind() const { return kind_; }
     KeyCode getKeyCode() const { return keyCode_; }
     bool isPressed() const { return kind_ == Kind::KEY_PRESSED; }
+    KeyModifiers getModifiers() const { return modifiers_; }
     const std::string& getText() const { return text_; }
     int getCursor() const { return cursor_; }
 
   private:
     Kind kind_;
     KeyCode keyCode_ = KeyCode::KEY_NONE;
+    KeyModifiers modifiers_;
     std::string text_;
     int cursor_ = 0;
 };

@@ -332,9 +332,11 @@ void EventDispatcher::dispatchMouseMove(const Vec2& designPoint) {
     dispatchEvent(event.get());
 }
 
-void EventDispatcher::dispatchMouseScroll(const Vec2& designPoint, float scrollX, float scrollY) {
+void EventDispatcher::dispatchMouseScroll(const Vec2& designPoint, float scrollX, float scrollY,
+                                          KeyModifiers modifiers) {
     auto event = makeMouseEvent(EventMouse::MouseEventType::MOUSE_SCROLL, designPoint);
     event->setScrollData(scrollX, scrollY);
+    event->setModifiers(modifiers);
     dispatchEvent(event.get());
 }
 
@@ -361,8 +363,8 @@ void EventDispatcher::dispatchKeyboardEvent(EventKeyboard* event) {
     }
 }
 
-void EventDispatcher::dispatchKey(EventKeyboard::KeyCode code, bool pressed) {
-    RefPtr<EventKeyboard> event(new EventKeyboard(code, pressed));
+void EventDispatcher::dispatchKey(EventKeyboard::KeyCode code, bool pressed, KeyModifiers modifiers) {
+    RefPtr<EventKeyboard> event(new EventKeyboard(code, pressed, modifiers));
     event->release();
     dispatchEvent(event.get());
 }

@@ -53,9 +53,10 @@ class EventDispatcher : public Ref {
     void dispatchMouseDown(EventMouse::MouseButton button, const Vec2& designPoint);
     void dispatchMouseUp(EventMouse::MouseButton button, const Vec2& designPoint);
     void dispatchMouseMove(const Vec2& designPoint);
-    // scrollY positive when the wheel turns towards the user.
-    void dispatchMouseScroll(const Vec2& designPoint, float scrollX, float scrollY);
-    void dispatchKey(EventKeyboard::KeyCode code, bool pressed);
+    // scrollY positive when the wheel turns towards the user; `modifiers` are the keys held.
+    void dispatchMouseScroll(const Vec2& designPoint, float scrollX, float scrollY,
+                             KeyModifiers modifiers = {});
+    void dispatchKey(EventKeyboard::KeyCode code, bool pressed, KeyModifiers modifiers = {});
     void dispatchTextInput(const std::string& utf8);
     void dispatchTextEditing(const std::string& utf8, int cursor);
 

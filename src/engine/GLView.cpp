@@ -4,6 +4,7 @@
 #include "engine/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -71,6 +72,16 @@ void GLView::resetScissorState() {
 void GLView::restoreScissorState(const Rect& rect) {
     scissorEnabled_ = true;
     scissorRect_ = rect;
+}
+
+Size GLView::fitWindowSize(const Size& design, const Size& usable) {
+    if (design.width <= 0 || design.height <= 0) return design;
+    if (usable.width <= 0 || usable.height <= 0) return design;
+    const float scale =
+        std::clamp(std::min(usable.width / design.width, usable.height / design.height), 0.5f, 1.0f);
+    // Whole pixels, rounded down so that the window never passes the area it was fitted to (the
+    // small allowance keeps a side that fits exactly from losing a pixel to rounding).
+    return Size(std::floor(design.width * scale + 1e-3f), std::floor(design.height * scale + 1e-3f));
 }
 
 void GLView::setGLContextAttrs(const GLContextAttrs& attrs) {

@@ -42,6 +42,9 @@ class GLView : public Ref {
     virtual bool windowShouldClose() { return false; }
     // Starts or stops platform text input (the edit box typing).
     virtual void setIMEKeyboardState(bool open) { (void)open; }
+    // The window covering its whole screen, or back to its own size.
+    virtual void setFullScreen(bool on) { fullScreen_ = on; }
+    virtual bool isFullScreen() const { return fullScreen_; }
 
     // --- design resolution and letter-box -------------------------------------------------------
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
@@ -76,6 +79,11 @@ class GLView : public Ref {
     // Records the scissor as on with `rect` without telling the renderer (it restored its own).
     void restoreScissorState(const Rect& rect);
 
+    // The window size for a screen whose usable area (without panels and docks) is `usable`: the
+    // largest of the design's shape that fits, never larger than the design itself and never
+    // smaller than half of it. An unknown area (zero) gives the design size.
+    static Size fitWindowSize(const Size& design, const Size& usable);
+
     static void setGLContextAttrs(const GLContextAttrs& attrs);
     static GLContextAttrs getGLContextAttrs();
 
@@ -93,6 +101,7 @@ class GLView : public Ref {
     Rect viewPort_{0, 0, 1024, 768};
     bool scissorEnabled_ = false;
     Rect scissorRect_;
+    bool fullScreen_ = false;
 };
 
 } // namespace engine

@@ -18,6 +18,11 @@ public:
     virtual void showMessageBox(const std::string& text, const std::string& title) = 0;
     virtual bool openURL(const std::string& url) = 0;
     virtual float dpi() = 0;
+    // Puts text on the system clipboard; false when there is none to put it on.
+    virtual bool setClipboardText(const std::string& text) {
+        (void)text;
+        return false;
+    }
 };
 
 // The platform in use; not owned. Null until a backend or a test installs one.

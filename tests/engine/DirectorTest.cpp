@@ -2,6 +2,7 @@
 #include "engine/ActionInterval.h"
 #include "engine/ActionManager.h"
 #include "engine/EventListener.h"
+#include "engine/GLView.h"
 #include "engine/LayerColor.h"
 #include "engine/Node.h"
 #include "engine/RenderTexture.h"
@@ -391,4 +392,24 @@ TEST_F(DirectorTest, ForegroundEventAfterAnimationRestarts) {
     director->startAnimation();
     dispatcher()->dispatchCustomEvent("KESTREL_EVENT_ENTER_FORGROUND");
     EXPECT_EQ(seen, std::vector<std::string>{"animating"});
+}
+
+// The window for a screen: the largest of the design's shape that fits its usable area, between
+// half the design and the design itself.
+TEST(GLViewFit, LargestDesignShapeWithinTheUsableArea) {
+    struct Case {
+        Size usable;
+        Size window;
+    };
+    const Case cases[] = {
+        {Size(1920, 1050), Size(1024, 768)}, // room to spare: the design size, never larger
+        {Size(1366, 740), Size(986, 740)},   // a 768-pixel laptop with a panel: the height decides
+        {Size(800, 1280), Size(800, 600)},   // a portrait screen: the width decides
+        {Size(1024, 768), Size(1024, 768)},  {Size(480, 320), Size(512, 384)}, // never below half
+        {Size(0, 0), Size(1024, 768)},                                         // unknown
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.usable.width);
+        EXPECT_EQ(GLView::fitWindowSize(Size(1024, 768), c.usable), c.window);
+    }
 }

@@ -3,6 +3,7 @@
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
+#include "engine/FileUtils.h"
 #include "engine/GLView.h"
 #include "engine/Layer.h"
 #include "engine/Scene.h"
@@ -308,6 +309,84 @@ TEST(SdlInput, ResizingTheWindowMovesTheLetterBox) {
     view->setWindowSize(800, 1000);
     EXPECT_EQ(view->getViewPortRect(), Rect(0, 200, 800, 600));
     expectNear(view->convertFramePointToDesign(Vec2(400, 500)), Vec2(512, 384));
+}
+
+// Shortcuts: the key with the modifiers held, and the wheel with those held while it turns.
+TEST(SdlInput, ModifiersComeWithKeysAndTheWheel) {
+    Harness harness;
+    Scene* scene = Scene::create();
+    Layer* layer = Layer::create();
+    scene->addChild(layer);
+    std::vector<std::pair<EventKeyboard::KeyCode, KeyModifiers>> keys;
+    std::vector<KeyModifiers> wheels;
+    auto* keyboard = EventListenerKeyboard::create();
+    keyboard->onKeyPressed = [&keys](EventKeyboard::KeyCode code, Event* event) {
+        keys.emplace_back(code, static_cast<EventKeyboard*>(event)->getModifiers());
+    };
+    auto* mouse = EventListenerMouse::create();
+    mouse->onMouseScroll = [&wheels](EventMouse* event) { wheels.push_back(event->getModifiers()); };
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    dispatcher->addEventListenerWithSceneGraphPriority(keyboard, layer);
+    dispatcher->addEventListenerWithSceneGraphPriority(mouse, layer);
+    harness.runScene(scene);
+
+    using Key = EventKeyboard::KeyCode;
+    struct Case {
+        SDL_Keycode sym;
+        Uint16 mod;
+        Key key;
+        KeyModifiers modifiers;
+    };
+    const Case cases[] = {
+        {SDLK_z, KMOD_LCTRL, Key::KEY_Z, {false, true, false}},
+        {SDLK_z, KMOD_RCTRL | KMOD_LSHIFT, Key::KEY_Z, {true, true, false}},
+        {SDLK_y, KMOD_CTRL, Key::KEY_Y, {false, true, false}},
+        {SDLK_EQUALS, KMOD_CTRL, Key::KEY_EQUAL, {false, true, false}},
+        {SDLK_PLUS, KMOD_CTRL | KMOD_SHIFT, Key::KEY_PLUS, {true, true, false}},
+        {SDLK_KP_PLUS, KMOD_CTRL, Key::KEY_PLUS, {false, true, false}},
+        {SDLK_SEMICOLON, KMOD_NONE, Key::KEY_SEMICOLON, {}},
+        {SDLK_KP_MINUS, KMOD_CTRL, Key::KEY_MINUS, {false, true, false}},
+        {SDLK_KP_0, KMOD_CTRL, Key::KEY_0, {false, true, false}},
+        {SDLK_F11, KMOD_NONE, Key::KEY_F11, {}},
+        {SDLK_ESCAPE, KMOD_LALT, Key::KEY_ESCAPE, {false, false, true}},
+    };
+    for (const Case& c : cases) {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = c.sym;
+        key.key.keysym.mod = c.mod;
+        harness.view()->handleEvent(key);
+    }
+    ASSERT_EQ(keys.size(), std::size(cases));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(keys[i].first, cases[i].key);
+        EXPECT_EQ(keys[i].second, cases[i].modifiers);
+    }
+
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.preciseY = 1.0f;
+    SDL_SetModState(KMOD_LCTRL);
+    harness.view()->handleEvent(wheel);
+    SDL_SetModState(KMOD_NONE);
+    harness.view()->handleEvent(wheel);
+    ASSERT_EQ(wheels.size(), 2u);
+    EXPECT_TRUE(wheels[0].ctrl);
+    EXPECT_FALSE(wheels[1].ctrl);
+}
+
+// Full screen on and off, and the window's icon from a picture.
+TEST(SdlInput, FullScreenAndIcon) {
+    Harness harness;
+    GLViewImpl* view = harness.view();
+    EXPECT_FALSE(view->isFullScreen());
+    view->setFullScreen(true);
+    EXPECT_TRUE(view->isFullScreen());
+    view->setFullScreen(false);
+    EXPECT_FALSE(view->isFullScreen());
+    EXPECT_TRUE(view->setIcon(FileUtils::getInstance()->fullPathForFilename("icon/kestrel-cards.png")));
+    EXPECT_FALSE(view->setIcon("/nonexistent/icon.png"));
 }
 
 } // namespace

@@ -28,11 +28,16 @@ class FakePlatform : public engine::Platform {
         return true;
     }
     float dpi() override { return dpiValue; }
+    bool setClipboardText(const std::string& text) override {
+        clipboard = text;
+        return true;
+    }
 
     std::string writable;
     float dpiValue = 96.0f;
     std::vector<std::pair<std::string, std::string>> messages; // (title, text)
     std::vector<std::string> urls;
+    std::string clipboard;
 
   private:
     std::vector<std::string> locales_;

@@ -107,18 +107,21 @@ void Harness::mouseDown(EventMouse::MouseButton button, const Vec2& point) {
 void Harness::mouseUp(EventMouse::MouseButton button, const Vec2& point) {
     dispatcher()->dispatchMouseUp(button, point);
 }
-void Harness::mouseScroll(const Vec2& point, float scrollX, float scrollY) {
-    dispatcher()->dispatchMouseScroll(point, scrollX, scrollY);
+void Harness::mouseScroll(const Vec2& point, float scrollX, float scrollY, KeyModifiers modifiers) {
+    dispatcher()->dispatchMouseScroll(point, scrollX, scrollY, modifiers);
 }
-void Harness::keyDown(EventKeyboard::KeyCode code) {
-    dispatcher()->dispatchKey(code, true);
+void Harness::mouseMove(const Vec2& point) {
+    dispatcher()->dispatchMouseMove(point);
 }
-void Harness::keyUp(EventKeyboard::KeyCode code) {
-    dispatcher()->dispatchKey(code, false);
+void Harness::keyDown(EventKeyboard::KeyCode code, KeyModifiers modifiers) {
+    dispatcher()->dispatchKey(code, true, modifiers);
 }
-void Harness::pressKey(EventKeyboard::KeyCode code) {
-    keyDown(code);
-    keyUp(code);
+void Harness::keyUp(EventKeyboard::KeyCode code, KeyModifiers modifiers) {
+    dispatcher()->dispatchKey(code, false, modifiers);
+}
+void Harness::pressKey(EventKeyboard::KeyCode code, KeyModifiers modifiers) {
+    keyDown(code, modifiers);
+    keyUp(code, modifiers);
 }
 void Harness::typeText(const std::string& utf8) {
     dispatcher()->dispatchTextInput(utf8);

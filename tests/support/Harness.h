@@ -45,11 +45,13 @@ class Harness {
     void drag(const engine::Vec2& from, const engine::Vec2& to, int steps = 5, int id = 0);
     void mouseDown(engine::EventMouse::MouseButton button, const engine::Vec2& point);
     void mouseUp(engine::EventMouse::MouseButton button, const engine::Vec2& point);
-    // scrollY positive turns the wheel towards the user.
-    void mouseScroll(const engine::Vec2& point, float scrollX, float scrollY);
-    void keyDown(engine::EventKeyboard::KeyCode code);
-    void keyUp(engine::EventKeyboard::KeyCode code);
-    void pressKey(engine::EventKeyboard::KeyCode code);
+    // scrollY positive turns the wheel towards the user; `modifiers` are the keys held meanwhile.
+    void mouseScroll(const engine::Vec2& point, float scrollX, float scrollY,
+                     engine::KeyModifiers modifiers = {});
+    void mouseMove(const engine::Vec2& point);
+    void keyDown(engine::EventKeyboard::KeyCode code, engine::KeyModifiers modifiers = {});
+    void keyUp(engine::EventKeyboard::KeyCode code, engine::KeyModifiers modifiers = {});
+    void pressKey(engine::EventKeyboard::KeyCode code, engine::KeyModifiers modifiers = {});
     // Committed text, as a keyboard or an input method gives it.
     void typeText(const std::string& utf8);
     // An input method's composition in progress.

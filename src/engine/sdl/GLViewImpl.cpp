@@ -7,6 +7,7 @@
 #include "engine/sdl/SdlRenderer.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -69,9 +70,29 @@ KeyCode toKeyCode(SDL_Keycode key) {
     case SDLK_PERIOD:
     case SDLK_KP_PERIOD:
         return KeyCode::KEY_PERIOD;
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+        return KeyCode::KEY_PLUS;
+    case SDLK_EQUALS:
+    case SDLK_KP_EQUALS:
+        return KeyCode::KEY_EQUAL;
+    case SDLK_SEMICOLON:
+        return KeyCode::KEY_SEMICOLON;
+    case SDLK_KP_0:
+        return KeyCode::KEY_0;
+    case SDLK_F11:
+        return KeyCode::KEY_F11;
     default:
         return KeyCode::KEY_OTHER;
     }
+}
+
+KeyModifiers toModifiers(Uint16 mod) {
+    KeyModifiers modifiers;
+    modifiers.shift = (mod & KMOD_SHIFT) != 0;
+    modifiers.ctrl = (mod & KMOD_CTRL) != 0;
+    modifiers.alt = (mod & KMOD_ALT) != 0;
+    return modifiers;
 }
 
 EventMouse::MouseButton toButton(Uint8 button) {
@@ -204,6 +225,53 @@ void GLViewImpl::setIMEKeyboardState(bool open) {
     } else {
         SDL_StopTextInput();
     }
+}
+
+void GLViewImpl::setFullScreen(bool on) {
+    if (window_ == nullptr || on == isFullScreen()) return;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) updateFrameSize();
+}
+
+bool GLViewImpl::isFullScreen() const {
+    return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+Size GLViewImpl::usableDisplaySize() {
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0) return Size();
+    return Size(static_cast<float>(area.w), static_cast<float>(area.h));
+}
+
+void GLViewImpl::fitToDisplay(const Size& design) {
+    if (window_ == nullptr || isFullScreen()) return;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    SDL_Rect area{};
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0) return;
+    // The frame is known once the window manager has put it round the window; without one
+    // (or before it answers) there is nothing to take off.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    const Size room(static_cast<float>(area.w - left - right), static_cast<float>(area.h - top - bottom));
+    const Size fitted = fitWindowSize(design, room);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (static_cast<float>(w) <= fitted.width && static_cast<float>(h) <= fitted.height) return;
+    const int fw = static_cast<int>(fitted.width);
+    const int fh = static_cast<int>(fitted.height);
+    SDL_SetWindowSize(window_, fw, fh);
+    SDL_SetWindowPosition(window_, area.x + left + (static_cast<int>(room.width) - fw) / 2,
+                          area.y + top + (static_cast<int>(room.height) - fh) / 2);
+    updateFrameSize();
+}
+
+bool GLViewImpl::setIcon(const std::string& path) {
+    if (window_ == nullptr || path.empty()) return false;
+    SDL_Surface* icon = IMG_Load(path.c_str());
+    if (icon == nullptr) return false;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+    return true;
 }
 
 void GLViewImpl::setWindowSize(int width, int height) {
@@ -369,7 +437,8 @@ bool GLViewImpl::handleEvent(const SDL_Event& event) {
         const Vec2 frame =
             windowToFrame(static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY));
         // SDL counts away from the user as positive; the engine counts towards.
-        dispatcher()->dispatchMouseScroll(convertFramePointToDesign(frame), x, -y);
+        dispatcher()->dispatchMouseScroll(convertFramePointToDesign(frame), x, -y,
+                                          toModifiers(static_cast<Uint16>(SDL_GetModState())));
         return true;
     }
 
@@ -401,7 +470,8 @@ bool GLViewImpl::handleEvent(const SDL_Event& event) {
 
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        dispatcher()->dispatchKey(toKeyCode(event.key.keysym.sym), event.type == SDL_KEYDOWN);
+        dispatcher()->dispatchKey(toKeyCode(event.key.keysym.sym), event.type == SDL_KEYDOWN,
+                                  toModifiers(event.key.keysym.mod));
         return true;
     case SDL_TEXTINPUT:
         dispatcher()->dispatchTextInput(event.text.text);

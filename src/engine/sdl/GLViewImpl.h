@@ -35,6 +35,18 @@ class GLViewImpl : public GLView {
     void end() override;
     bool windowShouldClose() override { return shouldClose_; }
     void setIMEKeyboardState(bool open) override;
+    // Full screen on the window's display (at the desktop's resolution), or back to the window.
+    void setFullScreen(bool on) override;
+    bool isFullScreen() const override;
+
+    // The usable area of the main display in window points (without panels and docks); zero
+    // when the video system cannot tell. Needs the video subsystem.
+    static Size usableDisplaySize();
+    // Shrinks the window, once the window manager has framed it, so that it and its frame fit
+    // the usable area of its display, keeping the design's shape; and centres it there.
+    void fitToDisplay(const Size& design);
+    // The window's icon from a picture file; false when it cannot be read.
+    bool setIcon(const std::string& path);
 
     // Handles every pending SDL event; true when any reached the engine (input, resize, ...).
     // The motion of each pointer and finger arrives as one move, at its latest position.

@@ -42,6 +42,10 @@ bool SdlPlatform::openURL(const std::string& url) {
     return SDL_OpenURL(url.c_str()) == 0;
 }
 
+bool SdlPlatform::setClipboardText(const std::string& text) {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_SetClipboardText(text.c_str()) == 0;
+}
+
 float SdlPlatform::dpi() {
     float ddpi = 0.0f;
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 &&

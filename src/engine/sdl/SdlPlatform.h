@@ -14,6 +14,7 @@ class SdlPlatform : public Platform {
     void showMessageBox(const std::string& text, const std::string& title) override;
     bool openURL(const std::string& url) override;
     float dpi() override;
+    bool setClipboardText(const std::string& text) override;
 
     // The window that message boxes are modal to; null for none.
     void setWindow(SDL_Window* window) { window_ = window; }
