@@ -121,9 +121,11 @@ void ProgramGenerator::reset() {
     row_ = 0;
     lineNumber_ = 10;
     indentDepth_ = 0;
+    lastRow_ = -1;
 }
 
 std::optional<TextChunk> ProgramGenerator::next() {
+    lastRow_ = -1;
     switch (phase_) {
     case Phase::breakCode:
         phase_ = Phase::stopCode;
@@ -139,7 +141,11 @@ std::optional<TextChunk> ProgramGenerator::next() {
         [[fallthrough]];
     case Phase::rows:
         while (row_ < field_.rowCount()) {
-            if (auto chunk = rowChunk(row_++)) return chunk;
+            const int row = row_++;
+            if (auto chunk = rowChunk(row)) {
+                lastRow_ = row;
+                return chunk;
+            }
         }
         phase_ = Phase::epilogue;
         entry_ = 0;

@@ -69,6 +69,8 @@ class ProgramGenerator : public ChunkSource {
 
     void reset() override;
     std::optional<TextChunk> next() override;
+    // The field row the chunk last returned was made from; -1 for the framing chunks.
+    int lastRow() const { return lastRow_; }
 
   private:
     enum class Phase { breakCode, stopCode, prologue, rows, epilogue, done };
@@ -96,4 +98,5 @@ class ProgramGenerator : public ChunkSource {
     int row_ = 0;           // next field row
     int lineNumber_ = 10;
     int indentDepth_ = 0;
+    int lastRow_ = -1;
 };
