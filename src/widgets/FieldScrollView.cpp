@@ -214,6 +214,35 @@ void FieldScrollView::animateOffset(const Vec2& offset, float duration) {
     schedule([this](float dt) { animatedScrollStep(dt); }, kAnimatedScrollStep);
 }
 
+bool FieldScrollView::isAnimatingOffset() const {
+    return offsetAction && !offsetAction->isDone();
+}
+
+void FieldScrollView::stopOffsetAnimation() {
+    if (!offsetAction) return;
+    container->stopAction(offsetAction);
+    offsetAction = nullptr;
+    unschedule(kAnimatedScrollStep);
+}
+
+void FieldScrollView::scrollBySmoothly(const Vec2& delta, float duration) {
+    const Vec2 from = isAnimatingOffset() ? smoothTarget : getOffset();
+    Vec2 target = from + delta;
+    const Vec2 lo = minOffset();
+    const Vec2 hi = maxOffset();
+    if (scrollAxis == ScrollAxis::Vertical || scrollAxis == ScrollAxis::Both)
+        target.y = clampTo(target.y, lo.y, hi.y);
+    else
+        target.y = getOffset().y;
+    if (scrollAxis == ScrollAxis::Horizontal || scrollAxis == ScrollAxis::Both)
+        target.x = clampTo(target.x, lo.x, hi.x);
+    else
+        target.x = getOffset().x;
+    if (target == getOffset() && !isAnimatingOffset()) return;
+    animateOffset(target, duration);
+    smoothTarget = target;
+}
+
 void FieldScrollView::animatedScrollStep(float dt) {
     (void)dt;
     if (dragging) {
@@ -237,6 +266,19 @@ void FieldScrollView::setZoom(float scale) {
     notifyZoomed();
     container->setPosition(clampY(container->getPosition() + shift));
     notifyScrolled();
+}
+
+void FieldScrollView::setZoomAt(float scale, const Vec2& worldPoint) {
+    // A smooth move under way would carry on towards a place meant for the old zoom.
+    stopOffsetAnimation();
+    const Vec2 anchor = container->convertToNodeSpace(worldPoint);
+    setZoom(scale);
+    const Vec2 drift =
+        convertToNodeSpace(worldPoint) - convertToNodeSpace(container->convertToWorldSpace(anchor));
+    Vec2 position = container->getPosition();
+    if (scrollAxis != ScrollAxis::Horizontal) position.y += drift.y;
+    if (scrollAxis != ScrollAxis::Vertical) position.x += drift.x;
+    setOffset(position, false);
 }
 
 float FieldScrollView::getZoom() const {

@@ -76,8 +76,17 @@ class FieldScrollView : public engine::Layer, public engine::ActionTweenDelegate
     engine::Vec2 getOffset() const;
     // Eases out to `offset` over twice `duration`; stops one already running.
     void animateOffset(const engine::Vec2& offset, float duration);
+    // Moves by `delta` smoothly (eased over twice `duration`), starting from where the smooth move
+    // still under way is headed, so that quick turns of a wheel add up; clamped into the bounds
+    // along the scroll axis.
+    void scrollBySmoothly(const engine::Vec2& delta, float duration);
+    bool isAnimatingOffset() const;
     // Zooms about the view centre, clamped to [minZoom, maxZoom].
     void setZoom(float scale);
+    // Zooms keeping the content under `worldPoint` in place along the scroll axis; across it the
+    // zoom is about the view centre, as setZoom's, so that the content never drifts sideways out
+    // of a view that cannot scroll that way.
+    void setZoomAt(float scale, const engine::Vec2& worldPoint);
     float getZoom() const;
     engine::Vec2 minOffset() const;
     engine::Vec2 maxOffset() const;
@@ -115,6 +124,7 @@ class FieldScrollView : public engine::Layer, public engine::ActionTweenDelegate
     void forgetTouch(engine::Touch* touch);
     // The container position with y clamped into the bounds.
     engine::Vec2 clampY(engine::Vec2 position) const;
+    void stopOffsetAnimation();
 
     ScrollAxis scrollAxis = ScrollAxis::Both;
     bool dragging = false;
@@ -133,6 +143,8 @@ class FieldScrollView : public engine::Layer, public engine::ActionTweenDelegate
     engine::Vec2 inertiaVelocity;
     engine::Vec2 previousTouchPoint;
     engine::RefPtr<engine::Action> offsetAction;
+    // Where the smooth move under way is headed.
+    engine::Vec2 smoothTarget;
     // Keeps `container` valid even when an owner removes it from the view.
     engine::RefPtr<engine::Layer> containerRef;
 };
