@@ -9,6 +9,8 @@
 struct ListingLine {
     int row = 0;
     std::string text; // without its line end
+
+    bool operator==(const ListingLine&) const = default;
 };
 
 // The lines the generator makes from the rows of `field` for the current target, in order: with

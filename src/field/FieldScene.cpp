@@ -257,6 +257,9 @@ bool FieldScene::init(SaveData* data) {
     addChild(stopButton);
     addChild(targetButton);
 
+    // Undo and redo beside the return button, drawn under its plate, and the program's title.
+    addTopBar();
+
     auto* returnBack = Sprite::create("res/r_record_back.png");
     {
         const Size s = returnBack->getContentSize();
@@ -298,6 +301,7 @@ bool FieldScene::init(SaveData* data) {
             showSettingsBar();
         }
     });
+    addProgramViewButton();
     addButtonListener(returnButton, [this, returnButton] {
         // One return: a second press while the thumbnail is written would slide in a second browser.
         getEventDispatcher()->removeEventListenersForTarget(returnButton);
@@ -341,9 +345,13 @@ bool FieldScene::init(SaveData* data) {
     refreshTargetVisuals();
 
     addMouseListener();
+    addKeyboardListener();
     addCustomEventListener();
 
     restoreField();
+    // What there is to undo starts with the field as it opened.
+    undoHistory.reset(captureFieldState());
+    refreshUndoButtons();
     return true;
 }
 
@@ -448,32 +456,24 @@ bool FieldScene::cardHoldsTouch(const Touch* touch) const {
                            listener->claimedTouches.end();
 }
 
-void FieldScene::addMouseListener() {
-    auto* listener = EventListenerMouse::create();
-    listener->onMouseScroll = [this](EventMouse* event) {
-        FieldScrollView* view = event->getCursorX() < kPaletteWidth ? paletteView : fieldView;
-        const Vec2 o = view->getOffset();
-        view->setOffset(Vec2(o.x, o.y + 10 * event->getScrollY()), false);
-    };
-    listener->onMouseDown = [this](EventMouse* event) {
-        if (event->getCursorX() < kPaletteWidth) return;
-        if (event->getMouseButton() != EventMouse::MouseButton::BUTTON_MIDDLE) return;
-        fieldView->setZoom(fieldView->getZoom() < 1.0f ? 1.0f : 0.5f);
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
-}
-
 void FieldScene::addCustomEventListener() {
     auto* listener = EventListenerCustom::create(kForegroundEvent, [this](EventCustom*) { startPortScan(); });
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
 }
 
-void FieldScene::onFieldScrolled(FieldScrollView*) {}
+void FieldScene::onFieldScrolled(FieldScrollView*) {
+    // Scrolled, zoomed or flung: the rows keep clear of the program view while it is open.
+    if (fieldShiftProgress > 0) placeFieldSideways();
+}
 
 void FieldScene::onFieldZoomed(FieldScrollView*) {}
 
 void FieldScene::editBoxReturn(ui::EditBox* editBox) {
     applyNumber(editBox);
+}
+
+void FieldScene::editBoxEditingDidCancel(ui::EditBox*) {
+    cancelNumberEntry();
 }
 
 int FieldScene::rowCount() const {

@@ -5,6 +5,7 @@
 #include "engine/Layer.h"
 #include "engine/Types.h"
 #include "engine/Vector.h"
+#include "field/UndoHistory.h"
 #include "field/WorkerLifeline.h"
 #include "widgets/CardSprite.h"
 #include "widgets/FieldScrollView.h"
@@ -22,6 +23,7 @@ namespace engine {
 class Event;
 class EventListener;
 class EventListenerTouchOneByOne;
+class EventMouse;
 class Label;
 class LabelAtlas;
 class LayerColor;
@@ -33,6 +35,7 @@ class Touch;
 
 class InputCardSprite;
 class KestrelCardSerialManager;
+class ProgramView;
 class SaveData;
 struct KestrelAppsError;
 
@@ -56,11 +59,12 @@ class FieldScene : public engine::Layer,
     ~FieldScene() override;
     virtual bool init(SaveData* data);
 
-    // FieldScrollViewDelegate: scrolling and zooming need no answer from the scene.
+    // FieldScrollViewDelegate: the field keeps clear of the program view while it is open.
     void onFieldScrolled(FieldScrollView* view) override;
     void onFieldZoomed(FieldScrollView* view) override;
-    // EditBoxDelegate: the return key ends the number entry.
+    // EditBoxDelegate: the return key ends the number entry; Escape closes it keeping the number.
     void editBoxReturn(engine::ui::EditBox* editBox) override;
+    void editBoxEditingDidCancel(engine::ui::EditBox* editBox) override;
 
     // CardField: row i is line 10 * (i + 1); its one slot is the card snapped onto the row head.
     int rowCount() const override;
@@ -112,6 +116,8 @@ class FieldScene : public engine::Layer,
     void showSendingOverlay();
     void appendConsoleChar(char c);
     void finishSendingOverlay();
+    // The transfer has ended and its console waits for a tap.
+    bool isTransferFinished() const;
     void closeSendingOverlay();
     void showTransferError(const KestrelAppsError& error);
 
@@ -138,6 +144,8 @@ class FieldScene : public engine::Layer,
     bool lastRowHoldsCard() const;
     // Dims the add buttons while an insert would be refused. Called after every edit.
     void refreshInsertButtons();
+    // Where a card comes to rest: the end of the slide a row edit started, or where it is.
+    engine::Vec2 settledPosition(const CardSprite* card) const;
 
     // ---- number entry ----------------------------------------------------------------------
     void openNumberEditor(InputCardSprite* card);
@@ -149,6 +157,39 @@ class FieldScene : public engine::Layer,
     void saveField();
     void captureThumbnail(std::function<void()> done);
     void restoreField();
+
+    // ---- undo and redo ---------------------------------------------------------------------
+    // The field as an undo step keeps it: the cards where they come to rest, and the target.
+    FieldState captureFieldState() const;
+    // Puts the field back as `state` has it, zoom and scroll untouched, and stores it.
+    void applyFieldState(const FieldState& state);
+    // A finished edit: a new undo step when it changed the field.
+    void recordEdit();
+    // False when there is nothing to undo or redo, or while something under way would be pulled
+    // away (a card held, an entry, chooser or list open, a transfer).
+    bool undo();
+    bool redo();
+    bool canEditNow() const;
+    void refreshUndoButtons();
+    // The program's title at the top of the field.
+    void refreshTitle();
+
+    // ---- the program as text ---------------------------------------------------------------
+    void openProgramView();
+    void closeProgramView();
+    bool isProgramViewOpen() const { return programViewOpen; }
+    // The row whose band lies under `worldPoint` on the field, or -1.
+    int rowAt(const engine::Vec2& worldPoint) const;
+    // The row a simulated board runs now, highlighted in the program view; -1 for none.
+    void setRunningRow(int row);
+
+    // ---- keyboard and mouse ----------------------------------------------------------------
+    // Zooms the field one step in (+1) or out (-1) about the view centre, within its limits.
+    void zoomFieldStep(int direction);
+    // Escape: closes the topmost thing that is open. False when nothing was.
+    bool closeTopmost();
+    // Closes the number entry; the card keeps its number.
+    void cancelNumberEntry();
 
     // ---- members ---------------------------------------------------------------------------
     SaveData* currentData = nullptr; // retained
@@ -221,6 +262,23 @@ class FieldScene : public engine::Layer,
     InputCardSprite* numberEditCard = nullptr;
     engine::Layer* numberEditOverlay = nullptr;
 
+    // Undo and redo, the buttons beside the return button, and the title.
+    UndoHistory undoHistory;
+    engine::Sprite* undoButton = nullptr;
+    engine::Sprite* redoButton = nullptr;
+    engine::Label* titleLabel = nullptr;
+    engine::LayerColor* titleBacking = nullptr;
+    // Set while an undo or redo puts the field back: its own store is no new step.
+    bool restoringState = false;
+
+    // The program as text.
+    ProgramView* programView = nullptr;
+    engine::Sprite* programViewButton = nullptr;
+    bool programViewOpen = false;
+    // 0 with the view closed, 1 with it open: how far the rows have moved aside for it.
+    float fieldShiftProgress = 0;
+    int runningRow = -1;
+
     // Board and transfer workers: what they post runs only while this scene lives.
     WorkerLifeline lifeline;
 
@@ -237,7 +295,16 @@ class FieldScene : public engine::Layer,
     void yieldToCards(engine::EventListenerTouchOneByOne* listener);
     bool cardHoldsTouch(const engine::Touch* touch) const;
     void addMouseListener();
+    void addKeyboardListener();
     void addCustomEventListener();
+    // Undo, redo and the title at the top of the field.
+    void addTopBar();
+    void addProgramViewButton();
+    // The rows' sideways place: centred, or moved aside for the program view by `progress`.
+    void placeFieldSideways();
+    void fieldShiftStep(float dt);
+    // Scrolling by the wheel: one row of the field or one card of the palette per notch.
+    void scrollByWheel(engine::EventMouse* event);
     // The scene shown after the thumbnail of a return has been written.
     static void showBrowser();
 
@@ -274,4 +341,7 @@ class FieldScene : public engine::Layer,
     void shakeLastRow(int tappedRow);
     // A dimmed add button shows no press.
     void keepInsertLook(engine::EventListenerTouchOneByOne* listener);
+    // Takes a card out of the field's lists, counts and links, and drops its listeners; the node
+    // itself stays where it is.
+    void forgetCard(CardSprite* card);
 };

@@ -87,8 +87,11 @@ void FieldScene::openNumberEditor(InputCardSprite* card) {
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, overlay);
     // Escape is the way out, whatever the box holds: the card keeps its number.
     auto* keys = EventListenerKeyboard::create();
-    keys->onKeyPressed = [this, editBox](EventKeyboard::KeyCode code, Event*) {
-        if (code == EventKeyboard::KeyCode::KEY_ESCAPE) closeNumberEditor(editBox);
+    keys->onKeyPressed = [this, editBox](EventKeyboard::KeyCode code, Event* event) {
+        if (code != EventKeyboard::KeyCode::KEY_ESCAPE) return;
+        closeNumberEditor(editBox);
+        // Closed: the key closes nothing else.
+        event->stopPropagation();
     };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, overlay);
 
@@ -128,4 +131,13 @@ void FieldScene::closeNumberEditor(ui::EditBox* editBox) {
     numberEditOverlay->runAction(Sequence::create(FadeOut::create(0.1f), RemoveSelf::create(true)));
     numberEditCard = nullptr;
     numberEditOverlay = nullptr;
+}
+
+void FieldScene::cancelNumberEntry() {
+    if (!numberEditOverlay) return;
+    ui::EditBox* editBox = nullptr;
+    for (Node* child : numberEditOverlay->getChildren()) {
+        if (auto* box = dynamic_cast<ui::EditBox*>(child)) editBox = box;
+    }
+    closeNumberEditor(editBox);
 }

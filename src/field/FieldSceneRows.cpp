@@ -71,10 +71,7 @@ bool FieldScene::dropOnCardClean(CardSprite* card, const Vec2& location) {
     return true;
 }
 
-void FieldScene::deleteCard(CardSprite* card) {
-    // Only a card lying on the field can go, and only once.
-    if (!card || !placedCards.contains(card)) return;
-
+void FieldScene::forgetCard(CardSprite* card) {
     detachConnector(card->connectors[0]);
     detachConnector(card->connectors[1]);
     // No card may keep pointing at one that is about to be freed.
@@ -99,11 +96,18 @@ void FieldScene::deleteCard(CardSprite* card) {
         }
     }
 
-    // The node tree keeps the card alive for its last animation.
-    card->retain();
+    const RefPtr<CardSprite> keep(card);
     placedCards.eraseObject(card);
     card->setColor(Color3B::WHITE);
     getEventDispatcher()->removeEventListenersForTarget(card);
+}
+
+void FieldScene::deleteCard(CardSprite* card) {
+    // Only a card lying on the field can go, and only once.
+    if (!card || !placedCards.contains(card)) return;
+    // The node tree keeps the card alive for its last animation.
+    card->retain();
+    forgetCard(card);
 
     Vec2 target = card->getPosition();
     if (cardCleanSprite && card->getParent()) {
@@ -118,6 +122,14 @@ void FieldScene::deleteCard(CardSprite* card) {
     card->runAction(Sequence::create(Spawn::create(MoveTo::create(0.2f, target), ScaleTo::create(0.2f, 0.1f)),
                                      DelayTime::create(0.1f), RemoveSelf::create(true)));
     card->release();
+}
+
+Vec2 FieldScene::settledPosition(const CardSprite* card) const {
+    if (!card) return Vec2::ZERO;
+    CardSprite* head = card->connectors[0].partner;
+    if (!head || !card->getActionByTag(kRowSlideTag)) return card->getPosition();
+    return card->getPosition() + fieldPoint(head, head->connectors[0].anchor) -
+           fieldPoint(card, card->connectors[0].anchor);
 }
 
 void FieldScene::moveRowCard(CardSprite* from, CardSprite* to) {
@@ -160,10 +172,8 @@ bool clearRow(FieldScene& scene, const Vector<CardSprite*>& row) {
 void saveRowEdit(FieldScene& scene, bool deleted) {
     std::vector<std::pair<CardSprite*, Vec2>> sliding;
     for (CardSprite* card : scene.placedCards) {
-        CardSprite* head = card->connectors[0].partner;
-        if (!head || !card->getActionByTag(kRowSlideTag)) continue;
-        const Vec2 settled = card->getPosition() + scene.fieldPoint(head, head->connectors[0].anchor) -
-                             scene.fieldPoint(card, card->connectors[0].anchor);
+        const Vec2 settled = scene.settledPosition(card);
+        if (settled == card->getPosition()) continue;
         sliding.emplace_back(card, card->getPosition());
         card->setPosition(settled);
     }

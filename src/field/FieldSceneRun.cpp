@@ -254,6 +254,10 @@ void FieldScene::finishSendingOverlay() {
     }
 }
 
+bool FieldScene::isTransferFinished() const {
+    return sendingOverlay && sendingOverlay->getName() == kFinishedOverlay;
+}
+
 void FieldScene::closeSendingOverlay() {
     if (overlayStopButton) {
         discard(overlayStopButton);

@@ -53,6 +53,8 @@ void FieldScene::saveField() {
     if (!known) captureThumbnail([] {});
     // Every finished edit comes through here.
     refreshInsertButtons();
+    // Every store ends an edit: it is one undo step.
+    recordEdit();
 }
 
 void FieldScene::captureThumbnail(std::function<void()> done) {
@@ -70,10 +72,15 @@ void FieldScene::captureThumbnail(std::function<void()> done) {
         return;
     }
 
-    // The content node alone, at its own offset and zoom.
+    // The content node alone, at its own offset and zoom; the rows centred even while they make
+    // room for the program view.
+    Node* content = fieldView->container;
+    const float sideways = content->getPositionX();
+    content->setPositionX(fieldView->getViewSize().width / 2 * (1 - fieldView->getZoom()));
     screen->begin();
-    fieldView->container->visit();
+    content->visit();
     screen->end();
+    content->setPositionX(sideways);
 
     const float scale = kThumbnailSide / static_cast<float>(height);
     thumbnail->begin();

@@ -101,6 +101,8 @@ void FieldScene::closeTargetPopup() {
         getEventDispatcher()->removeEventListener(listener);
     targetPopupListeners.clear();
     targetPopup = nullptr;
+    // A target switched is an edit of its own, to undo like any other.
+    recordEdit();
 }
 
 void FieldScene::refreshTargetVisuals() {

@@ -179,8 +179,11 @@ TEST_F(NumberTest, ATapAnywhereEndsTheEntryButATapOnTheBoxKeepsIt) {
     EXPECT_TRUE(field->placedCards.contains(card));
 }
 
+// Escape closes the entry: the card keeps its number, nothing is stored and there is nothing new
+// to undo.
 TEST_F(NumberTest, EscapeClosesTheEntryAndKeepsTheCardsNumber) {
     field->saveField();
+    const std::size_t steps = field->undoHistory.undoCount();
     tapCard();
     retype("8");
     const RefPtr<Layer> overlay(field->numberEditOverlay);
@@ -190,6 +193,7 @@ TEST_F(NumberTest, EscapeClosesTheEntryAndKeepsTheCardsNumber) {
     EXPECT_EQ(card->value, "5");
     EXPECT_EQ(card->largeLabel->getString(), "5");
     EXPECT_EQ(storedCards()[0].asValueMap().at("value").asString(), "5");
+    EXPECT_EQ(field->undoHistory.undoCount(), steps);
     harness.advance(0.15f);
     EXPECT_EQ(overlay->getParent(), nullptr);
     // The next tap opens it again, with the number the card kept.

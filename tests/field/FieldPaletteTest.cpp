@@ -96,11 +96,12 @@ TEST_F(PaletteTest, RebuildingDropsTheListenersOfTheOldCards) {
 TEST_F(PaletteTest, OffsetIsRememberedPerSet) {
     field->selectTab(kFull);
     const float top = field->paletteView->getOffset().y;
-    // A wheel over the palette scrolls it.
-    harness.mouseScroll(Vec2(100, 300), 0, 25);
-    harness.step();
+    // A wheel over the palette scrolls it, a card a notch.
+    harness.mouseScroll(Vec2(100, 300), 0, 2);
+    harness.advance(0.3f);
     const float scrolled = field->paletteView->getOffset().y;
-    ASSERT_EQ(scrolled, top + 250);
+    const float pitch = item(0)->getPositionY() - item(1)->getPositionY();
+    ASSERT_FLOAT_EQ(scrolled, top + 2 * pitch);
 
     field->selectTab(kBasic);
     EXPECT_FLOAT_EQ(field->paletteView->getOffset().y, field->paletteView->minOffset().y);

@@ -213,9 +213,12 @@ TEST_F(FieldStructure, CopyrightLabelOpensTheMakersPage) {
     EXPECT_TRUE(platform.urls[0].starts_with("https://"));
 }
 
-// x is the pointer's x; one wheel step moves the content by 10 and never past its ends.
+// x is the pointer's x: left of 275 the wheel scrolls the palette a card a notch, from 275 the
+// field a row a notch, never past the ends. Each turn eases in over a few frames.
 TEST_F(FieldStructure, MouseWheelScrollsThePaletteLeftOf275AndTheFieldFrom275) {
     open();
+    const float row = head(0)->getPositionY() - head(1)->getPositionY();
+    const float card = field->paletteItems.at(0)->getPositionY() - field->paletteItems.at(1)->getPositionY();
     struct Case {
         float x;
         float wheel;
@@ -231,7 +234,15 @@ TEST_F(FieldStructure, MouseWheelScrollsThePaletteLeftOf275AndTheFieldFrom275) {
         const Vec2 other = still->getOffset();
         harness.mouseScroll(Vec2(c.x, 400), 0, c.wheel);
         const float expected =
-            std::max(moved->minOffset().y, std::min(moved->maxOffset().y, before.y + 10 * c.wheel));
+            std::max(moved->minOffset().y,
+                     std::min(moved->maxOffset().y, before.y + (c.palette ? card : row) * c.wheel));
+        if (expected != before.y) {
+            // Smoothly: part of the way after a frame, all of it a little later.
+            harness.step();
+            EXPECT_GT(std::abs(moved->getOffset().y - before.y), 0.0f);
+            EXPECT_LT(std::abs(moved->getOffset().y - before.y), std::abs(expected - before.y));
+        }
+        harness.advance(0.3f);
         EXPECT_NEAR(moved->getOffset().y, expected, 1e-3);
         EXPECT_EQ(moved->getOffset().x, before.x);
         EXPECT_EQ(still->getOffset(), other);
@@ -240,6 +251,7 @@ TEST_F(FieldStructure, MouseWheelScrollsThePaletteLeftOf275AndTheFieldFrom275) {
     const Vec2 top = field->fieldView->getOffset();
     EXPECT_NEAR(top.y, field->fieldView->minOffset().y, 1e-3);
     harness.mouseScroll(Vec2(600, 400), 0, -1);
+    harness.advance(0.3f);
     EXPECT_NEAR(field->fieldView->getOffset().y, top.y, 1e-3);
 }
 

@@ -1,0 +1,288 @@
+#include "field/ProgramView.h"
+
+#include "engine/ActionInstant.h"
+#include "engine/ActionInterval.h"
+#include "engine/Event.h"
+#include "engine/EventDispatcher.h"
+#include "engine/EventListener.h"
+#include "engine/Label.h"
+#include "engine/LayerColor.h"
+#include "engine/Platform.h"
+#include "engine/Sprite.h"
+#include "engine/Touch.h"
+#include "locale/LanguageManager.h"
+#include "widgets/FieldScrollView.h"
+
+#include <algorithm>
+#include <utility>
+
+using namespace engine;
+
+namespace {
+
+constexpr Color4B kThemeBlue{105, 208, 238, 255};
+constexpr Color3B kInk{22, 52, 78};
+constexpr Color4B kPointedLine{205, 240, 251, 255};
+constexpr Color4B kRunningLine{255, 222, 120, 255};
+constexpr const char* kConsoleFont = "fonts/KestrelMono-1.2.ttf";
+constexpr float kFontSize = 18;
+constexpr float kBorder = 4;
+constexpr float kInset = 8;
+constexpr float kTextLeft = 6;
+constexpr float kWheelLines = 3;
+constexpr float kWheelDuration = 0.08f;
+constexpr float kCopiedNoteTime = 1.5f;
+constexpr int kCopiedNoteTag = 0xc09e;
+
+Rect worldRect(const Node* node) {
+    Rect r = node->getBoundingBox();
+    r.origin = node->getParent()->convertToWorldSpace(r.origin);
+    return r;
+}
+
+std::string text(const char* japanese, const char* english) {
+    return LanguageManager::getInstance()->getText(japanese, english);
+}
+
+} // namespace
+
+ProgramView* ProgramView::create(const CardField& field, const Size& size) {
+    auto* view = new ProgramView();
+    if (view->initWithField(field, size)) {
+        view->autorelease();
+        return view;
+    }
+    delete view;
+    return nullptr;
+}
+
+bool ProgramView::initWithField(const CardField& field, const Size& size) {
+    if (!Node::init()) return false;
+    field_ = &field;
+    setContentSize(size);
+    setCascadeOpacityEnabled(true);
+    EventDispatcher* dispatcher = getEventDispatcher();
+
+    // The panel takes every touch on it, so the field below it stays still.
+    auto* panel = LayerColor::create(kThemeBlue, size.width, size.height);
+    addChild(panel);
+    auto* paper = LayerColor::create(Color4B(255, 255, 255, 255), size.width - 2 * kBorder,
+                                     size.height - kHeaderHeight - kBorder);
+    paper->setPosition(kBorder, kBorder);
+    addChild(paper);
+    auto* onPanel = EventListenerTouchOneByOne::create();
+    onPanel->setSwallowTouches(true);
+    onPanel->onTouchBegan = [panel](Touch* touch, Event*) {
+        return worldRect(panel).containsPoint(touch->getLocation());
+    };
+    dispatcher->addEventListenerWithSceneGraphPriority(onPanel, panel);
+
+    headingText_ = text("プログラム", "Program");
+    heading = Label::createWithSystemFont(headingText_, "Helvetica", 20);
+    heading->setAnchorPoint(Vec2(0, 0.5f));
+    heading->setPosition(14, size.height - kHeaderHeight / 2);
+    addChild(heading);
+
+    closeButton = Sprite::create("res/r_panel_close.png");
+    copyButton = Sprite::create("res/r_copy.png");
+    if (closeButton) {
+        closeButton->setPosition(size.width - kBorder - 24, size.height - kHeaderHeight / 2);
+        addButton(closeButton, [this] {
+            if (onClose) onClose();
+        });
+    }
+    if (copyButton) {
+        copyButton->setPosition(size.width - kBorder - 24 - 50, size.height - kHeaderHeight / 2);
+        addButton(copyButton, [this] { copyToClipboard(); });
+    }
+
+    const Size viewSize(size.width - 2 * kBorder - 2 * kInset,
+                        size.height - kHeaderHeight - kBorder - 2 * kInset);
+    textView = FieldScrollView::create(viewSize);
+    textView->setPosition(kBorder + kInset, kBorder + kInset);
+    textView->setScrollAxis(ScrollAxis::Vertical);
+    addChild(textView);
+    pointedBar = LayerColor::create(kPointedLine, viewSize.width, kLineHeight);
+    runningBar = LayerColor::create(kRunningLine, viewSize.width, kLineHeight);
+    pointedBar->setVisible(false);
+    runningBar->setVisible(false);
+    textView->addChild(pointedBar);
+    textView->addChild(runningBar);
+
+    emptyHint =
+        Label::createWithSystemFont(text("カードをならべると、ここにプログラムがでます。",
+                                         "Lay cards on the rows to see the program here."),
+                                    "Helvetica", 16, Size(viewSize.width - 12, 0), TextHAlignment::LEFT);
+    emptyHint->setColor(Color3B(120, 132, 144));
+    emptyHint->setAnchorPoint(Vec2(0, 1));
+    emptyHint->setPosition(kBorder + kInset + 6, size.height - kHeaderHeight - kInset - 6);
+    addChild(emptyHint);
+
+    // Where the finger (or the pointer) is over the field: the panel's own children, asked
+    // first, keep the touches on the panel.
+    auto* finger = EventListenerTouchOneByOne::create();
+    finger->onTouchBegan = [this](Touch* touch, Event*) {
+        pointAt(touch->getLocation());
+        return true; // followed, never swallowed
+    };
+    finger->onTouchMoved = [this](Touch* touch, Event*) { pointAt(touch->getLocation()); };
+    dispatcher->addEventListenerWithSceneGraphPriority(finger, this);
+
+    auto* mouse = EventListenerMouse::create();
+    mouse->onMouseMove = [this](EventMouse* event) {
+        if (!worldRect(this).containsPoint(event->getLocation())) pointAt(event->getLocation());
+    };
+    mouse->onMouseScroll = [this](EventMouse* event) {
+        if (!worldRect(this).containsPoint(event->getLocation())) return;
+        event->stopPropagation();
+        if (event->getModifiers().ctrl) return;
+        textView->scrollBySmoothly(Vec2(0, kWheelLines * kLineHeight * event->getScrollY()), kWheelDuration);
+    };
+    dispatcher->addEventListenerWithSceneGraphPriority(mouse, this);
+
+    layOutLines();
+    return true;
+}
+
+void ProgramView::addButton(Sprite* button, std::function<void()> action) {
+    addChild(button);
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [button](Touch* touch, Event*) {
+        if (!worldRect(button).containsPoint(touch->getLocation())) return false;
+        button->setOpacity(192);
+        return true;
+    };
+    listener->onTouchEnded = [button, action = std::move(action)](Touch* touch, Event*) {
+        button->setOpacity(255);
+        if (worldRect(button).containsPoint(touch->getLocation())) action();
+    };
+    listener->onTouchCancelled = [button](Touch*, Event*) { button->setOpacity(255); };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, button);
+}
+
+void ProgramView::pointAt(const Vec2& worldPoint) {
+    pointer_ = worldPoint;
+    hasPointer_ = true;
+}
+
+void ProgramView::visit(Renderer* renderer, const AffineTransform& parentTransform,
+                        std::uint32_t parentFlags) {
+    if (isVisible()) refresh();
+    Node::visit(renderer, parentTransform, parentFlags);
+}
+
+void ProgramView::refresh() {
+    std::vector<ListingLine> lines = field_ ? listProgram(*field_) : std::vector<ListingLine>{};
+    const bool changed = lines != lines_;
+    if (changed) {
+        lines_ = std::move(lines);
+        layOutLines();
+    }
+    const int pointed = hasPointer_ && rowAt ? rowAt(pointer_) : -1;
+    if (changed || pointed != pointedRow_) {
+        const bool moved = pointed != pointedRow_;
+        pointedRow_ = pointed;
+        placeBar(pointedBar, pointedRow_);
+        if (moved) showLinesOf(pointedRow_);
+    }
+    if (changed) placeBar(runningBar, runningRow_);
+}
+
+void ProgramView::setRunningRow(int row) {
+    if (row == runningRow_) return;
+    runningRow_ = row;
+    placeBar(runningBar, runningRow_);
+    showLinesOf(runningRow_);
+}
+
+std::string ProgramView::getText() const {
+    std::string all;
+    for (const ListingLine& line : lines_)
+        all += line.text + "\n";
+    return all;
+}
+
+bool ProgramView::copyToClipboard() {
+    Platform* platform = getPlatform();
+    const bool copied = platform != nullptr && platform->setClipboardText(getText());
+    if (!copied) return false;
+    heading->stopActionByTag(kCopiedNoteTag);
+    heading->setString(text("コピーしました", "Copied"));
+    Label* label = heading;
+    const std::string usual = headingText_;
+    Action* back = Sequence::create(DelayTime::create(kCopiedNoteTime),
+                                    CallFunc::create([label, usual] { label->setString(usual); }));
+    back->setTag(kCopiedNoteTag);
+    heading->runAction(back);
+    return true;
+}
+
+float ProgramView::lineTop(int line) const {
+    return textView->getContentSize().height - kInset / 2 - kLineHeight * static_cast<float>(line);
+}
+
+void ProgramView::layOutLines() {
+    const Size view = textView->getViewSize();
+    const float height = std::max(view.height, kLineHeight * static_cast<float>(lines_.size()) + kInset);
+    // Keep the same distance from the top while the content grows or shrinks.
+    const float fromTop = textView->getContentSize().height + textView->getOffset().y;
+    textView->setContentSize(Size(view.width, height));
+    textView->setOffset(Vec2(0, fromTop - height), false);
+
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        Label* label = nullptr;
+        if (i < lineLabels.size()) {
+            label = lineLabels.at(i);
+        } else {
+            label = Label::createWithTTF("", kConsoleFont, kFontSize);
+            if (label == nullptr) label = Label::createWithSystemFont("", "Courier", kFontSize);
+            label->setColor(kInk);
+            label->setAnchorPoint(Vec2(0, 0.5f));
+            textView->addChild(label, 1);
+            lineLabels.pushBack(label);
+        }
+        if (label->getString() != lines_[i].text) label->setString(lines_[i].text);
+        label->setVisible(true);
+        label->setPosition(kTextLeft, lineTop(static_cast<int>(i)) - kLineHeight / 2);
+    }
+    for (std::size_t i = lines_.size(); i < lineLabels.size(); ++i)
+        lineLabels.at(i)->setVisible(false);
+    emptyHint->setVisible(lines_.empty());
+}
+
+std::pair<int, int> ProgramView::linesOf(int row) const {
+    int first = -1;
+    int count = 0;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].row != row) continue;
+        if (first < 0) first = static_cast<int>(i);
+        ++count;
+    }
+    return {first, count};
+}
+
+void ProgramView::placeBar(LayerColor* bar, int row) {
+    const auto [first, count] = row < 0 ? std::pair<int, int>{-1, 0} : linesOf(row);
+    bar->setVisible(count > 0);
+    if (count == 0) return;
+    const float height = kLineHeight * static_cast<float>(count);
+    bar->setContentSize(Size(textView->getViewSize().width, height));
+    bar->setPosition(0, lineTop(first) - height);
+}
+
+void ProgramView::showLinesOf(int row) {
+    const auto [first, count] = row < 0 ? std::pair<int, int>{-1, 0} : linesOf(row);
+    if (count == 0) return;
+    const float top = lineTop(first);
+    const float bottom = top - kLineHeight * static_cast<float>(count);
+    // The part of the content in view, from where a scroll under way is headed.
+    const float offset = textView->getOffset().y;
+    const float shownBottom = -offset;
+    const float shownTop = shownBottom + textView->getViewSize().height;
+    if (top > shownTop) {
+        textView->setOffset(Vec2(0, offset - (top - shownTop)), true);
+    } else if (bottom < shownBottom) {
+        textView->setOffset(Vec2(0, offset + (shownBottom - bottom)), true);
+    }
+}
