@@ -79,7 +79,24 @@ bool SaveScene::init() {
     addChild(scrollView);
     rebuildList();
     addWheelListener();
+    addKeyboardListener();
     return true;
+}
+
+void SaveScene::addKeyboardListener() {
+    auto* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](EventKeyboard::KeyCode code, Event* event) {
+        if (code != EventKeyboard::KeyCode::KEY_ESCAPE) return;
+        if (renameOverlay != nullptr) {
+            cancelRename();
+        } else if (deleteMode && getChildByName(kAlertName) == nullptr) {
+            cancelDeleteMode();
+        } else {
+            return;
+        }
+        event->stopPropagation();
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
 }
 
 // On a desktop the wheel is expected to move the row too; it goes forward when turned towards
@@ -368,8 +385,30 @@ void SaveScene::editBoxEditingDidEnd(ui::EditBox* box) {
                                CallFunc::create([this, keep] { applyRename(keep.get(), renameItem); })));
 }
 
+void SaveScene::editBoxEditingDidCancel(ui::EditBox* box) {
+    if (box == renameBox) cancelRename();
+}
+
 void SaveScene::editBoxReturn(ui::EditBox* box) {
     (void)box;
+}
+
+void SaveScene::cancelRename() {
+    if (renameOverlay == nullptr) return;
+    if (renameBox != nullptr) {
+        renameBox->setDelegate(nullptr);
+        renameBox->closeKeyboard();
+    }
+    closeRenameOverlay();
+}
+
+void SaveScene::closeRenameOverlay() {
+    getEventDispatcher()->removeEventListenersForTarget(renameOverlay, false);
+    renameOverlay->removeFromParent();
+    renameOverlay = nullptr;
+    renameItem = nullptr;
+    renameBox = nullptr;
+    renameData = nullptr;
 }
 
 void SaveScene::applyRename(ui::EditBox* box, SaveItemSavedView* item) {
@@ -381,11 +420,5 @@ void SaveScene::applyRename(ui::EditBox* box, SaveItemSavedView* item) {
     renameData->title = box->getText();
     if (item != nullptr && item->data == renameData.get()) item->setData(renameData);
     SaveDataManager::getInstance()->writeList();
-
-    getEventDispatcher()->removeEventListenersForTarget(renameOverlay, false);
-    renameOverlay->removeFromParent();
-    renameOverlay = nullptr;
-    renameItem = nullptr;
-    renameBox = nullptr;
-    renameData = nullptr;
+    closeRenameOverlay();
 }

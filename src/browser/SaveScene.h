@@ -60,9 +60,12 @@ class SaveScene : public engine::Layer,
     void onItemTap(SaveItemView* item) override;
     void onItemTitleTap(SaveItemView* item) override;
     void onItemLongPress(SaveItemView* item) override;
-    // EditBoxDelegate.
+    // EditBoxDelegate. Escape in the box cancels the rename.
     void editBoxEditingDidEnd(engine::ui::EditBox* box) override;
+    void editBoxEditingDidCancel(engine::ui::EditBox* box) override;
     void editBoxReturn(engine::ui::EditBox* box) override;
+    // Closes the rename without changing the title.
+    void cancelRename();
 
     static float cellX(int n) { return kLeftMargin + kItemPitch * static_cast<float>(n); }
     static bool isCellInView(int n, float offsetX);
@@ -79,6 +82,9 @@ class SaveScene : public engine::Layer,
 
   private:
     void addWheelListener();
+    // Escape leaves delete mode (the rename box and the alert answer it themselves).
+    void addKeyboardListener();
+    void closeRenameOverlay();
     int recordCount() const;
     void placeCell(int n, bool atFront);
     // A button of the delete overlay: dimmed while pressed, acts when released on it.
