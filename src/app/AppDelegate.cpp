@@ -4,6 +4,8 @@
 #include "engine/Director.h"
 #include "engine/Event.h"
 #include "engine/EventDispatcher.h"
+#include "engine/EventListener.h"
+#include "engine/FileUtils.h"
 #include "engine/GLView.h"
 #include "engine/Scene.h"
 #include "engine/sdl/GLViewImpl.h"
@@ -27,6 +29,16 @@ void linkScenes() {
     FieldScene::setBrowserFactory(createBrowserScene);
 }
 
+// F11 turns full screen on and off in every scene: asked after the scenes' own listeners.
+void addFullScreenKey(Director* director) {
+    auto* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [director](EventKeyboard::KeyCode code, Event*) {
+        if (code != EventKeyboard::KeyCode::KEY_F11) return;
+        if (GLView* view = director->getOpenGLView()) view->setFullScreen(!view->isFullScreen());
+    };
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(keys, 1);
+}
+
 } // namespace
 
 AppDelegate::~AppDelegate() = default;
@@ -46,8 +58,17 @@ bool AppDelegate::applicationDidFinishLaunching() {
     Director* director = Director::getInstance();
     GLView* view = director->getOpenGLView();
     if (view == nullptr) {
-        view = GLViewImpl::createWithRect("KestrelApps", Rect(0, 0, 1024, 768), 1.0f, true);
-        if (view == nullptr) return false;
+        // As large as the screen allows in the design's shape, up to the design size: a 768-pixel
+        // laptop screen with its panel gets a window that fits whole.
+        const Size design(1024, 768);
+        const Size fitted = GLView::fitWindowSize(design, GLViewImpl::usableDisplaySize());
+        auto* window = GLViewImpl::createWithRect("KestrelApps", Rect(Vec2::ZERO, design),
+                                                  fitted.width / design.width, true);
+        if (window == nullptr) return false;
+        // Once framed by the window manager, the frame too must fit.
+        window->fitToDisplay(design);
+        window->setIcon(FileUtils::getInstance()->fullPathForFilename("icon/kestrel-cards.png"));
+        view = window;
         director->setOpenGLView(view);
     }
     director->setDisplayStats(false);
@@ -55,6 +76,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     view->setDesignResolutionSize(1024, 768, ResolutionPolicy::SHOW_ALL);
     director->setContentScaleFactor(2.0f);
     linkScenes();
+    addFullScreenKey(director);
     director->runWithScene(createBrowserScene());
     return true;
 }

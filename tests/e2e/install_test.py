@@ -28,10 +28,10 @@ def main():
         exe = path("bin", "kestrel-cards")
         assert os.access(exe, os.X_OK), "no executable"
         resources = path("share", "kestrel-cards", "resources")
+        # The icon is a resource too: the window shows it.
         for needed in ("file.csv", "fonts/KestrelMono-1.2.ttf", "res/r_record_beginning.png",
-                       "res/alert_window_pink.png", "res_en"):
+                       "res/alert_window_pink.png", "res_en", "icon/kestrel-cards.png"):
             assert os.path.exists(os.path.join(resources, needed)), f"missing resource {needed}"
-        assert not os.path.exists(os.path.join(resources, "icon")), "the icon folder is not a resource"
 
         entry = path("share", "applications", "kestrel-cards.desktop")
         with open(entry, encoding="utf-8") as f:
