@@ -147,3 +147,20 @@ TEST(AppDelegate, ForegroundEventOncePerRestoreAfterAnimationRestarts) {
 }
 
 } // namespace
+
+// F11 turns full screen on and off over any scene, also while an edit box types.
+TEST(AppDelegate, F11TogglesFullScreen) {
+    TemporaryWritableFolder folder;
+    Harness harness;
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    harness.step(1);
+    GLView* view = Director::getInstance()->getOpenGLView();
+    ASSERT_FALSE(view->isFullScreen());
+    harness.pressKey(EventKeyboard::KeyCode::KEY_F11);
+    EXPECT_TRUE(view->isFullScreen());
+    harness.pressKey(EventKeyboard::KeyCode::KEY_F11);
+    EXPECT_FALSE(view->isFullScreen());
+    harness.pressKey(EventKeyboard::KeyCode::KEY_F);
+    EXPECT_FALSE(view->isFullScreen());
+}

@@ -448,3 +448,64 @@ TEST_F(SaveSceneTest, RenameDarkensEverythingButTheColumn) {
 }
 
 } // namespace
+
+// Escape answers the topmost thing: the alert as its Cancel (delete mode stays), then delete mode
+// is left with nothing deleted.
+TEST_F(SaveSceneTest, EscapeCancelsTheAlertThenLeavesDeleteMode) {
+    for (const char* t : {"a", "b"})
+        addProgram(t);
+    browser = showBrowser();
+    longPress(picture(1));
+    ASSERT_TRUE(browser->deleteMode);
+    harness.tap(kDeleteButton);
+    ASSERT_NE(alert(), nullptr);
+
+    harness.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    harness.advance(0.1f);
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_TRUE(browser->deleteMode);
+    EXPECT_EQ(browser->selection.size(), 1u);
+
+    harness.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    EXPECT_FALSE(browser->deleteMode);
+    EXPECT_TRUE(browser->selection.empty());
+    EXPECT_EQ(browser->deleteOverlay, nullptr);
+    EXPECT_FALSE(cell(1)->selectedMark->isVisible());
+    EXPECT_EQ(manager()->getDataCount(), 2);
+}
+
+// The rename box takes the arrows, Home and End; Escape cancels the rename and writes nothing.
+TEST_F(SaveSceneTest, TheRenameBoxEditsAtTheCaretAndEscapeCancels) {
+    using Key = EventKeyboard::KeyCode;
+    addProgram("lamp");
+    browser = showBrowser();
+    const auto listFile = temp.path() / "savedatas/list.plist";
+    const auto written = std::filesystem::last_write_time(listFile);
+
+    harness.tap(title(1));
+    ASSERT_NE(browser->renameOverlay, nullptr);
+    auto* box = dynamic_cast<ui::EditBox*>(browser->renameOverlay->getChildren().back());
+    ASSERT_NE(box, nullptr);
+    harness.pressKey(Key::KEY_HOME);
+    harness.typeText("red ");
+    harness.pressKey(Key::KEY_END);
+    harness.pressKey(Key::KEY_LEFT_ARROW);
+    harness.pressKey(Key::KEY_BACKSPACE);
+    harness.pressKey(Key::KEY_RIGHT_ARROW);
+    harness.typeText("s");
+    EXPECT_EQ(box->getText(), "red laps");
+
+    harness.pressKey(Key::KEY_ESCAPE);
+    harness.advance(0.2f);
+    EXPECT_EQ(browser->renameOverlay, nullptr);
+    EXPECT_EQ(manager()->getDataAt(0)->title, "lamp");
+    EXPECT_EQ(cell(1)->titleLabel->getString(), "lamp");
+    EXPECT_EQ(storedTitles(), std::vector<std::string>{"lamp"});
+    EXPECT_EQ(std::filesystem::last_write_time(listFile), written);
+    // The browser goes on: the next rename applies.
+    harness.tap(title(1));
+    harness.typeText("s");
+    harness.pressKey(Key::KEY_ENTER);
+    harness.advance(0.2f);
+    EXPECT_EQ(storedTitles(), std::vector<std::string>{"lamps"});
+}

@@ -147,6 +147,23 @@ TEST_F(FieldBoardsTest, TheReloadButtonTakesTouchesOverAFingertipBesideThePortBo
     }
 }
 
+// Escape closes the list, choosing nothing; a second one closes the settings bar under it.
+TEST_F(FieldBoardsTest, EscapeClosesTheListChoosingNothing) {
+    PtyBoard first;
+    PtyBoard second;
+    ports->set({{first.slavePath(), "First"}, {second.slavePath(), "Second"}});
+    openAndSearch();
+    openList();
+    harness.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    harness.advance(0.2f);
+    EXPECT_EQ(field->portPanel, nullptr);
+    EXPECT_TRUE(field->settingsBarOpen);
+    settle();
+    EXPECT_EQ(registry->getSelectedIndex(), 0);
+    harness.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    EXPECT_FALSE(field->settingsBarOpen);
+}
+
 TEST_F(FieldBoardsTest, ChoosingARowMarksItAndANewSearchKeepsTheChoiceWithoutTheMark) {
     PtyBoard first;
     PtyBoard second;
