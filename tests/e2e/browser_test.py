@@ -26,7 +26,7 @@ WHITE = (255, 255, 255)
 class App:
     """One run of the app in its window; points are in the 1024 by 768 design space (y up)."""
 
-    def __init__(self, path, env, artifacts, keep_loaded, run):
+    def __init__(self, path, env, artifacts, keep_loaded, run, size=(1024, 768)):
         self.env = env
         self.artifacts = artifacts
         self.process = AppProcess(path, app_environment(env, path, keep_loaded),
@@ -40,10 +40,12 @@ class App:
 
         self.window = wait_for("the KestrelApps window", find_window, 30)
         self.left, self.top, width, height = geometry(env, self.window)
-        assert (width, height) == (1024, 768), f"window is {width}x{height}"
+        assert (width, height) == size, f"window is {width}x{height}"
+        self.width, self.height = size
+        self.scale = self.width / 1024  # window pixels per design unit
 
     def at(self, point):
-        return self.left + int(point[0]), self.top + 767 - int(point[1])
+        return self.left + int(point[0] * self.scale), self.top + int((767 - point[1]) * self.scale)
 
     def move(self, point):
         sx, sy = self.at(point)
@@ -78,11 +80,13 @@ class App:
 
     def shot(self, name):
         path = os.path.join(self.artifacts, name)
-        x(self.env, "import", "-window", "root", "-crop", f"1024x768+{self.left}+{self.top}", path)
+        x(self.env, "import", "-window", "root", "-crop", f"{self.width}x{self.height}+{self.left}+{self.top}",
+          path)
         return path
 
     def pixels(self, name, points):
-        return read_pixels(self.shot(name), [(px, 767 - py) for px, py in points])
+        return read_pixels(self.shot(name),
+                           [(int(px * self.scale), int((767 - py) * self.scale)) for px, py in points])
 
     def wait_for_pixels(self, what, name, expected, timeout=20):
         def seen():
@@ -135,11 +139,11 @@ def missing_tool(tools):
 
 
 @contextlib.contextmanager
-def desktop(locale):
-    """A private Xvfb display and a temporary home, and the app's environment for them, in the
-    given system language. Everything goes when the block ends; `kill` runs first, for an app
-    that is still up."""
-    xvfb, display = start_xvfb()
+def desktop(locale, screen="1920x1080x24"):
+    """A private Xvfb display of the given screen and a temporary home, and the app's environment
+    for them, in the given system language. Everything goes when the block ends; `kill` runs
+    first, for an app that is still up."""
+    xvfb, display = start_xvfb(screen=screen)
     home = tempfile.mkdtemp(prefix="kestrel-e2e-home-")
     session = types.SimpleNamespace(home=home, app=None)
     try:
