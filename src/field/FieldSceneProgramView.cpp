@@ -3,6 +3,7 @@
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/Director.h"
+#include "engine/LayerColor.h"
 #include "engine/Sprite.h"
 #include "field/FieldScene.h"
 #include "field/ProgramView.h"
@@ -49,6 +50,8 @@ void FieldScene::addProgramViewButton() {
 
 void FieldScene::openProgramView() {
     if (!programView) {
+        // Paper behind the field: moved aside, the field's own leaves the right edge uncovered.
+        addChild(LayerColor::create(Color4B(255, 255, 255, 255), designSize.width, designSize.height), -1);
         programView = ProgramView::create(*this, kPanel.size);
         if (!programView) return;
         programView->rowAt = [this](const Vec2& point) { return rowAt(point); };
@@ -111,10 +114,13 @@ void FieldScene::placeFieldSideways() {
                    (button ? button->getContentSize().width : 0);
         }();
         const float left = head->getPositionX() - head->getContentSize().width / 2 - reachLeft;
-        const float needed = centred + right * zoom - (kPanel.getMinX() - kGap);
-        const float room = centred + left * zoom - (kPaletteWidth + 2);
+        // Centred in the room between the palette and the panel, never left of the palette.
+        const float roomLeft = kPaletteWidth + 2;
+        const float roomRight = kPanel.getMinX() - kGap;
+        const float middle = (roomLeft + roomRight) / 2 - (left + right) / 2 * zoom;
+        const float aside = std::max(middle, roomLeft - left * zoom);
         const float eased = fieldShiftProgress * fieldShiftProgress * (3 - 2 * fieldShiftProgress);
-        shift = std::clamp(needed, 0.0f, std::max(room, 0.0f)) * eased;
+        shift = std::max(0.0f, centred - aside) * eased;
     }
     content->setPositionX(centred - shift);
 }

@@ -24,7 +24,7 @@ constexpr float kTitleSize = 15;
 constexpr float kTitleY = 748;
 // The title sits over the rows, clear of the palette and of the buttons at the top right.
 constexpr float kTitleCentreX = 522;
-constexpr float kTitleWidth = 470;
+constexpr float kTitleWidth = 440;
 
 std::uintptr_t nodeHint(const CardSprite* card) {
     return reinterpret_cast<std::uintptr_t>(card);

@@ -110,7 +110,7 @@ bool ProgramView::initWithField(const CardField& field, const Size& size) {
     textView->addChild(runningBar);
 
     emptyHint =
-        Label::createWithSystemFont(text("カードをならべると、ここにプログラムがでます。",
+        Label::createWithSystemFont(text("カードを ならべると、ここに プログラムが でます。",
                                          "Lay cards on the rows to see the program here."),
                                     "Helvetica", 16, Size(viewSize.width - 12, 0), TextHAlignment::LEFT);
     emptyHint->setColor(Color3B(120, 132, 144));
