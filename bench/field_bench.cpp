@@ -1,6 +1,7 @@
 // The field editor's worst drag: a chain of 10 cards picked up and dragged across the field, down
 // and back up, while 300 cards lie on it (the chain included). Each iteration is one frame: the
 // finger's move, the update and the draw, headless on the software renderer. Target: under 8 ms.
+// With the argument 1 the program as text is open beside the field and follows the chain.
 #include "engine/AutoreleasePool.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
@@ -69,6 +70,10 @@ void dragChain(benchmark::State& state) {
             const Vec2 at(400 + static_cast<float>(i % 6) * 110, below - static_cast<float>(i / 6) * 80);
             field->placeCard(i % 6, 0, at, 255);
         }
+        if (state.range(0) == 1) {
+            field->openProgramView();
+            harness.advance(0.5f);
+        }
         harness.step(2);
 
         // Held long enough to take the chain.
@@ -109,5 +114,5 @@ void dragChain(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(dragChain)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(dragChain)->Arg(0)->Arg(1)->ArgName("programView")->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -50,8 +50,12 @@ void FieldScene::addProgramViewButton() {
 
 void FieldScene::openProgramView() {
     if (!programView) {
-        // Paper behind the field: moved aside, the field's own leaves the right edge uncovered.
-        addChild(LayerColor::create(Color4B(255, 255, 255, 255), designSize.width, designSize.height), -1);
+        // Paper behind the field right of the panel: moved aside at a small zoom, the field's own
+        // paper stops short of the right edge.
+        auto* paper = LayerColor::create(Color4B(255, 255, 255, 255), designSize.width - kPanel.getMaxX(),
+                                         designSize.height);
+        paper->setPosition(kPanel.getMaxX(), 0);
+        addChild(paper, -1);
         programView = ProgramView::create(*this, kPanel.size);
         if (!programView) return;
         programView->rowAt = [this](const Vec2& point) { return rowAt(point); };

@@ -63,13 +63,27 @@ bool ProgramView::initWithField(const CardField& field, const Size& size) {
     setCascadeOpacityEnabled(true);
     EventDispatcher* dispatcher = getEventDispatcher();
 
-    // The panel takes every touch on it, so the field below it stays still.
-    auto* panel = LayerColor::create(kThemeBlue, size.width, size.height);
+    // A blue header and frame round white paper, each pixel filled once: the panel is drawn over
+    // the field in every frame. The panel takes every touch on it, so the field stays still.
+    auto* panel = Node::create();
+    panel->setContentSize(size);
     addChild(panel);
-    auto* paper = LayerColor::create(Color4B(255, 255, 255, 255), size.width - 2 * kBorder,
-                                     size.height - kHeaderHeight - kBorder);
-    paper->setPosition(kBorder, kBorder);
-    addChild(paper);
+    const float body = size.height - kHeaderHeight;
+    const struct {
+        Color4B colour;
+        Rect rect;
+    } parts[] = {
+        {kThemeBlue, Rect(0, body, size.width, kHeaderHeight)},
+        {kThemeBlue, Rect(0, 0, kBorder, body)},
+        {kThemeBlue, Rect(size.width - kBorder, 0, kBorder, body)},
+        {kThemeBlue, Rect(kBorder, 0, size.width - 2 * kBorder, kBorder)},
+        {Color4B(255, 255, 255, 255), Rect(kBorder, kBorder, size.width - 2 * kBorder, body - kBorder)},
+    };
+    for (const auto& part : parts) {
+        auto* layer = LayerColor::create(part.colour, part.rect.size.width, part.rect.size.height);
+        layer->setPosition(part.rect.origin);
+        panel->addChild(layer);
+    }
     auto* onPanel = EventListenerTouchOneByOne::create();
     onPanel->setSwallowTouches(true);
     onPanel->onTouchBegan = [panel](Touch* touch, Event*) {

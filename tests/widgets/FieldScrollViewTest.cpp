@@ -126,6 +126,45 @@ TEST_F(ScrollViewTest, SecondAnimationStopsTheFirstWithOneReport) {
 
 // --- zoom ------------------------------------------------------------------------------------------
 
+// Quick turns of a wheel add up: each smooth move starts from where the one under way is headed;
+// the end stays within the bounds and the other axis does not move.
+TEST_F(ScrollViewTest, SmoothScrollsAddUpAndStayWithinBounds) {
+    view->setOffset(Vec2(-30, -350), false);
+    view->scrollBySmoothly(Vec2(0, 100), 0.08f);
+    harness.step();
+    EXPECT_TRUE(view->isAnimatingOffset());
+    const float partWay = view->getOffset().y;
+    EXPECT_GT(partWay, -350.0f);
+    EXPECT_LT(partWay, -250.0f);
+    view->scrollBySmoothly(Vec2(0, 100), 0.08f);
+    harness.advance(0.3f);
+    EXPECT_FALSE(view->isAnimatingOffset());
+    EXPECT_FLOAT_EQ(view->getOffset().y, -150.0f);
+    EXPECT_FLOAT_EQ(view->getOffset().x, -30.0f);
+    view->scrollBySmoothly(Vec2(0, 1000), 0.08f);
+    harness.advance(0.3f);
+    EXPECT_FLOAT_EQ(view->getOffset().y, 0.0f);
+    EXPECT_FLOAT_EQ(view->getOffset().x, -30.0f);
+}
+
+// Zooming at a point keeps the content under it in place along the scroll axis; across it the
+// zoom is about the centre, as setZoom's.
+TEST_F(ScrollViewTest, ZoomAtAPointKeepsItAlongTheScrollAxis) {
+    const Vec2 point(150, 200); // in the view's lower left
+    const Vec2 content = view->container->convertToNodeSpace(point);
+    FieldScrollView* centred = FieldScrollView::create(Size(400, 300));
+    centred->setContentSize(Size(800, 1000));
+    centred->setOffset(view->getOffset(), false);
+    centred->minZoom = 0.5f;
+    centred->setZoom(0.8f);
+    view->setZoomAt(0.8f, point);
+    EXPECT_FLOAT_EQ(view->getZoom(), 0.8f);
+    EXPECT_NEAR(view->container->convertToWorldSpace(content).y, point.y, 1e-3);
+    EXPECT_FLOAT_EQ(view->getOffset().x, centred->getOffset().x);
+    view->setZoomAt(0.1f, point);
+    EXPECT_FLOAT_EQ(view->getZoom(), 0.5f);
+}
+
 TEST_F(ScrollViewTest, ZoomToTheCurrentScaleReportsNothing) {
     view->setZoom(1.0f);
     EXPECT_EQ(counts.zoomed, 0);
