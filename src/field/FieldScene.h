@@ -299,6 +299,8 @@ class FieldScene : public engine::Layer,
     void addCustomEventListener();
     // Undo, redo and the title at the top of the field.
     void addTopBar();
+    // Goes one step back or forward in the history, when nothing is under way.
+    bool takeStep(const FieldState* (UndoHistory::*step)());
     void addProgramViewButton();
     // The rows' sideways place: centred, or moved aside for the program view by `progress`.
     void placeFieldSideways();

@@ -159,16 +159,16 @@ bool FieldScene::canEditNow() const {
 }
 
 bool FieldScene::undo() {
-    if (!canEditNow()) return false;
-    const FieldState* state = undoHistory.undo();
-    if (!state) return false;
-    applyFieldState(*state);
-    return true;
+    return takeStep(&UndoHistory::undo);
 }
 
 bool FieldScene::redo() {
+    return takeStep(&UndoHistory::redo);
+}
+
+bool FieldScene::takeStep(const FieldState* (UndoHistory::*step)()) {
     if (!canEditNow()) return false;
-    const FieldState* state = undoHistory.redo();
+    const FieldState* state = (undoHistory.*step)();
     if (!state) return false;
     applyFieldState(*state);
     return true;
