@@ -31,8 +31,8 @@ constexpr float kInset = 8;
 constexpr float kTextLeft = 6;
 constexpr float kWheelLines = 3;
 constexpr float kWheelDuration = 0.08f;
-constexpr float kCopiedNoteTime = 1.5f;
-constexpr int kCopiedNoteTag = 0xc09e;
+constexpr float kCopiedNoteTime = 1.2f;
+constexpr float kCopiedNoteFade = 0.3f;
 
 Rect worldRect(const Node* node) {
     Rect r = node->getBoundingBox();
@@ -91,8 +91,7 @@ bool ProgramView::initWithField(const CardField& field, const Size& size) {
     };
     dispatcher->addEventListenerWithSceneGraphPriority(onPanel, panel);
 
-    headingText_ = text("プログラム", "Program");
-    heading = Label::createWithSystemFont(headingText_, "Helvetica", 20);
+    heading = Label::createWithSystemFont(text("プログラム", "Program"), "Helvetica", 20);
     heading->setAnchorPoint(Vec2(0, 0.5f));
     heading->setPosition(14, size.height - kHeaderHeight / 2);
     addChild(heading);
@@ -131,6 +130,18 @@ bool ProgramView::initWithField(const CardField& field, const Size& size) {
     emptyHint->setAnchorPoint(Vec2(0, 1));
     emptyHint->setPosition(kBorder + kInset + 6, size.height - kHeaderHeight - kInset - 6);
     addChild(emptyHint);
+
+    auto* note = Label::createWithSystemFont(text("コピーしました", "Copied"), "Helvetica", 16);
+    note->setTextColor(Color4B(255, 255, 255, 255));
+    const Size noteSize = note->getContentSize();
+    copiedNote =
+        LayerColor::create(Color4B(kInk.r, kInk.g, kInk.b, 255), noteSize.width + 24, noteSize.height + 10);
+    copiedNote->setCascadeOpacityEnabled(true);
+    copiedNote->setPosition((size.width - copiedNote->getContentSize().width) / 2, kBorder + kInset + 6);
+    note->setPosition(copiedNote->getContentSize().width / 2, copiedNote->getContentSize().height / 2);
+    copiedNote->addChild(note);
+    copiedNote->setVisible(false);
+    addChild(copiedNote, 2);
 
     // Where the finger (or the pointer) is over the field: the panel's own children, asked
     // first, keep the touches on the panel.
@@ -221,14 +232,13 @@ bool ProgramView::copyToClipboard() {
     Platform* platform = getPlatform();
     const bool copied = platform != nullptr && platform->setClipboardText(getText());
     if (!copied) return false;
-    heading->stopActionByTag(kCopiedNoteTag);
-    heading->setString(text("コピーしました", "Copied"));
-    Label* label = heading;
-    const std::string usual = headingText_;
-    Action* back = Sequence::create(DelayTime::create(kCopiedNoteTime),
-                                    CallFunc::create([label, usual] { label->setString(usual); }));
-    back->setTag(kCopiedNoteTag);
-    heading->runAction(back);
+    // A note at the foot of the panel for a moment.
+    copiedNote->stopAllActions();
+    copiedNote->setVisible(true);
+    copiedNote->setOpacity(255);
+    LayerColor* note = copiedNote;
+    note->runAction(Sequence::create(DelayTime::create(kCopiedNoteTime), FadeOut::create(kCopiedNoteFade),
+                                     CallFunc::create([note] { note->setVisible(false); })));
     return true;
 }
 

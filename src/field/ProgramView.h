@@ -45,7 +45,7 @@ class ProgramView : public engine::Node {
     const std::vector<ListingLine>& getLines() const { return lines_; }
     // Every line, one after the other, each ended by a line feed.
     std::string getText() const;
-    // Puts the text on the clipboard and says so in the heading for a moment.
+    // Puts the text on the clipboard and says so for a moment.
     bool copyToClipboard();
 
     // Given a point on the screen, the field row there or -1. Set by the owner.
@@ -58,6 +58,7 @@ class ProgramView : public engine::Node {
     engine::Sprite* closeButton = nullptr;
     engine::Label* heading = nullptr;
     engine::Label* emptyHint = nullptr;
+    engine::LayerColor* copiedNote = nullptr;
     engine::Vector<engine::Label*> lineLabels;
     engine::LayerColor* pointedBar = nullptr;
     engine::LayerColor* runningBar = nullptr;
@@ -80,5 +81,4 @@ class ProgramView : public engine::Node {
     bool hasPointer_ = false;
     int pointedRow_ = -1;
     int runningRow_ = -1;
-    std::string headingText_;
 };

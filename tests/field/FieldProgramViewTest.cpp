@@ -205,12 +205,12 @@ TEST_F(ProgramViewTest, TheCopyButtonPutsTheTextOnTheClipboard) {
     layOnRow(kLed1, kBasic, 0);
     layOnRow(kLed0, kBasic, 1);
     ProgramView* view = openView();
-    const std::string heading = view->heading->getString();
+    EXPECT_FALSE(view->copiedNote->isVisible());
     harness.tap(world(view->copyButton));
     EXPECT_EQ(platform.clipboard, "10 LED 1\n20 LED 0\n");
-    EXPECT_NE(view->heading->getString(), heading) << "it says so";
+    EXPECT_TRUE(view->copiedNote->isVisible()) << "it says so";
     pass(2.0f);
-    EXPECT_EQ(view->heading->getString(), heading);
+    EXPECT_FALSE(view->copiedNote->isVisible());
 }
 
 // The panel lies over the right part of the field, left of the run controls; the rows move aside
