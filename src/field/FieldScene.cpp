@@ -287,10 +287,12 @@ bool FieldScene::init(SaveData* data) {
     addChild(frameRight);
     addChild(frameBottom);
 
+    addProgramViewButton();
     for (Node* panel :
          {static_cast<Node*>(palettePanel), static_cast<Node*>(barBody), static_cast<Node*>(settingsBack),
-          static_cast<Node*>(player), static_cast<Node*>(returnBack)})
-        takeTouchesOn(panel);
+          static_cast<Node*>(player), static_cast<Node*>(returnBack), static_cast<Node*>(undoPlate),
+          static_cast<Node*>(programViewPlate)})
+        if (panel) takeTouchesOn(panel);
     addButtonListener(
         reloadButton, [this] { startPortScan(); }, ButtonArea::fingertip);
     addButtonListener(portBox, [this] { openPortPanel(); });
@@ -301,7 +303,6 @@ bool FieldScene::init(SaveData* data) {
             showSettingsBar();
         }
     });
-    addProgramViewButton();
     addButtonListener(returnButton, [this, returnButton] {
         // One return: a second press while the thumbnail is written would slide in a second browser.
         getEventDispatcher()->removeEventListenersForTarget(returnButton);

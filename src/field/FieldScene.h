@@ -264,6 +264,7 @@ class FieldScene : public engine::Layer,
 
     // Undo and redo, the buttons beside the return button, and the title.
     UndoHistory undoHistory;
+    engine::Sprite* undoPlate = nullptr;
     engine::Sprite* undoButton = nullptr;
     engine::Sprite* redoButton = nullptr;
     engine::Label* titleLabel = nullptr;
@@ -273,6 +274,7 @@ class FieldScene : public engine::Layer,
 
     // The program as text.
     ProgramView* programView = nullptr;
+    engine::Sprite* programViewPlate = nullptr;
     engine::Sprite* programViewButton = nullptr;
     bool programViewOpen = false;
     // 0 with the view closed, 1 with it open: how far the rows have moved aside for it.

@@ -30,7 +30,7 @@ constexpr const char* kShiftKey = "fieldShiftStep";
 void FieldScene::addProgramViewButton() {
     // On the settings bar, left of the settings button, on a plate that reaches under the settings
     // button's own: it slides with the bar.
-    auto* plate = Sprite::create("res/r_program_back.png");
+    auto* plate = programViewPlate = Sprite::create("res/r_program_back.png");
     programViewButton = Sprite::create("res/r_program.png");
     if (!plate || !programViewButton) return;
     const float settingsPlate = designSize.width - 100;

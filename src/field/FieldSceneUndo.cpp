@@ -183,7 +183,7 @@ void FieldScene::refreshUndoButtons() {
 
 void FieldScene::addTopBar() {
     // A plate beside the return button's, reaching under it, with the two round buttons on it.
-    auto* plate = Sprite::create("res/r_undo_back.png");
+    auto* plate = undoPlate = Sprite::create("res/r_undo_back.png");
     undoButton = Sprite::create("res/r_undo_off.png");
     redoButton = Sprite::create("res/r_redo_off.png");
     if (plate && undoButton && redoButton) {

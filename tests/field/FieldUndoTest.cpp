@@ -238,6 +238,29 @@ TEST_F(UndoTest, NoUndoWhileSomethingIsUnderWay) {
     EXPECT_NE(field->numberEditOverlay, nullptr);
 }
 
+// The plates under the undo buttons and under the program-text button take the touches on them: a
+// card lying beneath is neither taken nor opened.
+TEST_F(UndoTest, TheButtonPlatesTakeTheTouchesOnThem) {
+    DeviceManager::getInstance()->target = static_cast<int>(Target::jam);
+    open();
+    const Vec2 betweenUndoButtons((world(field->undoButton).x + world(field->redoButton).x) / 2, 760);
+    const Vec2 besideProgramButton(world(field->programViewButton).x, 60);
+    for (const Vec2& onPlate : {betweenUndoButtons, besideProgramButton}) {
+        SCOPED_TRACE(onPlate.y);
+        CardSprite* card =
+            field->placeCard(kWaitAny, kFull, field->fieldView->container->convertToNodeSpace(onPlate), 255);
+        ASSERT_NE(card, nullptr);
+        harness.tap(onPlate);
+        EXPECT_EQ(field->numberEditOverlay, nullptr);
+        harness.touchBegan(onPlate);
+        pass(0.1f);
+        EXPECT_FALSE(field->cardDragActive);
+        harness.touchEnded(onPlate);
+        pass(0.1f);
+        field->deleteCard(card);
+    }
+}
+
 TEST_F(UndoTest, AReopenedProgramStartsWithNothingToUndo) {
     openWithCards();
     dragFromPalette(kLed1, 4);
