@@ -89,7 +89,11 @@ void FieldScene::applyFieldState(const FieldState& state) {
                 break;
             }
         }
-        if (!card) card = placeCard(c.index, c.tab, c.position, 255);
+        if (!card) {
+            card = placeCard(c.index, c.tab, c.position, 255);
+            // Every step that had the old card now names this one, so that it is used again too.
+            if (card) undoHistory.renameNode(c.node, nodeHint(card));
+        }
         cards.push_back(card);
     }
     for (std::size_t i = 0; i < before.size(); ++i) {

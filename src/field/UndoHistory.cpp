@@ -25,6 +25,14 @@ bool UndoHistory::record(FieldState state) {
     return true;
 }
 
+void UndoHistory::renameNode(std::uintptr_t old, std::uintptr_t now) {
+    for (FieldState& state : states_) {
+        for (CardState& card : state.cards) {
+            if (card.node == old) card.node = now;
+        }
+    }
+}
+
 const FieldState* UndoHistory::undo() {
     if (!canUndo()) return nullptr;
     return &states_[--current_];

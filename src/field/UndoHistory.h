@@ -3,6 +3,7 @@
 #include "field/FieldState.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 
 // The editor's undo and redo: the field after each finished edit, for as long as the editor is
@@ -19,6 +20,8 @@ class UndoHistory {
     // A finished edit. True when it made a new step; an edit that changed nothing (a card put down
     // where it was) only refreshes the current state, so that its stacking is kept.
     bool record(FieldState state);
+    // A card made anew by an undo or redo now shows what `old` showed, in every step.
+    void renameNode(std::uintptr_t old, std::uintptr_t now);
 
     bool canUndo() const { return current_ > 0; }
     bool canRedo() const { return current_ + 1 < states_.size(); }

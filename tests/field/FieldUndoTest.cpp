@@ -152,6 +152,24 @@ TEST_F(UndoTest, UndoPutsBackTheCardsAndLeavesTheOthersAlone) {
     EXPECT_EQ(cards, 3);
 }
 
+// A card an undo made again is the one the steps further back use: turned over, it stays so.
+TEST_F(UndoTest, ACardMadeAgainIsTheOneFurtherStepsUse) {
+    openWithCards();
+    cardOn(2)->setValue("7");
+    field->saveField(); // a step that keeps LED off
+    tapButton(rowButton("res/r_btn_delete.png", 1));
+    pass(0.3f);
+    ASSERT_TRUE(field->undo());
+    CardSprite* remade = cardOn(1);
+    ASSERT_EQ(remade->index, kLed0);
+    remade->flip();
+    pass(0.5f);
+    ASSERT_TRUE(field->undo()); // the wait back to 5
+    EXPECT_EQ(cardOn(2)->value, "5");
+    EXPECT_EQ(cardOn(1), remade);
+    EXPECT_TRUE(remade->showingBack);
+}
+
 TEST_F(UndoTest, TheButtonsLookDisabledWhenThereIsNothingToUndoOrRedo) {
     DeviceManager::getInstance()->target = static_cast<int>(Target::jam);
     open();
