@@ -2,6 +2,7 @@
 
 #include "engine/FileUtilsPlatform.h"
 #include "engine/Platform.h"
+#include "engine/PlistShape.h"
 #include "engine/PlistXml.h"
 #include "engine/Utf8Path.h"
 
@@ -19,8 +20,8 @@ namespace {
 
 // Larger files are not ours; refusing them keeps a stray file from exhausting memory.
 constexpr std::uintmax_t maxReadSize = 256u * 1024u * 1024u;
-// Deeper nesting than this is not a file we wrote; stop before the stack runs out.
-constexpr int maxDepth = 64;
+// Deeper nesting than this is not a file we wrote; such a file never reaches the parser.
+constexpr int maxDepth = PlistLimits{}.maxDepth;
 
 std::string withSlash(std::string path) {
     if (!path.empty() && path.back() != '/') path += '/';
@@ -86,6 +87,9 @@ Value fromPlist(plist_t node, int depth) {
 
 Value readPlist(const std::vector<std::uint8_t>& data) {
     if (data.empty() || data.size() > UINT32_MAX) return Value();
+    // libplist recurses once per level and builds shared items once per use: a deep or
+    // self-multiplying document is damaged before it can take the stack or the memory.
+    if (!plistFitsLimits(data.data(), data.size())) return Value();
     plist_t root = nullptr;
     plist_from_memory(reinterpret_cast<const char*>(data.data()), static_cast<uint32_t>(data.size()), &root);
     if (!root) return Value();

@@ -46,26 +46,24 @@ TEST(FuzzRegression, AStringHoldingANulByteReadsUpToIt) {
     EXPECT_EQ(map.at("title").asString(), "2019/12/1");
 }
 
-// Nesting past the reader's limit reads as null items; writing such a value twice must give the
-// same bytes, so a container of nothing but nulls is written as the empty one it reads back as.
+// Dates and data read as null items; writing such a value twice must give the same bytes, so a
+// container of nothing but nulls is written as the empty one it reads back as.
 TEST(FuzzRegression, ContainersOfNullsWriteAsEmptyOnes) {
     const testing_support::TempDir temp;
-    std::string nested = "<string>deep</string>";
-    for (int i = 0; i < 80; ++i)
-        nested = "<array>" + nested + "</array>";
-    std::ofstream(temp.str() + "deep.plist")
+    std::ofstream(temp.str() + "nulls.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
-        << nested << "\n</plist>\n";
+        << "<array><array><date>2020-01-01T00:00:00Z</date><data>AA==</data></array></array>"
+        << "\n</plist>\n";
     FileUtils* files = FileUtils::getInstance();
-    const engine::ValueVector deep = files->getValueVectorFromFile(temp.str() + "deep.plist");
-    ASSERT_FALSE(deep.empty());
+    const engine::ValueVector read = files->getValueVectorFromFile(temp.str() + "nulls.plist");
+    ASSERT_FALSE(read.empty());
 
     struct Case {
         const char* name;
         engine::ValueVector value;
     };
     const std::vector<Case> cases = {
-        {"nested past the limit", deep},
+        {"dates and data", read},
         {"array of nulls", {Value(engine::ValueVector{Value(), Value()})}},
         {"dictionary of nulls", {Value(engine::ValueMap{{"a", Value()}})}},
     };

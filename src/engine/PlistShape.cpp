@@ -1,0 +1,195 @@
+#include "engine/PlistShape.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+// --- XML -----------------------------------------------------------------------------------------
+// Elements are counted as any XML reader sees them. Comments, CDATA sections and processing
+// instructions are skipped to their first end; a declaration (the DOCTYPE) may hold neither a tag
+// nor an internal subset, so that no reader can see tags where this scan sees none.
+
+bool xmlFits(std::string_view text, const PlistLimits& limits) {
+    // The <plist> element and a leaf inside the deepest container add two levels to the values'.
+    const long long maxElements = static_cast<long long>(limits.maxDepth) + 2;
+    long long depth = 0;
+    std::size_t values = 0;
+    std::size_t at = 0;
+    const auto skipTo = [&](std::size_t from, std::string_view end) {
+        const std::size_t found = text.find(end, from);
+        if (found == std::string_view::npos) return false;
+        at = found + end.size();
+        return true;
+    };
+    while ((at = text.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = text.substr(at);
+        if (rest.starts_with("<!--")) {
+            if (!skipTo(at + 4, "-->")) return false;
+            continue;
+        }
+        if (rest.starts_with("<![CDATA[")) {
+            if (!skipTo(at + 9, "]]>")) return false;
+            continue;
+        }
+        if (rest.starts_with("<?")) {
+            if (!skipTo(at + 2, "?>")) return false;
+            continue;
+        }
+        const std::size_t end = text.find('>', at + 1);
+        if (end == std::string_view::npos) return false;
+        const std::string_view tag = text.substr(at + 1, end - at - 1);
+        at = end + 1;
+        if (tag.find('<') != std::string_view::npos) return false;
+        if (tag.starts_with("!")) {
+            if (tag.find('[') != std::string_view::npos) return false;
+            continue;
+        }
+        if (tag.starts_with("/")) {
+            if (--depth < 0) return false;
+            continue;
+        }
+        if (++values > limits.maxValues) return false;
+        if (!tag.ends_with("/") && ++depth > maxElements) return false;
+    }
+    return depth == 0;
+}
+
+// --- Binary --------------------------------------------------------------------------------------
+// The trailer gives the offset table; each array, set or dictionary names its items by their index
+// in that table. Heights and value counts are worked out once per object, children first, with an
+// explicit stack: a chain of any length costs no recursion, a cycle is found, and a small file
+// whose objects share items many times over is measured as the tree the parser would build.
+
+std::uint64_t bigEndian(const std::uint8_t* p, std::size_t bytes) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+class BinaryPlist {
+  public:
+    BinaryPlist(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    bool fits(const PlistLimits& limits) {
+        if (!readTrailer() || objects_ > limits.maxValues) return false;
+        enum : std::uint8_t { unseen, open, done };
+        std::vector<std::uint8_t> state(objects_, unseen);
+        std::vector<int> height(objects_, 0);
+        std::vector<std::size_t> count(objects_, 0);
+
+        struct Frame {
+            std::uint64_t object;
+            std::uint64_t next = 0; // the next item to visit
+            Items items;
+        };
+        std::vector<Frame> path;
+        const auto enter = [&](std::uint64_t object) {
+            Frame frame{object, 0, {}};
+            if (!itemsOf(object, frame.items)) return false;
+            if (static_cast<long long>(path.size()) > limits.maxDepth) return false;
+            state[object] = open;
+            path.push_back(frame);
+            return true;
+        };
+        if (!enter(root_)) return false;
+        while (!path.empty()) {
+            Frame& frame = path.back();
+            if (frame.next < frame.items.count) {
+                const std::uint64_t item = bigEndian(frame.items.refs + frame.next * refSize_, refSize_);
+                ++frame.next;
+                if (item >= objects_ || state[item] == open) return false; // outside, or a cycle
+                if (state[item] == unseen && !enter(item)) return false;
+                continue;
+            }
+            // Every item is done: this object's height and size follow from theirs.
+            int h = 0;
+            std::size_t n = 1;
+            for (std::uint64_t i = 0; i < frame.items.count; ++i) {
+                const std::uint64_t item = bigEndian(frame.items.refs + i * refSize_, refSize_);
+                h = std::max(h, height[item] + 1);
+                n += count[item];
+                if (n > limits.maxValues) return false;
+            }
+            if (static_cast<long long>(path.size() - 1) + h > limits.maxDepth) return false;
+            height[frame.object] = h;
+            count[frame.object] = n;
+            state[frame.object] = done;
+            path.pop_back();
+        }
+        return true;
+    }
+
+  private:
+    struct Items {
+        const std::uint8_t* refs = nullptr;
+        std::uint64_t count = 0;
+    };
+
+    bool readTrailer() {
+        if (size_ < 8 + 32) return false;
+        const std::uint8_t* trailer = data_ + size_ - 32;
+        offsetSize_ = trailer[6];
+        refSize_ = trailer[7];
+        objects_ = bigEndian(trailer + 8, 8);
+        root_ = bigEndian(trailer + 16, 8);
+        tableAt_ = bigEndian(trailer + 24, 8);
+        const std::uint64_t end = size_ - 32;
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return false;
+        if (objects_ == 0 || root_ >= objects_ || tableAt_ < 8 || tableAt_ > end) return false;
+        // Every object needs a table entry and at least one byte of its own.
+        if (objects_ > (end - tableAt_) / offsetSize_ || objects_ > tableAt_) return false;
+        return true;
+    }
+
+    // The items of an array, set or dictionary (keys, then values); none for other objects.
+    bool itemsOf(std::uint64_t object, Items& items) const {
+        const std::uint64_t offset = bigEndian(data_ + tableAt_ + object * offsetSize_, offsetSize_);
+        if (offset < 8 || offset >= tableAt_) return false;
+        const std::uint8_t marker = data_[offset];
+        const int kind = marker >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) return true;
+        std::uint64_t at = offset + 1;
+        std::uint64_t count = marker & 0x0F;
+        if (count == 0x0F) {
+            // The count follows as an integer object of 1, 2, 4 or 8 bytes.
+            if (at >= tableAt_ || (data_[at] >> 4) != 0x1) return false;
+            const std::uint64_t bytes = std::uint64_t{1} << (data_[at] & 0x0F);
+            if (bytes > 8 || at + 1 + bytes > tableAt_) return false;
+            count = bigEndian(data_ + at + 1, static_cast<std::size_t>(bytes));
+            at += 1 + bytes;
+        }
+        if (kind == 0xD) {
+            if (count > UINT64_MAX / 2) return false;
+            count *= 2;
+        }
+        if (count > (tableAt_ - at) / refSize_) return false;
+        items.refs = data_ + at;
+        items.count = count;
+        return true;
+    }
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t offsetSize_ = 0;
+    std::size_t refSize_ = 0;
+    std::uint64_t objects_ = 0;
+    std::uint64_t root_ = 0;
+    std::uint64_t tableAt_ = 0;
+};
+
+} // namespace
+
+bool plistFitsLimits(const std::uint8_t* data, std::size_t size, const PlistLimits& limits) {
+    if (data == nullptr || size == 0) return false;
+    // The same test the parser makes: only this header makes a binary list.
+    if (size >= 8 && std::memcmp(data, "bplist00", 8) == 0) return BinaryPlist(data, size).fits(limits);
+    return xmlFits(std::string_view(reinterpret_cast<const char*>(data), size), limits);
+}
+
+} // namespace engine

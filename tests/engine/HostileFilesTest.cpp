@@ -1,0 +1,139 @@
+// Property lists made to hurt the reader: nested past any use, multiplying through shared items,
+// or carrying bytes that are not UTF-8. They must read as damaged (empty) or as sound text.
+#include "engine/FileUtils.h"
+#include "engine/PlistShape.h"
+#include "support/Fixtures.h"
+#include "support/TempDir.h"
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+using engine::FileUtils;
+using engine::Value;
+using engine::ValueMap;
+using engine::ValueVector;
+
+namespace {
+
+const std::string kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
+
+// An array holding an array ... `levels` arrays under the root array, the last holding a string.
+std::string nestedXml(int levels) {
+    std::string out = kXmlHead;
+    out.reserve(out.size() + static_cast<std::size_t>(levels + 1) * 15 + 40);
+    for (int i = 0; i <= levels; ++i)
+        out += "<array>";
+    out += "<string>deep</string>";
+    for (int i = 0; i <= levels; ++i)
+        out += "</array>";
+    return out + "</plist>\n";
+}
+
+void putBigEndian(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The same chain as a binary list: object i is an array holding object i + 1.
+std::string nestedBinary(int levels) {
+    std::string out = "bplist00";
+    std::vector<std::uint64_t> offsets;
+    for (int i = 0; i <= levels; ++i) {
+        offsets.push_back(out.size());
+        out += static_cast<char>(0xA1);
+        putBigEndian(out, static_cast<std::uint64_t>(i + 1), 4);
+    }
+    offsets.push_back(out.size());
+    out += "\x54"
+           "deep";
+    const std::uint64_t table = out.size();
+    for (const std::uint64_t offset : offsets)
+        putBigEndian(out, offset, 4);
+    out += std::string(6, '\0') + "\x04\x04";
+    putBigEndian(out, offsets.size(), 8);
+    putBigEndian(out, 0, 8);
+    putBigEndian(out, table, 8);
+    return out;
+}
+
+class HostileFilesTest : public ::testing::Test {
+  protected:
+    std::string put(const std::string& bytes) {
+        const std::string path = temp.str() + "file.plist";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        return path;
+    }
+
+    testing_support::TempDir temp;
+    FileUtils* files = FileUtils::getInstance();
+};
+
+} // namespace
+
+// Nesting past 64 levels took the parser's stack (a crash at every start); shared items multiplied
+// into billions of values. Each reads as damaged, at once.
+TEST_F(HostileFilesTest, NestingAndMultiplyingDocumentsReadAsDamaged) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"65 levels, XML", [] { return testing_support::fixtureBytes("damaged/list-nested-65.plist"); }},
+        {"65 levels, binary", [] { return testing_support::fixtureBytes("damaged/list-nested-65.bplist"); }},
+        {"65 levels, program",
+         [] { return testing_support::fixtureBytes("damaged/program-nested-65.plist"); }},
+        {"200,000 levels, XML", [] { return nestedXml(200'000); }},
+        {"100,000 levels, binary", [] { return nestedBinary(100'000); }},
+        {"items shared 2^40 times",
+         [] { return testing_support::fixtureBytes("damaged/list-shared-references.bplist"); }},
+        {"an array holding itself",
+         [] { return testing_support::fixtureBytes("damaged/list-reference-cycle.bplist"); }},
+        {"a tag hidden in an internal subset",
+         [] {
+             return "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e "
+                    "\"<array>\">]><plist><array/></plist>";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = c.bytes();
+        ASSERT_FALSE(bytes.empty());
+        const std::string path = put(bytes);
+        EXPECT_TRUE(files->getValueMapFromFile(path).empty());
+        EXPECT_TRUE(files->getValueVectorFromFile(path).empty());
+    }
+}
+
+// Up to the limit, nothing is lost: the string at the bottom reads back.
+TEST_F(HostileFilesTest, NestingUpToTheLimitReadsWhole) {
+    for (const std::string& bytes : {nestedXml(63), nestedBinary(63)}) {
+        ValueVector level = files->getValueVectorFromFile(put(bytes));
+        for (int depth = 0; depth < 63; ++depth) {
+            ASSERT_EQ(level.size(), 1u) << "at depth " << depth;
+            const ValueVector inner = level[0].asValueVector();
+            level = inner;
+        }
+        ASSERT_EQ(level.size(), 1u);
+        EXPECT_EQ(level[0].asString(), "deep");
+    }
+}
+
+// Comments, CDATA and the document type hide no tags from the count, and cost nothing.
+TEST(PlistShape, CountsOnlyTheTagsAReaderSees) {
+    const auto fits = [](const std::string& text, int maxDepth) {
+        return engine::plistFitsLimits(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                                       {maxDepth, 1000});
+    };
+    const std::string doc = "<?xml version=\"1.0\"?><!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                            "\"x\"><plist><array><!-- </array></array> --><array><string><![CDATA[</array>]]>"
+                            "</string></array></array></plist>";
+    EXPECT_TRUE(fits(doc, 2));
+    EXPECT_FALSE(fits(doc, 1));
+    EXPECT_FALSE(fits("<plist><array>", 10));          // never closed
+    EXPECT_FALSE(fits("<plist></array></plist>", 10)); // closed before opened
+    EXPECT_FALSE(fits("<plist><!-- <array/>", 10));    // comment never ends
+    EXPECT_TRUE(fits("<plist><array/><dict/></plist>", 0));
+}
