@@ -4,12 +4,13 @@
 #include "engine/Platform.h"
 #include "engine/PlistShape.h"
 #include "engine/PlistXml.h"
+#include "engine/Utf8.h"
 #include "engine/Utf8Path.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <plist/plist.h>
 
 namespace fs = std::filesystem;
@@ -51,7 +52,10 @@ Value fromPlist(plist_t node, int depth) {
         // The buffer ends at that byte whatever the length says, so the text ends there too.
         uint64_t length = 0;
         const char* s = plist_get_string_ptr(node, &length);
-        return Value(s ? std::string(s, ::strnlen(s, static_cast<size_t>(length))) : std::string());
+        // Bytes that are not UTF-8 become U+FFFD here, so that nothing read is written back raw
+        // into a document that says UTF-8.
+        return Value(s ? validUtf8(std::string_view(s, ::strnlen(s, static_cast<size_t>(length))))
+                       : std::string());
     }
     case PLIST_ARRAY: {
         ValueVector out;
@@ -140,10 +144,17 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     return {};
 }
 
+bool FileUtils::isOwnFile(const std::string& fullPath) const {
+    const std::string own = getWritablePath();
+    return !own.empty() && fullPath.starts_with(own);
+}
+
 bool FileUtils::isFileExist(const std::string& path) const {
     const std::string full = fullPathForFilename(path);
     std::error_code ec;
-    return !full.empty() && fs::is_regular_file(utf8Path(full), ec);
+    if (full.empty()) return false;
+    const fs::path file = utf8Path(full);
+    return fs::is_regular_file(isOwnFile(full) ? fs::symlink_status(file, ec) : fs::status(file, ec));
 }
 
 bool FileUtils::isDirectoryExist(const std::string& path) const {
@@ -172,17 +183,13 @@ bool FileUtils::renameFile(const std::string& oldPath, const std::string& newPat
 }
 
 std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& path) const {
+    return getDataFromFile(path, maxReadSize);
+}
+
+std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& path, std::uintmax_t maxSize) const {
     const std::string full = fullPathForFilename(path);
-    std::error_code ec;
-    if (full.empty() || !fs::is_regular_file(utf8Path(full), ec)) return {};
-    const std::uintmax_t size = fs::file_size(utf8Path(full), ec);
-    if (ec || size > maxReadSize) return {};
-    std::ifstream in(utf8Path(full), std::ios::binary);
-    if (!in) return {};
-    std::vector<std::uint8_t> data(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    data.resize(static_cast<size_t>(in.gcount()));
-    return data;
+    if (full.empty()) return {};
+    return readRegularFile(full, std::min(maxSize, maxReadSize), !isOwnFile(full));
 }
 
 std::string FileUtils::getStringFromFile(const std::string& path) const {

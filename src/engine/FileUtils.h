@@ -27,6 +27,9 @@ public:
     // An absolute path as it is; a relative one through the search paths; empty when not found.
     std::string fullPathForFilename(const std::string& filename) const;
 
+    // Files in the writable folder are the application's own: a symbolic link there is never
+    // followed, so it neither exists as a file nor reads as one (a saved program or thumbnail
+    // linked to another file reads as missing).
     bool isFileExist(const std::string& path) const;
     bool isDirectoryExist(const std::string& path) const;
     // Creates the folder and any missing parents.
@@ -36,6 +39,8 @@ public:
 
     std::string getStringFromFile(const std::string& path) const;
     std::vector<std::uint8_t> getDataFromFile(const std::string& path) const;
+    // Empty when the file is larger than `maxSize` bytes.
+    std::vector<std::uint8_t> getDataFromFile(const std::string& path, std::uintmax_t maxSize) const;
     // XML or binary property lists; anything else, or a root of another type, reads as empty.
     ValueMap getValueMapFromFile(const std::string& path) const;
     ValueVector getValueVectorFromFile(const std::string& path) const;
@@ -48,6 +53,9 @@ public:
 
 private:
     FileUtils();
+
+    // True for a path in the writable folder, where links are not followed.
+    bool isOwnFile(const std::string& fullPath) const;
 
     std::string writablePath_;
     std::vector<std::string> searchPaths_;

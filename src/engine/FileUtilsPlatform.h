@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // What FileUtils asks of the operating system: FileUtilsPosix.cpp or FileUtilsWindows.cpp.
 // Paths are UTF-8.
@@ -16,5 +18,10 @@ bool writeAtomically(const char* data, std::size_t size, const std::string& full
 
 // Moves a file over another, replacing it in one step.
 bool replaceFile(const std::string& from, const std::string& to);
+
+// The whole of a plain file of at most `maxSize` bytes; empty for anything else. A pipe or device
+// in the file's place never makes the reader wait. Without `followLinks`, a symbolic link (or
+// other reparse point) at the path itself is not followed: it reads as empty.
+std::vector<std::uint8_t> readRegularFile(const std::string& path, std::uintmax_t maxSize, bool followLinks);
 
 } // namespace engine

@@ -93,4 +93,28 @@ bool replaceFile(const std::string& from, const std::string& to) {
     return moveOver(utf8Path(from).wstring(), utf8Path(to).wstring());
 }
 
+std::vector<std::uint8_t> readRegularFile(const std::string& path, std::uintmax_t maxSize, bool followLinks) {
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    FileHandle file(CreateFileW(utf8Path(path).wstring().c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                flags, nullptr));
+    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.get(), &info)) return {};
+    // Opened without following, a link is the link itself.
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return {};
+    const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > maxSize) return {};
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - got, 1u << 30));
+        DWORD read = 0;
+        if (!ReadFile(file.get(), data.data() + got, chunk, &read, nullptr) || read == 0) break;
+        got += read;
+    }
+    data.resize(got);
+    return data;
+}
+
 } // namespace engine

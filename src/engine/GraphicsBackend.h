@@ -32,7 +32,8 @@ struct TextDefinition {
 class GraphicsBackend {
   public:
     virtual ~GraphicsBackend() = default;
-    // Decodes an image file (PNG, JPEG) at `fullPath`; null when missing or unreadable.
+    // Decodes an image file (PNG, JPEG) at `fullPath`; null when missing or unreadable, or larger
+    // than an Image may be (on disk or in pixels, by its header, before anything is decoded).
     virtual RefPtr<Texture2D> loadImage(const std::string& fullPath) = 0;
     // A transparent texture that a Renderer can draw into (isRenderTarget() true).
     virtual RefPtr<Texture2D> createRenderTarget(int pixelsWide, int pixelsHigh) = 0;

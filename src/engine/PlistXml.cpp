@@ -1,5 +1,7 @@
 #include "engine/PlistXml.h"
 
+#include "engine/Utf8.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -11,8 +13,9 @@ bool cannotCarry(char c) {
     return (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f;
 }
 
+// The document says UTF-8, so it holds nothing else: another reader would refuse it whole.
 void appendEscaped(std::string& out, const std::string& text) {
-    for (const char c : text) {
+    for (const char c : validUtf8(text)) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -112,7 +115,7 @@ void appendValue(std::string& out, const Value& value, int depth) {
 std::string withXmlCharacters(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (const char c : validUtf8(text)) {
         if (cannotCarry(c))
             out += "\xEF\xBF\xBD";
         else

@@ -2,10 +2,12 @@
 // or carrying bytes that are not UTF-8. They must read as damaged (empty) or as sound text.
 #include "engine/FileUtils.h"
 #include "engine/PlistShape.h"
+#include "engine/Utf8.h"
 #include "support/Fixtures.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -136,4 +138,77 @@ TEST(PlistShape, CountsOnlyTheTagsAReaderSees) {
     EXPECT_FALSE(fits("<plist></array></plist>", 10)); // closed before opened
     EXPECT_FALSE(fits("<plist><!-- <array/>", 10));    // comment never ends
     EXPECT_TRUE(fits("<plist><array/><dict/></plist>", 0));
+}
+
+// A list or program in the writable folder that links elsewhere was read through (a linked list
+// replaced the real one). Nothing there is read through a link; elsewhere links are followed.
+TEST_F(HostileFilesTest, NothingInTheWritableFolderIsReadThroughALink) {
+    const testing_support::TempDir own;
+    files->setWritablePath(own.str());
+    const std::string target = put(testing_support::fixtureBytes("damaged/list-last-identifier.plist"));
+    ASSERT_FALSE(files->getValueMapFromFile(target).empty());
+    std::filesystem::create_directory(own.path() / "savedatas");
+    const std::filesystem::path link = own.path() / "savedatas/list.plist";
+    std::filesystem::create_symlink(target, link);
+    const std::filesystem::path linkElsewhere = temp.path() / "link.plist";
+    std::filesystem::create_symlink(target, linkElsewhere);
+
+    EXPECT_FALSE(files->isFileExist(link.string()));
+    EXPECT_TRUE(files->getValueMapFromFile(link.string()).empty());
+    EXPECT_TRUE(files->getDataFromFile(link.string()).empty());
+    EXPECT_TRUE(files->isFileExist(linkElsewhere.string()));
+    EXPECT_FALSE(files->getValueMapFromFile(linkElsewhere.string()).empty());
+    files->setWritablePath("");
+}
+
+TEST(Utf8, IllFormedPartsBecomeOneReplacementEach) {
+    struct Case {
+        const char* name;
+        std::string in, out;
+    };
+    const std::string r = "\xEF\xBF\xBD";
+    const std::vector<Case> cases = {
+        {"sound text", "ロボ car é 𝄞", "ロボ car é 𝄞"},
+        {"a stray byte",
+         "a\xFF"
+         "b",
+         "a" + r + "b"},
+        {"a stray continuation",
+         "a\x80"
+         "b",
+         "a" + r + "b"},
+        {"an overlong slash", "\xC0\xAF", r + r},
+        {"an overlong three-byte form", "\xE0\x80\xAF", r + r + r},
+        {"a surrogate", "\xED\xA0\x80", r + r + r},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+        {"a character cut at the end", "ok\xE3\x81", "ok" + r},
+        {"a character cut by another",
+         "\xE3\x81"
+         "a",
+         r + "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(engine::validUtf8(c.in), c.out);
+    }
+    EXPECT_EQ(engine::utf8Prefix("あいう", 2), "あい");
+    EXPECT_EQ(engine::utf8Prefix("ab", 5), "ab");
+}
+
+// A title holding bytes that are not UTF-8 was written back raw into a document that says UTF-8,
+// which other readers refuse. Such bytes read as U+FFFD, and nothing written holds them.
+TEST_F(HostileFilesTest, TextThatIsNotUtf8ReadsAndWritesAsReplacementCharacters) {
+    const ValueMap list = files->getValueMapFromFile(
+        testing_support::fixture("damaged/list-invalid-utf8-title.plist").string());
+    ASSERT_EQ(list.count("datas"), 1u);
+    const std::string title = list.at("datas").asValueVector().at(0).asValueMap().at("title").asString();
+    const std::string r = "\xEF\xBF\xBD";
+    EXPECT_EQ(title, "robo" + r + " car" + r + r + " " + r + r + r + " " + r + r + r + r + " " + r);
+
+    // Written from memory, where any bytes can be: the file still holds UTF-8 only.
+    const std::string path = temp.str() + "written.plist";
+    ASSERT_TRUE(files->writeValueMapToFile(ValueMap{{"bad\xC0key", Value("bad\xFFvalue")}}, path));
+    const std::string written = files->getStringFromFile(path);
+    EXPECT_EQ(engine::validUtf8(written), written);
+    EXPECT_EQ(files->getValueMapFromFile(path).at("bad" + r + "key").asString(), "bad" + r + "value");
 }

@@ -1,6 +1,7 @@
 #include "engine/sdl/SdlGraphicsBackend.h"
 
 #include "engine/FileUtils.h"
+#include "engine/Image.h"
 #include "engine/sdl/FontResolver.h"
 #include "engine/sdl/SdlRenderer.h"
 #include "engine/sdl/SdlTexture.h"
@@ -143,9 +144,19 @@ RefPtr<Texture2D> SdlGraphicsBackend::textureFromSurface(SDL_Surface* surface) {
 }
 
 RefPtr<Texture2D> SdlGraphicsBackend::loadImage(const std::string& fullPath) {
+    // Read through the engine's files, which follow no link in the writable folder, and only up to
+    // a size no picture of ours comes near.
+    const std::vector<std::uint8_t> bytes =
+        FileUtils::getInstance()->getDataFromFile(fullPath, Image::kMaxFileSize);
+    // The header's size before any decoding: a few bytes can claim gigabytes of pixels.
+    int width = 0;
+    int height = 0;
+    if (!Image::readPixelSize(bytes.data(), bytes.size(), width, height) || width > Image::kMaxPixelSide ||
+        height > Image::kMaxPixelSide)
+        return nullptr;
     // PNG and JPEG only: thumbnails come from a folder anyone can write, and the other decoders of
     // SDL_image (SVG, XCF, TGA, ...) are never needed, so a file is never handed to them.
-    SDL_RWops* file = SDL_RWFromFile(fullPath.c_str(), "rb");
+    SDL_RWops* file = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!file) return nullptr;
     SurfacePtr loaded(IMG_isPNG(file)   ? IMG_LoadPNG_RW(file)
                       : IMG_isJPG(file) ? IMG_LoadJPG_RW(file)
