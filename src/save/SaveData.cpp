@@ -1,5 +1,7 @@
 #include "save/SaveData.h"
 
+#include "engine/Utf8.h"
+
 SaveData* SaveData::create() {
     return engine::createRef<SaveData>();
 }
@@ -13,4 +15,8 @@ bool SaveData::init() {
     imagepath.clear();
     modify.clear();
     return true;
+}
+
+std::string SaveData::shownTitle() const {
+    return std::string(engine::utf8Prefix(title, kShownTitleLength));
 }

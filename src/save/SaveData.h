@@ -2,6 +2,7 @@
 
 #include "engine/Ref.h"
 
+#include <cstddef>
 #include <string>
 
 // One saved program as the list knows it. The files are named after the identifier when the
@@ -13,6 +14,11 @@ class SaveData : public engine::Ref {
     SaveData() = default;
     ~SaveData() override;
     virtual bool init();
+
+    // Titles are shown, and retyped, up to this many characters; a list may hold longer ones.
+    static constexpr std::size_t kShownTitleLength = 200;
+    // The title cut to kShownTitleLength characters, never inside one.
+    std::string shownTitle() const;
 
     int identifier = 0;
     std::string title;

@@ -84,6 +84,31 @@ const Value& find(const ValueMap& map, const std::string& key) {
     return it == map.end() ? Value::Null : it->second;
 }
 
+// "list.plist", "N.plist" and "imgN.png": the only names the manager writes.
+bool isOwnName(const std::string& name) {
+    const auto numbered = [&](const std::string& prefix, const std::string& suffix) {
+        return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) &&
+               name.ends_with(suffix) &&
+               parseIdentifier(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
+    };
+    return name == "list.plist" || numbered("", ".plist") || numbered("img", ".png");
+}
+
+// What an atomic write leaves when it is cut short: one of our names, then ".tmp-XXXXXX" (the
+// property-list writer) or ".tmpN-T" (the PNG writer).
+bool isLeftover(const std::string& name) {
+    const std::size_t mark = name.rfind(".tmp");
+    if (mark == std::string::npos || !isOwnName(name.substr(0, mark))) return false;
+    const std::string suffix = name.substr(mark + 4);
+    const auto alphanumeric = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    return suffix.size() >= 2 && suffix.size() <= 40 &&
+           (suffix[0] == '-' || (suffix[0] >= '0' && suffix[0] <= '9')) &&
+           std::any_of(suffix.begin(), suffix.end(), alphanumeric) &&
+           std::all_of(suffix.begin(), suffix.end(), [&](char c) { return alphanumeric(c) || c == '-'; });
+}
+
 // A recovered program is stamped with the time its file was last written.
 std::string fileTimestamp(const std::filesystem::path& file) {
     std::error_code ec;
@@ -155,8 +180,12 @@ bool SaveDataManager::init() {
     lastId = 0;
     lastIssuedId = 0;
     listFrozen = false;
+    removeLeftovers(std::filesystem::file_time_type::clock::now());
 
-    if (files->isFileExist(listFile)) {
+    // Anything in the list's place, a link or a folder too, is read, and kept aside when it is
+    // not a list: never replaced unseen.
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(utf8Path(listFile), ec))) {
         if (readList(files->getValueMapFromFile(listFile))) {
             // A list in good order may still miss a program: its first save wrote the file, then
             // the list could not be written (a full disk, a crash between the two). Taken in, or
@@ -245,7 +274,8 @@ bool SaveDataManager::recoverProgramFiles() {
     if (ec) return false;
     bool found = false;
     for (const fs::directory_entry& entry : it) {
-        if (!entry.is_regular_file(ec)) continue;
+        // A link is no program of ours, whatever it points to.
+        if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
         const std::string name = utf8String(entry.path().filename());
         const std::string suffix = ".plist";
         if (name.size() <= suffix.size() ||
@@ -264,6 +294,22 @@ bool SaveDataManager::recoverProgramFiles() {
         found = true;
     }
     return found;
+}
+
+void SaveDataManager::removeLeftovers(std::filesystem::file_time_type start) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator it(utf8Path(root() + directoryName), ec);
+    if (ec) return;
+    for (const fs::directory_entry& entry : it) {
+        // Only plain files from before this start: a write that another copy of the application
+        // has under way is newer.
+        if (entry.is_symlink(ec) || !entry.is_regular_file(ec) ||
+            !isLeftover(utf8String(entry.path().filename())))
+            continue;
+        const auto written = entry.last_write_time(ec);
+        if (!ec && written < start) fs::remove(entry.path(), ec);
+    }
 }
 
 // Newest first, as the list runs: before the first record with a smaller identifier.
@@ -293,14 +339,21 @@ int SaveDataManager::nextIdentifier() {
         std::error_code ec;
         return std::filesystem::exists(std::filesystem::symlink_status(utf8Path(path), ec));
     };
+    const auto isFree = [&](int id) {
+        return !isIdentifierInUse(id) && !taken(base + makeProgramPath(id)) &&
+               !taken(base + makeImagePath(id));
+    };
     for (long long candidate = std::max(lastId, lastIssuedId) + 1LL; candidate <= maxIdentifier;
          ++candidate) {
         const int id = static_cast<int>(candidate);
-        if (isIdentifierInUse(id) || taken(base + makeProgramPath(id)) || taken(base + makeImagePath(id)))
-            continue;
+        if (!isFree(id)) continue;
         lastIssuedId = id;
         return id;
     }
+    // Past the last identifier there is (a list that says so, or a billion programs): the smallest
+    // one that no record and no file holds, so that new programs can always be saved.
+    for (int id = 1; id <= maxIdentifier; ++id)
+        if (isFree(id)) return id;
     return 0;
 }
 
@@ -313,7 +366,8 @@ SaveData* SaveDataManager::getDataAt(int position) const {
     return dataList[static_cast<size_t>(position)].get();
 }
 
-bool SaveDataManager::saveProgram(SaveData* data, const ValueVector& cards) {
+bool SaveDataManager::saveProgram(SaveData* data, const ValueVector& cards, bool* written) {
+    if (written) *written = false;
     if (!data) return false;
     const std::string timestamp = makeTimestamp(clock());
     const bool known = contains(data);
@@ -343,12 +397,14 @@ bool SaveDataManager::saveProgram(SaveData* data, const ValueVector& cards) {
             uncommitted.insert(data);
             lastId = previousLastId;
             data->modify = previousModify;
+            return known;
         }
     } else if (!FileUtils::getInstance()->isFileExist(root() + listName)) {
         // The list went with its folder while the program was open: written again, so that the
         // next start still knows this program, and the others, by their titles.
         writeList();
     }
+    if (written) *written = true;
     return known;
 }
 

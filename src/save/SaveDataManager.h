@@ -5,6 +5,7 @@
 #include "save/SaveData.h"
 
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -19,7 +20,7 @@ class RenderTexture;
 //
 // Children's work lives here, so the manager never trusts what it reads: a damaged list is kept
 // aside and rebuilt from the program files, paths other than its own are refused, and an
-// identifier is never handed out twice nor onto files that already exist.
+// identifier is never handed out twice nor onto files that already exist, and never runs out.
 class SaveDataManager : public engine::Ref {
   public:
     // The local time that stamps a new record; tests replace it.
@@ -41,8 +42,9 @@ class SaveDataManager : public engine::Ref {
     // Writes the cards as the record's program file, registering the record first when it is new.
     // True when the record was already in the list when the call began, false when this call
     // added it. A write that fails leaves the old file; a new record stays registered but is only
-    // committed (stamped and written to the list) by its first successful write.
-    bool saveProgram(SaveData* data, const engine::ValueVector& cards);
+    // committed (stamped and written to the list) by its first successful write. `written`, when
+    // given, tells whether the cards are now stored and the record listed.
+    bool saveProgram(SaveData* data, const engine::ValueVector& cards, bool* written = nullptr);
     // Rewrites the list file with every committed record. False when the file was not written.
     bool writeList();
     // Writes the texture as the record's thumbnail (a PNG, RGBA) while the next frame is drawn,
@@ -77,6 +79,8 @@ class SaveDataManager : public engine::Ref {
     bool moveListAside();
     // Adds a record for every program file that no record names; true when it added any.
     bool recoverProgramFiles();
+    // Deletes what interrupted writes of our own files left in the folder before `start`.
+    void removeLeftovers(std::filesystem::file_time_type start) const;
     void insertByIdentifier(engine::RefPtr<SaveData> data);
     int nextIdentifier();
     bool isIdentifierInUse(int identifier) const;

@@ -3,6 +3,7 @@
 #include "engine/FileUtils.h"
 #include "engine/PlistShape.h"
 #include "engine/Utf8.h"
+#include "support/DeepPlists.h"
 #include "support/Fixtures.h"
 #include "support/TempDir.h"
 
@@ -20,46 +21,8 @@ using engine::ValueVector;
 
 namespace {
 
-const std::string kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
-
-// An array holding an array ... `levels` arrays under the root array, the last holding a string.
-std::string nestedXml(int levels) {
-    std::string out = kXmlHead;
-    out.reserve(out.size() + static_cast<std::size_t>(levels + 1) * 15 + 40);
-    for (int i = 0; i <= levels; ++i)
-        out += "<array>";
-    out += "<string>deep</string>";
-    for (int i = 0; i <= levels; ++i)
-        out += "</array>";
-    return out + "</plist>\n";
-}
-
-void putBigEndian(std::string& out, std::uint64_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// The same chain as a binary list: object i is an array holding object i + 1.
-std::string nestedBinary(int levels) {
-    std::string out = "bplist00";
-    std::vector<std::uint64_t> offsets;
-    for (int i = 0; i <= levels; ++i) {
-        offsets.push_back(out.size());
-        out += static_cast<char>(0xA1);
-        putBigEndian(out, static_cast<std::uint64_t>(i + 1), 4);
-    }
-    offsets.push_back(out.size());
-    out += "\x54"
-           "deep";
-    const std::uint64_t table = out.size();
-    for (const std::uint64_t offset : offsets)
-        putBigEndian(out, offset, 4);
-    out += std::string(6, '\0') + "\x04\x04";
-    putBigEndian(out, offsets.size(), 8);
-    putBigEndian(out, 0, 8);
-    putBigEndian(out, table, 8);
-    return out;
-}
+using testing_support::nestedBinary;
+using testing_support::nestedXml;
 
 class HostileFilesTest : public ::testing::Test {
   protected:
