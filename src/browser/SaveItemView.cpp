@@ -64,8 +64,8 @@ bool SaveItemView::initWithData(SaveData* record) {
     thumbnailNode->setPosition(0, 234);
     addChild(thumbnailNode);
 
-    titleLabel = Label::createWithSystemFont(record ? record->title : std::string(), "", 30, Size(300, 0),
-                                             TextHAlignment::CENTER, TextVAlignment::TOP);
+    titleLabel = Label::createWithSystemFont(record ? record->shownTitle() : std::string(), "", 30,
+                                             Size(300, 0), TextHAlignment::CENTER, TextVAlignment::TOP);
     titleLabel->setAnchorPoint(Vec2(0.5f, 1.0f));
     titleLabel->setPosition(150, 214);
     addChild(titleLabel);
@@ -77,7 +77,7 @@ bool SaveItemView::initWithData(SaveData* record) {
 
 void SaveItemView::setData(SaveData* record) {
     data = record;
-    titleLabel->setString(record ? record->title : std::string());
+    titleLabel->setString(record ? record->shownTitle() : std::string());
 }
 
 void SaveItemView::onExit() {

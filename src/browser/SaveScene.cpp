@@ -361,7 +361,9 @@ void SaveScene::openRename(SaveItemSavedView* item) {
     box->setReturnType(ui::EditBox::KeyboardReturnType::DONE);
     box->setInputMode(ui::EditBox::InputMode::SINGLE_LINE);
     box->setDelegate(this);
-    box->setText(item->data->title);
+    // What is shown is what can be retyped: a title from a list may be of any length.
+    box->setMaxLength(static_cast<int>(SaveData::kShownTitleLength));
+    box->setText(item->data->shownTitle());
     overlay->addChild(box);
 
     renameOverlay = overlay;

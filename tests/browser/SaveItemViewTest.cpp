@@ -7,8 +7,11 @@
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
+#include "support/Fixtures.h"
 #include "widgets/FieldScrollView.h"
 
+#include <fstream>
+#include <functional>
 #include <optional>
 
 using namespace engine;
@@ -97,6 +100,39 @@ TEST_F(SaveItemViewTest, ThumbnailIsReadAgainAfterItChanged) {
     ASSERT_TRUE(writeThumbnail(record, SDL_Color{30, 200, 30, 255}));
     show(SaveItemSavedView::create(record));
     EXPECT_EQ(pictureColour(), (Color4B{30, 200, 30, 255}));
+}
+
+// A thumbnail linked to another file (the browser showed one linked to /etc/passwd) or far larger
+// than any thumbnail (a 68-byte PNG claiming 30000 x 30000 took 3.5 GB) shows the placeholder.
+TEST_F(SaveItemViewTest, HostileThumbnailsShowThePlaceholder) {
+    show(SaveItemAddView::create());
+    const Color4B placeholder = pictureColour();
+    const testing_support::TempDir elsewhere;
+
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> lay;
+    };
+    const std::vector<Case> cases = {
+        {"linked to a picture elsewhere",
+         [&](const std::filesystem::path& thumbnail) {
+             std::filesystem::rename(thumbnail, elsewhere.path() / "picture.png");
+             std::filesystem::create_symlink(elsewhere.path() / "picture.png", thumbnail);
+         }},
+        {"a header claiming 30000 x 30000",
+         [](const std::filesystem::path& thumbnail) {
+             std::ofstream(thumbnail, std::ios::binary | std::ios::trunc)
+                 << testing_support::fixtureBytes("damaged/thumbnail-claims-30000x30000.png");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveData* record = addProgram(c.name);
+        ASSERT_TRUE(writeThumbnail(record, SDL_Color{200, 30, 30, 255}));
+        c.lay(manager()->getImageFullPath(record));
+        show(SaveItemSavedView::create(record));
+        EXPECT_EQ(pictureColour(), placeholder);
+    }
 }
 
 // Two items showing one program share its cached thumbnail: it leaves the cache with the last.

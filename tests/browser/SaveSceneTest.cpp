@@ -7,9 +7,11 @@
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "engine/TransitionScene.h"
+#include "support/Fixtures.h"
 #include "widgets/AlertView.h"
 
 #include <algorithm>
+#include <fstream>
 
 using namespace engine;
 
@@ -508,4 +510,33 @@ TEST_F(SaveSceneTest, TheRenameBoxEditsAtTheCaretAndEscapeCancels) {
     harness.pressKey(Key::KEY_ENTER);
     harness.advance(0.2f);
     EXPECT_EQ(storedTitles(), std::vector<std::string>{"lamps"});
+}
+
+// Titles had no limit: a 50 MB one froze the browser for good. A title read from the list shows
+// cut to 200 whole characters, and the rename box holds no more than that.
+TEST_F(SaveSceneTest, LongTitlesShowAndRenameWithin200Characters) {
+    std::filesystem::create_directories(temp.path() / "savedatas");
+    std::ofstream(temp.path() / "savedatas/list.plist", std::ios::binary)
+        << testing_support::fixtureBytes("damaged/list-title-300-characters.plist");
+    std::string shown;
+    for (int i = 0; i < 100; ++i)
+        shown += "あa";
+    browser = showBrowser();
+    ASSERT_NE(cell(1), nullptr);
+    EXPECT_EQ(cell(1)->titleLabel->getString(), shown);
+    harness.step(1);
+
+    harness.tap(title(1));
+    ASSERT_NE(browser->renameOverlay, nullptr);
+    auto* box = dynamic_cast<ui::EditBox*>(browser->renameOverlay->getChildren().back());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getText(), shown);
+    harness.pressKey(EventKeyboard::KeyCode::KEY_END);
+    harness.typeText("xyz");
+    EXPECT_EQ(box->getText(), shown);
+    harness.pressKey(EventKeyboard::KeyCode::KEY_BACKSPACE);
+    harness.typeText("光る");
+    EXPECT_EQ(box->getText(), shown.substr(0, shown.size() - 1) + "光");
+    harness.tap(Vec2(900, 700));
+    EXPECT_EQ(storedTitles(), std::vector<std::string>{shown.substr(0, shown.size() - 1) + "光"});
 }

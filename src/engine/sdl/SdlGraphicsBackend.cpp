@@ -2,6 +2,8 @@
 
 #include "engine/FileUtils.h"
 #include "engine/Image.h"
+#include "engine/TextLayout.h"
+#include "engine/Utf8.h"
 #include "engine/sdl/FontResolver.h"
 #include "engine/sdl/SdlRenderer.h"
 #include "engine/sdl/SdlTexture.h"
@@ -55,67 +57,9 @@ struct SurfaceDeleter {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
-// Byte length of the first `chars` UTF-8 characters of `text`.
-std::size_t utf8Bytes(const std::string& text, int chars) {
-    std::size_t i = 0;
-    while (i < text.size() && chars > 0) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            ++i;
-        --chars;
-    }
-    return i;
-}
-
-// Breaks one paragraph into lines no wider than `wrap` pixels: at the last space that fits,
-// or between characters when there is none (Japanese has no spaces).
-void wrapParagraph(TTF_Font* font, std::string rest, int wrap, std::vector<std::string>& lines) {
-    while (!rest.empty()) {
-        int extent = 0;
-        int count = 0;
-        if (TTF_MeasureUTF8(font, rest.c_str(), wrap, &extent, &count) != 0) {
-            lines.push_back(rest);
-            return;
-        }
-        std::size_t fit = utf8Bytes(rest, count);
-        if (fit >= rest.size()) {
-            lines.push_back(rest);
-            return;
-        }
-        if (fit == 0) fit = utf8Bytes(rest, 1); // one character wider than the box: keep it
-        std::size_t cut = fit;
-        std::size_t next = fit;
-        if (rest[fit] != ' ') {
-            const std::size_t space = rest.rfind(' ', fit);
-            if (space != std::string::npos && space > 0) {
-                cut = space;
-                next = space;
-            }
-        }
-        lines.push_back(rest.substr(0, cut));
-        while (next < rest.size() && rest[next] == ' ')
-            ++next;
-        rest.erase(0, next);
-    }
-}
-
-std::vector<std::string> layoutLines(TTF_Font* font, const std::string& text, int wrap) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find('\n', start);
-        std::string paragraph = text.substr(start, end == std::string::npos ? end : end - start);
-        if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
-        if (wrap > 0 && !paragraph.empty()) {
-            wrapParagraph(font, paragraph, wrap, lines);
-        } else {
-            lines.push_back(paragraph);
-        }
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
+// No label needs a texture taller than this; lines past it are never laid out, so that no text
+// can make one of gigabytes.
+constexpr int kMaxTextHeight = 16384;
 
 } // namespace
 
@@ -266,8 +210,20 @@ RefPtr<Texture2D> SdlGraphicsBackend::renderText(const TextDefinition& definitio
     const int wrap = definition.dimensions.width > 0
                          ? static_cast<int>(std::ceil(definition.dimensions.width * scale))
                          : 0;
-    const std::vector<std::string> lines = layoutLines(f, definition.text, wrap);
-    const int lineStep = std::max(TTF_FontLineSkip(f), TTF_FontHeight(f));
+    const int lineStep = std::max(1, std::max(TTF_FontLineSkip(f), TTF_FontHeight(f)));
+    const int fixedHeight = definition.dimensions.height > 0
+                                ? static_cast<int>(std::ceil(definition.dimensions.height * scale))
+                                : 0;
+    const int room = fixedHeight > 0 ? std::min(fixedHeight, kMaxTextHeight) + lineStep : kMaxTextHeight;
+    const auto fit = [f](std::string_view text, int width) -> std::size_t {
+        const std::string piece(text);
+        int extent = 0;
+        int count = 0;
+        if (TTF_MeasureUTF8(f, piece.c_str(), width, &extent, &count) != 0) return text.size();
+        return utf8Prefix(text, static_cast<std::size_t>(std::max(0, count))).size();
+    };
+    const std::vector<std::string> lines =
+        TextLayout::lines(definition.text, wrap, fit, static_cast<std::size_t>(std::max(1, room / lineStep)));
     const int textHeight = lineStep * static_cast<int>(lines.size());
 
     std::vector<int> widths;
@@ -280,9 +236,7 @@ RefPtr<Texture2D> SdlGraphicsBackend::renderText(const TextDefinition& definitio
         widest = std::max(widest, w);
     }
     const int width = wrap > 0 ? wrap : std::max(1, widest);
-    const int height = definition.dimensions.height > 0
-                           ? static_cast<int>(std::ceil(definition.dimensions.height * scale))
-                           : std::max(1, textHeight);
+    const int height = fixedHeight > 0 ? fixedHeight : std::max(1, textHeight);
     SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32));
     if (!canvas) return nullptr;
     SDL_FillRect(canvas.get(), nullptr, 0);
