@@ -286,6 +286,7 @@ bool FieldScene::init(SaveData* data) {
     addChild(frameTop);
     addChild(frameRight);
     addChild(frameBottom);
+    buildSaveNotice();
 
     addProgramViewButton();
     for (Node* panel :

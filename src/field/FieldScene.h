@@ -157,6 +157,9 @@ class FieldScene : public engine::Layer,
     void saveField();
     void captureThumbnail(std::function<void()> done);
     void restoreField();
+    // The notice that a save failed: over the top of the field, taking no touch, shown from a
+    // failed save until one succeeds.
+    void buildSaveNotice();
 
     // ---- undo and redo ---------------------------------------------------------------------
     // The field as an undo step keeps it: the cards where they come to rest, and the target.
@@ -200,6 +203,7 @@ class FieldScene : public engine::Layer,
     CardSprite* playButton = nullptr;
     engine::Sprite* stopButton = nullptr;
     engine::Sprite* targetButton = nullptr;
+    engine::LayerColor* saveNotice = nullptr;
     engine::Vector<CardSprite*> placedCards;
     engine::Vector<engine::Sprite*> cardSetTabs;
     std::vector<std::vector<int>> cardCounts;

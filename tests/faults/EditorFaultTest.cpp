@@ -3,12 +3,16 @@
 #include "browser/SaveItemView.h"
 #include "browser/SaveScene.h"
 #include "engine/Label.h"
+#include "engine/LayerColor.h"
 #include "engine/Texture2D.h"
 #include "field/FieldFixture.h"
+#include "locale/LanguageManager.h"
+#include "support/Fixtures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -154,5 +158,79 @@ TEST_P(EditorFaults, TheNextSaveWritesTheProgramBackAndTheBrowserShowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(EditorFaults, EditorFaults, ::testing::Values(Lost::programFile, Lost::folder),
                          nameOf);
+
+class SaveNotice : public EditorFaults {
+  protected:
+    ~SaveNotice() override {
+        platform.setLocales({"en_US"});
+        LanguageManager::getInstance()->reload();
+    }
+
+    bool noticeShown() const { return field->saveNotice != nullptr && field->saveNotice->isVisible(); }
+
+    std::string noticeText() const {
+        for (Node* child : field->saveNotice->getChildren())
+            if (auto* label = dynamic_cast<Label*>(child)) return label->getString();
+        return {};
+    }
+};
+
+// A save that failed said nothing: the child's work was lost unseen. A notice shows from a failed
+// save until one succeeds, over the field's top, and the editor goes on working under it.
+TEST_F(SaveNotice, ShowsWhileSavesFailAndTakesNoTouch) {
+    open();
+    EXPECT_FALSE(noticeShown());
+    layFromPalette(kLed1, 0);
+    EXPECT_FALSE(noticeShown());
+    const std::string path = field->currentData->path;
+
+    // Something in the program file's place: every save fails.
+    fs::remove(saved(path));
+    fs::create_directory(saved(path));
+    layFromPalette(kLed0, 1);
+    ASSERT_TRUE(noticeShown());
+    EXPECT_EQ(noticeText(), "Can't save. Is the disk full?");
+    const Rect box(world(field->saveNotice), field->saveNotice->getContentSize());
+    EXPECT_GE(box.getMinX(), 275); // right of the palette
+    EXPECT_LE(box.getMaxX(), 900); // left of the return button
+    EXPECT_GE(box.getMinY(), 640);
+    EXPECT_LE(box.getMaxY(), 768);
+
+    // A card under the notice is still taken by the finger.
+    CardSprite* card = field->placedCards.at(0);
+    const Vec2 under(box.getMidX(), box.getMidY());
+    showRowAt(0, under.y);
+    const Vec2 before = world(card);
+    holdAndDrag(under, under + Vec2(0, -150), 0.2f);
+    EXPECT_LT(world(card).y, before.y - 100);
+    EXPECT_TRUE(noticeShown());
+
+    // Saving works again: the notice goes.
+    fs::remove(saved(path));
+    layFromPalette(kLed1, 2);
+    EXPECT_FALSE(noticeShown());
+    EXPECT_EQ(storedAt(path).size(), 3u);
+}
+
+TEST_F(SaveNotice, SpeaksJapaneseOnAJapaneseSystem) {
+    platform.setLocales({"ja_JP"});
+    LanguageManager::getInstance()->reload();
+    open();
+    EXPECT_EQ(noticeText(), "ほぞんできません。ディスクがいっぱいかもしれません。");
+    EXPECT_LE(world(field->saveNotice).x + field->saveNotice->getContentSize().width, 900);
+}
+
+// With the last identifier there is already taken, a new program is still saved.
+TEST_F(SaveNotice, ANewProgramPastTheLastIdentifierIsSaved) {
+    fs::create_directories(saved("savedatas"));
+    std::ofstream(saved("savedatas/list.plist"), std::ios::binary)
+        << testing_support::fixtureBytes("damaged/list-last-identifier.plist");
+    SaveDataManager::destroyInstance();
+    open();
+    layFromPalette(kLed1, 0);
+    EXPECT_FALSE(noticeShown());
+    EXPECT_EQ(field->currentData->identifier, 2);
+    EXPECT_EQ(storedAt("savedatas/2.plist").size(), 1u);
+}
 
 } // namespace
