@@ -120,7 +120,7 @@ void FieldScene::runProgram() {
     }
     showSendingOverlay();
 
-    auto ticket = lifeline.issueTransfer();
+    auto ticket = lifeline.issueTransfer([registry] { registry->cancelWrites(); });
     auto field = std::make_shared<const FieldSnapshot>(*this);
     WorkerLifeline::launch([this, ticket, registry, field] {
         const std::lock_guard link(linkInUse());
@@ -137,6 +137,7 @@ void FieldScene::runProgram() {
                 WorkerLifeline::post(ticket, [this] { finishSendingOverlay(); });
             },
             [this, &ticket] { WorkerLifeline::post(ticket, [this] { finishSendingOverlay(); }); });
+        ticket->transferOver();
     });
 }
 
@@ -149,7 +150,7 @@ void FieldScene::stopProgram() {
     }
     showLoadingOverlay();
 
-    auto ticket = lifeline.issueTransfer();
+    auto ticket = lifeline.issueTransfer([registry] { registry->cancelWrites(); });
     WorkerLifeline::launch([this, ticket, registry] {
         const std::lock_guard link(linkInUse());
         Transfer transfer(*registry, ticket->cancel, {});
@@ -159,6 +160,7 @@ void FieldScene::stopProgram() {
                 WorkerLifeline::post(ticket, [this] { removeLoadingOverlay(); });
             },
             [this, &ticket] { WorkerLifeline::post(ticket, [this] { removeLoadingOverlay(); }); });
+        ticket->transferOver();
     });
 }
 

@@ -21,8 +21,23 @@ class WorkerLifeline {
         // Polled by a transfer; set by the user's stop, a newer transfer or the scene's end.
         std::atomic<bool> cancel{false};
 
+        // Worker thread, once its transfer has returned: a later cancel has nothing to wake, and
+        // what the wake-up reaches (the board registry) need not outlive the worker.
+        void transferOver() {
+            const std::lock_guard lock(wakeMutex);
+            wake = nullptr;
+        }
+
       private:
         friend class WorkerLifeline;
+        // Main thread: set the flag, then wake the write the transfer may be waiting in.
+        void stop() {
+            cancel.store(true, std::memory_order_relaxed);
+            const std::lock_guard lock(wakeMutex);
+            if (wake) wake();
+        }
+        std::mutex wakeMutex;
+        std::function<void()> wake;
         struct Shared {
             std::mutex mutex;
             bool ended = false; // written on the main thread under the mutex
@@ -44,18 +59,21 @@ class WorkerLifeline {
         return ticket;
     }
     // Main thread. A ticket for a run or a stop; an older transfer still winding down is cancelled
-    // and what it posts from now on is dropped.
-    TicketPtr issueTransfer() {
+    // and what it posts from now on is dropped. `wake`, run on the main thread when the transfer
+    // is cancelled, wakes a write of its that waits for the board.
+    TicketPtr issueTransfer(std::function<void()> wake = {}) {
         if (transfer_) {
-            transfer_->cancel.store(true, std::memory_order_relaxed);
+            transfer_->stop();
             transfer_->stale = true;
         }
         transfer_ = issue();
+        transfer_->wake = std::move(wake); // before the worker starts
         return transfer_;
     }
-    // Main thread. Asks the current transfer to stop after the character in flight.
+    // Main thread. Asks the current transfer to stop after the character in flight, at once if it
+    // waits for the board.
     void cancelTransfer() {
-        if (transfer_) transfer_->cancel.store(true, std::memory_order_relaxed);
+        if (transfer_) transfer_->stop();
     }
     // Main thread. Nothing posted runs after this, nor is anything posted.
     void end() {

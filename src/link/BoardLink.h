@@ -8,4 +8,8 @@ class BoardLink {
     virtual bool openLink() = 0;
     // Sends one byte; false when it could not be sent.
     virtual bool writeByte(unsigned char byte) = 0;
+    // A transfer was cancelled: a write waiting for the board gives up at once, and so does every
+    // write until the next openLink. Any thread. A link that never waits needs nothing here; each
+    // platform's link wakes its writes its own way.
+    virtual void cancelWrites() {}
 };

@@ -182,6 +182,11 @@ bool KestrelCardSerialManager::writeByte(unsigned char byte) {
     return false;
 }
 
+void KestrelCardSerialManager::cancelWrites() {
+    serialLink_.cancelWrites();
+    udpLink_.cancelWrites();
+}
+
 bool KestrelCardSerialManager::closeLink(const Callback& done) {
     {
         const std::lock_guard link(linkMutex_);

@@ -44,6 +44,8 @@ class KestrelCardSerialManager : public engine::Ref, public BoardLink {
 
     bool openLink() override;
     bool writeByte(unsigned char byte) override;
+    // Takes no lock: the write it wakes holds the link.
+    void cancelWrites() override;
     bool closeLink(const Callback& done = {});
 
     PortListing getPortListing() const;

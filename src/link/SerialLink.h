@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/WakeSignal.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -16,11 +18,15 @@ class SerialLink {
     // False when the device is missing, held by another open, or refuses the settings.
     bool open(const std::string& path);
     bool isOpen() const { return handle_ >= 0; }
-    // Waits at most the write timeout for the device to take the byte.
+    // Waits at most the write timeout for the device to take the byte, and not at all once
+    // cancelled.
     bool writeByte(unsigned char byte);
+    // Wakes a waiting write, and fails the ones after it, until the next open. Any thread.
+    void cancelWrites() { cancelled_.raise(); }
     void close();
 
   private:
     std::intptr_t handle_ = -1; // a descriptor, or a Windows HANDLE; -1 when closed
+    WakeSignal cancelled_;
     std::chrono::milliseconds writeTimeout_;
 };

@@ -44,6 +44,7 @@ SerialLink::~SerialLink() {
 
 bool SerialLink::open(const std::string& path) {
     close();
+    cancelled_.clear();
     // Non-blocking so that neither the open nor a full device can stall the caller.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
@@ -72,15 +73,18 @@ bool SerialLink::writeByte(unsigned char byte) {
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false; // EIO, ENXIO, ...
 
-        // The device takes no more bytes for now: wait for room, but not forever.
+        // The device takes no more bytes for now: wait for room, but not forever, and not past a
+        // cancel.
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
-        pollfd waiter{descriptor(handle_), POLLOUT, 0};
-        const int ready = ::poll(&waiter, 1, static_cast<int>(left.count()));
+        pollfd waiters[2] = {{descriptor(handle_), POLLOUT, 0},
+                             {static_cast<int>(cancelled_.handle()), POLLIN, 0}};
+        const int ready = ::poll(waiters, 2, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return false;
-        if (waiter.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+        if (waiters[1].revents != 0) return false;
+        if (waiters[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
     }
 }
 

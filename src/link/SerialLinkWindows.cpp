@@ -57,6 +57,7 @@ SerialLink::~SerialLink() {
 
 bool SerialLink::open(const std::string& path) {
     close();
+    cancelled_.clear();
     // No sharing: a port another program holds refuses the open, and others are kept out.
     const HANDLE port = CreateFileW(devicePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -76,6 +77,8 @@ bool SerialLink::open(const std::string& path) {
 
 bool SerialLink::writeByte(unsigned char byte) {
     if (handle_ < 0) return false;
+    // The write in flight waits out its timeout; the ones after a cancel are not made.
+    if (cancelled_.isRaised()) return false;
     DWORD written = 0;
     // Waits at most the write timeout set at open; a timed-out write succeeds with nothing written.
     return WriteFile(handleOf(handle_), &byte, 1, &written, nullptr) && written == 1;

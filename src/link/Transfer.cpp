@@ -9,11 +9,22 @@
 
 namespace {
 
-// Sleeps on the steady clock; the boards need at least this much between characters.
-void pause(int delayMs) {
+// How long a cancel may wait for a pause to notice it: the longest pauses last two seconds.
+constexpr std::chrono::milliseconds kCancelLatency{20};
+
+// Sleeps on the steady clock; the boards need at least this much between characters. Long pauses
+// are slept in slices, so that a cancel ends them soon; the last slice still ends on time.
+void pause(int delayMs, const std::atomic<bool>& cancelled) {
     if (delayMs <= 0) return;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
-    std::this_thread::sleep_until(until);
+    while (!cancelled.load(std::memory_order_relaxed)) {
+        const auto next = std::chrono::steady_clock::now() + kCancelLatency;
+        if (next >= until) {
+            std::this_thread::sleep_until(until);
+            return;
+        }
+        std::this_thread::sleep_until(next);
+    }
 }
 
 } // namespace
@@ -21,9 +32,17 @@ void pause(int delayMs) {
 Transfer::Transfer(BoardLink& link, const std::atomic<bool>& cancelRequested, EchoSink echo)
     : link_(link), cancelRequested_(cancelRequested), echo_(std::move(echo)) {}
 
+bool Transfer::openLink() {
+    if (!link_.openLink()) return false;
+    // Opening forgets earlier cancels; one of this transfer's, made before the link was open,
+    // must still wake its first write.
+    if (cancelRequested_.load(std::memory_order_relaxed)) link_.cancelWrites();
+    return true;
+}
+
 void Transfer::sendProgram(ChunkSource& source, const ErrorCallback& onError,
                            const FinishCallback& onFinish) {
-    if (!link_.openLink()) {
+    if (!openLink()) {
         onError(KestrelAppsError::openFailure());
         return;
     }
@@ -39,7 +58,7 @@ void Transfer::sendProgram(ChunkSource& source, const ErrorCallback& onError,
 }
 
 void Transfer::sendStopSequence(const ErrorCallback& onError, const FinishCallback& onFinish) {
-    if (!link_.openLink()) {
+    if (!openLink()) {
         onError(KestrelAppsError::openFailure());
         return;
     }
@@ -58,18 +77,20 @@ void Transfer::sendStopSequence(const ErrorCallback& onError, const FinishCallba
 bool Transfer::sendText(int delayMs, bool echo, KestrelAppsError& error, const std::string& text) {
     if (text.empty()) return true;
     const ExactWakeups wakeups;
+    const auto cancelled = [this] { return cancelRequested_.load(std::memory_order_relaxed); };
     for (const char character : text) {
         if (echo && echo_) echo_(character);
         if (!link_.writeByte(static_cast<unsigned char>(character))) {
-            error = KestrelAppsError::writeFailure();
+            // A cancel wakes a write that waits for the board; that is no failure of the board.
+            error = cancelled() ? KestrelAppsError::cancellation() : KestrelAppsError::writeFailure();
             return false;
         }
         // Checked after the character in flight, so a cancel never cuts a write short.
-        if (cancelRequested_.load(std::memory_order_relaxed)) {
+        if (cancelled()) {
             error = KestrelAppsError::cancellation();
             return false;
         }
-        pause(delayMs);
+        pause(delayMs, cancelRequested_);
     }
     return true;
 }

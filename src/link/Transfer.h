@@ -27,10 +27,13 @@ class Transfer {
     // Opens the link and sends the current target's break and stop codes, without echo.
     void sendStopSequence(const ErrorCallback& onError, const FinishCallback& onFinish);
     // Sends text with delayMs after each character. On a failed write or a cancellation fills
-    // error and returns false.
+    // error and returns false. A cancel ends a pause early and wakes a write that waits for the
+    // board (through the link's cancelWrites, which the canceller calls): neither is a failure.
     bool sendText(int delayMs, bool echo, KestrelAppsError& error, const std::string& text);
 
   private:
+    bool openLink();
+
     BoardLink& link_;
     const std::atomic<bool>& cancelRequested_;
     EchoSink echo_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/SocketAddress.h"
+#include "link/WakeSignal.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,9 +20,12 @@ class UdpLink {
     bool isOpen() const { return handle_ >= 0; }
     // A full socket buffer is waited out for at most the retry timeout; any other send error fails.
     bool writeByte(unsigned char byte, const sockaddr_in& destination);
+    // Wakes a waiting write, and fails the ones after it, until the next open. Any thread.
+    void cancelWrites() { cancelled_.raise(); }
     void close();
 
   private:
     std::intptr_t handle_ = -1; // the socket: a descriptor, or a Winsock SOCKET; -1 when closed
+    WakeSignal cancelled_;
     std::chrono::milliseconds retryTimeout_;
 };

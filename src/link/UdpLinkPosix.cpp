@@ -22,6 +22,7 @@ UdpLink::~UdpLink() {
 
 UdpLink::OpenResult UdpLink::open(const sockaddr_in& local) {
     close();
+    cancelled_.clear();
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return OpenResult::noSocket;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
@@ -46,16 +47,19 @@ bool UdpLink::writeByte(unsigned char byte, const sockaddr_in& destination) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
+        if (cancelled_.isRaised()) return false;
         if (error == ENOBUFS) {
             // No readiness to wait for: the system is short of buffers. Try again shortly.
             std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(1)));
             continue;
         }
-        pollfd waiter{descriptor(handle_), POLLOUT, 0};
-        const int ready = ::poll(&waiter, 1, static_cast<int>(left.count()));
+        pollfd waiters[2] = {{descriptor(handle_), POLLOUT, 0},
+                             {static_cast<int>(cancelled_.handle()), POLLIN, 0}};
+        const int ready = ::poll(waiters, 2, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return false;
-        if (waiter.revents & (POLLERR | POLLNVAL)) return false;
+        if (waiters[1].revents != 0) return false;
+        if (waiters[0].revents & (POLLERR | POLLNVAL)) return false;
     }
 }
 

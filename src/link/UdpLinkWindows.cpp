@@ -28,6 +28,7 @@ UdpLink::~UdpLink() {
 
 UdpLink::OpenResult UdpLink::open(const sockaddr_in& local) {
     close();
+    cancelled_.clear();
     if (!winsockReady()) return OpenResult::noSocket;
     const SOCKET s = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET) return OpenResult::noSocket;
@@ -68,6 +69,7 @@ bool UdpLink::writeByte(unsigned char byte, const sockaddr_in& destination) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
+        if (cancelled_.isRaised()) return false;
         if (error == WSAENOBUFS) {
             // No readiness to wait for: the system is short of buffers. Try again shortly.
             std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(1)));

@@ -89,34 +89,6 @@ std::string joined(const std::vector<TextChunk>& chunks) {
     return text;
 }
 
-// Writes into the board's side of the pseudo-terminal until it takes no more, as a board that
-// stopped reading long ago would have left it.
-size_t fillUp(const PtyBoard& board) {
-    const int fd = ::open(board.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return 0;
-    termios raw{};
-    tcgetattr(fd, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(fd, TCSANOW, &raw);
-    const std::string block(256, 'x');
-    size_t total = 0;
-    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < giveUp) {
-        const ssize_t n = ::write(fd, block.data(), block.size());
-        if (n > 0) {
-            total += static_cast<size_t>(n);
-            continue;
-        }
-        // The kernel moves bytes on to the other side's buffer in the background and so makes
-        // room again for a while: full is when no room has come for a good moment.
-        pollfd waiter{fd, POLLOUT, 0};
-        if (n < 0 && errno == EAGAIN && ::poll(&waiter, 1, 300) > 0) continue;
-        break;
-    }
-    ::close(fd);
-    return total;
-}
-
 class BoardFaults : public ::testing::Test {
   protected:
     void SetUp() override { DeviceManager::getInstance()->target = static_cast<int>(Target::jam); }
@@ -183,8 +155,7 @@ TEST_F(BoardFaults, APortThatTakesNoBytesEndsTheRunWithTheWriteFailureInBoundedT
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "stop" : "run");
         PtyBoard board;
-        board.stopReading();
-        ASSERT_GT(fillUp(board), 0u);
+        ASSERT_GT(board.stall(), 0u);
         LinkSettings settings = link_test::loopbackSettings();
         settings.serialWriteTimeout = wait;
         auto manager = link_test::managerWith({{board.slavePath(), "Kestrel Board"}}, 0, settings);
@@ -204,5 +175,53 @@ TEST_F(BoardFaults, APortThatTakesNoBytesEndsTheRunWithTheWriteFailureInBoundedT
         EXPECT_GE(run.took, wait);
         EXPECT_LT(run.took, wait + std::chrono::seconds(3));
         EXPECT_EQ(field.rowsRead(), 0); // the walk ended at the first character
+    }
+}
+
+// A Stop while the board had stopped reading took effect only when the write's 3 s wait ran out,
+// and then reported "Connection failed." A cancel wakes the waiting write at once, and a
+// cancelled transfer ends without an error message.
+TEST_F(BoardFaults, ACancelWakesAWriteWaitingForAStalledBoard) {
+    const auto wait = LinkSettings{}.serialWriteTimeout; // the product's wait, not a test's
+    enum class When { midRun, midStop, beforeTheLinkOpens };
+    for (const When when : {When::midRun, When::midStop, When::beforeTheLinkOpens}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        cancel = false;
+        PtyBoard board;
+        ASSERT_GT(board.stall(), 0u);
+        LinkSettings settings = link_test::loopbackSettings();
+        settings.serialWriteTimeout = wait;
+        auto manager = link_test::managerWith({{board.slavePath(), "Kestrel Board"}}, 0, settings);
+
+        const FakeCardField field(ledRows(3));
+        ProgramGenerator generator(field);
+        Transfer transfer(*manager, cancel, {});
+        // The first character (the break code's ESC) waits for the board at once; the cancel comes
+        // while it does (on a slow machine perhaps before, which must not matter), or before the
+        // worker opens the link, which forgets earlier cancels.
+        const auto cancelNow = [&] {
+            cancel = true;
+            manager->cancelWrites();
+            return Clock::now();
+        };
+        Clock::time_point cancelledAt = when == When::beforeTheLinkOpens ? cancelNow() : Clock::time_point{};
+        std::thread canceller([&] {
+            if (when == When::beforeTheLinkOpens) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancelledAt = cancelNow();
+        });
+        const RunResult run = runOnWorker([&](const auto& onError, const auto& onFinish) {
+            if (when == When::midStop)
+                transfer.sendStopSequence(onError, onFinish);
+            else
+                transfer.sendProgram(generator, onError, onFinish);
+        });
+        const Clock::time_point ended = Clock::now();
+        canceller.join();
+        EXPECT_EQ(run.outcome.errors, 1);
+        EXPECT_EQ(run.outcome.finishes, 0);
+        EXPECT_EQ(run.outcome.error, KestrelAppsError::cancellation());
+        EXPECT_FALSE(run.outcome.error.showMessage);
+        EXPECT_LT(ended - cancelledAt, wait / 3);
     }
 }

@@ -199,6 +199,30 @@ TEST_F(FieldRunTest, TheOverlayStopButtonCancelsAfterTheCharacterInFlight) {
     EXPECT_EQ(field->sendingOverlay, nullptr);
 }
 
+// A Stop while the board had stopped reading waited for the write to give up and then said
+// "Connection failed.": a deliberate Stop is no failure. The waiting write is woken, and the run
+// ends without a message.
+TEST_F(FieldRunTest, TheStopButtonEndsARunToAStalledBoardWithoutAMessage) {
+    PtyBoard board;
+    openWithBoard(board);
+    putOnRow(kLed1, kBasic, 0);
+    ASSERT_GT(board.stall(), 0u);
+    const int searches = ports->listings();
+
+    tapPlay();
+    ASSERT_NE(field->overlayStopButton, nullptr);
+    harness.tap(world(field->overlayStopButton));
+    harness.step();
+    ASSERT_TRUE(field->cancelRequested);
+    settle();
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_EQ(ports->listings(), searches) << "no search after a deliberate stop";
+    EXPECT_FALSE(field->settingsBarOpen);
+    ASSERT_NE(field->sendingOverlay, nullptr);
+    harness.tap(Vec2(600, 600));
+    EXPECT_EQ(field->sendingOverlay, nullptr);
+}
+
 TEST_F(FieldRunTest, ABoardThatGoesAwayReportsTheFailureSearchesAndRevealsTheBar) {
     struct Case {
         const char* locale;

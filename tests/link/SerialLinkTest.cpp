@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 using link_test::managerWith;
@@ -158,4 +159,39 @@ TEST(SerialLink, AWriteToABoardThatTakesNothingGivesUpAfterItsWait) {
     EXPECT_LT(written, kLimit);
     EXPECT_GT(written, 0);
     EXPECT_GE(failedAfter, settings.serialWriteTimeout);
+}
+
+// A cancel wakes a write that waits for the board, and any later one, until the link is opened
+// again; then writes wait as before.
+TEST(SerialLink, ACancelWakesWaitingWritesUntilTheNextOpen) {
+    PtyBoard board;
+    board.stopReading();
+    LinkSettings settings = link_test::loopbackSettings();
+    settings.serialWriteTimeout = std::chrono::milliseconds(600);
+    auto manager = managerWith(boardPort(board), 0, settings);
+    ASSERT_TRUE(manager->openLink());
+    const auto timed = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const bool written = manager->writeByte('x');
+        return std::make_pair(written, std::chrono::steady_clock::now() - start);
+    };
+    // Fill the pseudo-terminal: the write that fails is the one that waited in vain.
+    for (int i = 0; i < (1 << 20) && timed().first; ++i) {
+    }
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        manager->cancelWrites();
+    });
+    const auto [written, took] = timed();
+    canceller.join();
+    EXPECT_FALSE(written);
+    EXPECT_LT(took, std::chrono::milliseconds(400));
+    const auto [again, tookAgain] = timed();
+    EXPECT_FALSE(again);
+    EXPECT_LT(tookAgain, std::chrono::milliseconds(100));
+
+    ASSERT_TRUE(manager->openLink());
+    const auto [afterOpen, waited] = timed();
+    EXPECT_FALSE(afterOpen);
+    EXPECT_GE(waited, settings.serialWriteTimeout);
 }

@@ -33,6 +33,9 @@ class PtyBoard {
 
     // Stops reading without closing: the pseudo-terminal fills up like a board that stalls.
     void stopReading();
+    // Stops reading and fills the pseudo-terminal until it takes no more, as a board that stopped
+    // reading long ago leaves it: the next write waits. The bytes written.
+    size_t stall();
     // The board goes away: the master is closed, so writes to the slave fail.
     void unplug();
 

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <string>
+#include <termios.h>
 #include <unistd.h>
 
 namespace testing_support {
@@ -88,6 +90,33 @@ void PtyBoard::stopReading() {
         stop_ = true;
     }
     if (reader_.joinable()) reader_.join();
+}
+
+size_t PtyBoard::stall() {
+    stopReading();
+    const int fd = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    termios raw{};
+    tcgetattr(fd, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+    const std::string block(256, 'x');
+    size_t total = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        const ssize_t n = ::write(fd, block.data(), block.size());
+        if (n > 0) {
+            total += static_cast<size_t>(n);
+            continue;
+        }
+        // The kernel moves bytes on to the other side's buffer in the background and so makes
+        // room again for a while: full is when no room has come for a good moment.
+        pollfd waiter{fd, POLLOUT, 0};
+        if (n < 0 && errno == EAGAIN && ::poll(&waiter, 1, 300) > 0) continue;
+        break;
+    }
+    ::close(fd);
+    return total;
 }
 
 void PtyBoard::unplug() {
