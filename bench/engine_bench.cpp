@@ -5,6 +5,7 @@
 // The last two run the real executable: in the display named by DISPLAY, else in a private Xvfb
 // when it is installed, else on SDL's dummy driver.
 #include "BenchDisplay.h"
+#include "engine/AutoreleasePool.h"
 #include "engine/Director.h"
 #include "engine/GraphicsBackend.h"
 #include "engine/Label.h"
@@ -96,6 +97,26 @@ void BM_FieldFrameSoftwareAllRowsVisible(benchmark::State& state) {
     fieldFrame(state, 0.14f);
 }
 BENCHMARK(BM_FieldFrameSoftwareAllRowsVisible)->Unit(benchmark::kMillisecond);
+
+// A browser title of the given size rasterised at the browser's width (300 design units, 30 pt).
+// Every wrapped line used to measure all the text after it: 30 KB took 4.3 s, 100 KB 42 s.
+void BM_WrapTitle(benchmark::State& state) {
+    testing_support::Harness harness;
+    std::string title;
+    while (title.size() < static_cast<std::size_t>(state.range(0)))
+        title += "a long title ";
+    for (auto _ : state) {
+        Label* label = Label::createWithSystemFont(title, "", 30, Size(300, 0), TextHAlignment::CENTER);
+        benchmark::DoNotOptimize(label->getContentSize());
+        AutoreleasePool::getInstance()->clear();
+    }
+}
+BENCHMARK(BM_WrapTitle)
+    ->Arg(200)
+    ->Arg(30 * 1024)
+    ->Arg(100 * 1024)
+    ->Arg(50 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond);
 
 // --- the real executable --------------------------------------------------------------------------
 

@@ -3,9 +3,12 @@
 #include "engine/AutoreleasePool.h"
 #include "engine/FileUtils.h"
 #include "save/SaveDataManager.h"
+#include "support/DeepPlists.h"
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
+#include <filesystem>
+#include <fstream>
 
 using engine::Value;
 using engine::ValueMap;
@@ -85,6 +88,26 @@ void LoadListOf500(benchmark::State& state) {
     }
 }
 BENCHMARK(LoadListOf500)->Unit(benchmark::kMillisecond);
+
+// A start over a list nested past any use: it crashed the parser (XML 200,000 levels, binary
+// 100,000 levels, after 11 s); now it is kept aside and the list rebuilt.
+void LoadDeepList(benchmark::State& state) {
+    Folder folder;
+    const std::filesystem::path saves = folder.temp.path() / "savedatas";
+    const std::string list = state.range(0) ? testing_support::nestedBinary(100'000, true)
+                                            : testing_support::nestedXml(200'000, true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(saves);
+        std::filesystem::create_directories(saves);
+        std::ofstream(saves / "list.plist", std::ios::binary) << list;
+        SaveDataManager::destroyInstance();
+        engine::AutoreleasePool::getInstance()->clear();
+        state.ResumeTiming();
+        if (SaveDataManager::getInstance()->getDataCount() != 0) state.SkipWithError("a record from nowhere");
+    }
+}
+BENCHMARK(LoadDeepList)->ArgName("binary")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -32,12 +32,13 @@ inline std::vector<Record> records(const SaveDataManager& manager) {
 }
 
 // Identifiers distinct and within the last one; paths the identifier's own. A new record whose
-// first save failed (`uncommitted`, when not 0) is registered past the last identifier.
+// first save failed (`uncommitted`, when not 0) is registered past the last identifier, or, once
+// none is left past it, at a free one below.
 inline void checkList(const SaveDataManager& manager, int uncommitted = 0) {
     std::set<int> seen;
     for (const Record& r : records(manager)) {
         if (uncommitted != 0 && r.identifier == uncommitted)
-            FUZZ_CHECK(r.identifier > manager.getLastId(), "uncommitted record within the last identifier");
+            FUZZ_CHECK(r.identifier >= 1 && r.identifier <= 999'999'999, "uncommitted record out of range");
         else
             FUZZ_CHECK(r.identifier >= 1 && r.identifier <= manager.getLastId(), "identifier out of range");
         FUZZ_CHECK(seen.insert(r.identifier).second, "identifier listed twice");

@@ -5,11 +5,14 @@
 // Input: entries of [kind][id][length, 2 bytes little-endian][bytes]. Kinds: 0 list file, 1 program
 // file, 2 thumbnail, 3 program file named with a leading zero, 4 a damaged list already kept aside,
 // 5 a folder where a program file should be, 6 a left-over temporary file, 7 a program file that is
-// a symbolic link to a file outside the folder.
+// a symbolic link to a file outside the folder, 8 a list and 9 a program file nested four times as
+// deep as the length says (up to 262,140 levels; no bytes follow), binary for odd identifiers,
+// 10 the list (odd identifiers) or a thumbnail that is a symbolic link to a file outside.
 #include "SaveChecks.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/TextureCache.h"
+#include "support/DeepPlists.h"
 #include "support/Harness.h"
 #include "support/TempDir.h"
 
@@ -36,12 +39,24 @@ void layOut(const fs::path& root, const std::uint8_t* data, std::size_t size) {
     fs::create_directory(folder);
     std::size_t at = 0;
     while (at + 4 <= size) {
-        const int kind = data[at] % 8;
+        const int kind = data[at] % 11;
+        const bool odd = data[at + 1] & 1;
         const std::string n = std::to_string(identifierFor(data[at + 1]));
-        const std::size_t length = std::min<std::size_t>(data[at + 2] | (data[at + 3] << 8), size - at - 4);
+        const std::size_t field = data[at + 2] | (data[at + 3] << 8);
+        std::error_code ec;
+        if (kind == 8 || kind == 9) {
+            // Made here, so that four bytes reach depths that no input within the size cap could
+            // spell out. The odd identifiers are binary lists.
+            const int levels = static_cast<int>(field) * 4;
+            const std::string deep = odd ? testing_support::nestedBinary(levels, kind == 8)
+                                         : testing_support::nestedXml(levels, kind == 8);
+            put(folder / (kind == 8 ? std::string("list.plist") : n + ".plist"), deep);
+            at += 4;
+            continue;
+        }
+        const std::size_t length = std::min<std::size_t>(field, size - at - 4);
         const std::string_view bytes(reinterpret_cast<const char*>(data + at + 4), length);
         at += 4 + length;
-        std::error_code ec;
         switch (kind) {
         case 0: put(folder / "list.plist", bytes); break;
         case 1: put(folder / (n + ".plist"), bytes); break;
@@ -51,8 +66,14 @@ void layOut(const fs::path& root, const std::uint8_t* data, std::size_t size) {
         case 5: fs::create_directory(folder / (n + ".plist"), ec); break;
         case 6: put(folder / (n + ".plist.tmp-a1b2c3"), bytes); break;
         case 7:
+        case 10:
+            // A program file, or (10) the list for odd identifiers and a thumbnail for even ones.
             put(root / ("outside" + n), bytes);
-            fs::create_symlink(root / ("outside" + n), folder / (n + ".plist"), ec);
+            fs::create_symlink(root / ("outside" + n),
+                               folder / (kind == 7 ? n + ".plist"
+                                         : odd     ? std::string("list.plist")
+                                                   : "img" + n + ".png"),
+                               ec);
             break;
         }
     }
@@ -96,8 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int id = fresh->identifier;
     if (id != 0) {
         for (const fuzz::Record& r : loaded) FUZZ_CHECK(r.identifier != id, "new program took a listed identifier");
-        FUZZ_CHECK(id > lastBefore, "new program's identifier not past the last one");
+        // Past the last one, unless every identifier up to the end is taken by a record or a file.
+        FUZZ_CHECK(id > lastBefore || lastBefore > 999'999'999 - 4096,
+                   "new program's identifier not past the last one");
     }
+    FUZZ_CHECK(id != 0, "identifiers ran out");
     // A first save can fail (a program file that cannot be written): the record then stays registered,
     // uncommitted, and is gone at the next start.
     const int uncommitted = id != 0 && fresh->modify.empty() ? id : 0;
