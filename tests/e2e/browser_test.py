@@ -138,6 +138,19 @@ def missing_tool(tools):
     return next((tool for tool in tools if shutil.which(tool) is None), None)
 
 
+def start(name, tools=("Xvfb", "xdotool", "xwininfo", "import", "convert", "ldd")):
+    """The arguments of a test that starts the app and its own artefacts folder, or (None, None)
+    when a tool it needs is not installed."""
+    args = app_arguments().parse_args()
+    tool = missing_tool(tools)
+    if tool:
+        print(f"{tool} is not installed")
+        return None, None
+    artifacts = os.path.join(args.artifacts, name)
+    os.makedirs(artifacts, exist_ok=True)
+    return args, artifacts
+
+
 @contextlib.contextmanager
 def desktop(locale, screen="1920x1080x24"):
     """A private Xvfb display of the given screen and a temporary home, and the app's environment

@@ -11,7 +11,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import FIRST_PROGRAM, App, app_arguments, desktop, missing_tool  # noqa: E402
+from browser_test import FIRST_PROGRAM, App, desktop, start  # noqa: E402
 from window_test import SKIP, THEME_BLUE, near  # noqa: E402
 
 RED = (230, 20, 20)
@@ -83,13 +83,9 @@ CASES = [
 
 
 def main():
-    args = app_arguments().parse_args()
-    tool = missing_tool(("Xvfb", "xdotool", "xwininfo", "import", "convert", "ldd"))
-    if tool:
-        print(f"{tool} is not installed")
+    args, artifacts = start("damaged-folders")
+    if args is None:
         return SKIP
-    artifacts = os.path.join(args.artifacts, "damaged-folders")
-    os.makedirs(artifacts, exist_ok=True)
     for name, lay_out in CASES:
         with desktop("en_US") as session:
             os.makedirs(session.saves)

@@ -12,7 +12,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_test import (AROUND_ROW, EDITOR_FIELD, EDITOR_FIELD_TOP, FIRST_PROGRAM, WHITE,  # noqa: E402
-                          App, app_arguments, desktop, missing_tool)
+                          App, desktop, start)
 from window_test import SKIP, THEME_BLUE  # noqa: E402
 
 # The field shows the top of its content: content y = design y + 768 * 6.33.
@@ -51,13 +51,9 @@ def stored_cards(saves):
 
 
 def main():
-    args = app_arguments().parse_args()
-    tool = missing_tool(("Xvfb", "xdotool", "xwininfo", "import", "convert", "ldd"))
-    if tool:
-        print(f"{tool} is not installed")
+    args, artifacts = start("editor")
+    if args is None:
         return SKIP
-    artifacts = os.path.join(args.artifacts, "editor")
-    os.makedirs(artifacts, exist_ok=True)
 
     with desktop("en_US") as session:
         write_program(session.saves)

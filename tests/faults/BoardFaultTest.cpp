@@ -52,6 +52,7 @@ void searchAndChooseFirst(KestrelCardSerialManager& manager) {
 // One run (or stop) on a worker thread, as the editor starts it; the outcome and how long it took.
 struct RunResult {
     Outcome outcome;
+    Clock::time_point started{};
     Clock::duration took{};
 };
 
@@ -60,6 +61,7 @@ RunResult runOnWorker(
     RunResult run;
     std::mutex mutex;
     const Clock::time_point start = Clock::now();
+    run.started = start;
     std::thread worker([&] {
         body(
             [&](const KestrelAppsError& error) {
@@ -94,6 +96,40 @@ class BoardFaults : public ::testing::Test {
     void SetUp() override { DeviceManager::getInstance()->target = static_cast<int>(Target::jam); }
     void TearDown() override { DeviceManager::getInstance()->init(); }
 
+    // A run of three rows (or the stop sequence) with the product's write wait to a board that
+    // stopped reading long ago. Once the link's manager exists, `before` runs before the worker
+    // starts, `meanwhile` on a thread of its own while the worker sends.
+    using Step = std::function<void(KestrelCardSerialManager&)>;
+    struct StalledRun {
+        RunResult run;
+        int rowsRead = 0;
+    };
+    StalledRun runToStalledBoard(bool stop, const Step& before = {}, const Step& meanwhile = {}) {
+        PtyBoard board;
+        EXPECT_GT(board.stall(), 0u);
+        LinkSettings settings = link_test::loopbackSettings();
+        settings.serialWriteTimeout = kProductWait;
+        auto manager = link_test::managerWith({{board.slavePath(), "Kestrel Board"}}, 0, settings);
+        const FakeCardField field(ledRows(3));
+        ProgramGenerator generator(field);
+        Transfer transfer(*manager, cancel, {});
+        if (before) before(*manager);
+        std::thread helper([&] {
+            if (meanwhile) meanwhile(*manager);
+        });
+        StalledRun result;
+        result.run = runOnWorker([&](const auto& onError, const auto& onFinish) {
+            if (stop)
+                transfer.sendStopSequence(onError, onFinish);
+            else
+                transfer.sendProgram(generator, onError, onFinish);
+        });
+        helper.join();
+        result.rowsRead = field.rowsRead();
+        return result;
+    }
+
+    static inline const auto kProductWait = LinkSettings{}.serialWriteTimeout;
     std::atomic<bool> cancel{false};
 };
 
@@ -151,30 +187,15 @@ TEST_F(BoardFaults, ABoardUnpluggedMidRunFailsTheRunAndWorksAgainOncePluggedBack
 }
 
 TEST_F(BoardFaults, APortThatTakesNoBytesEndsTheRunWithTheWriteFailureInBoundedTime) {
-    const auto wait = LinkSettings{}.serialWriteTimeout; // the product's wait, not a test's
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "stop" : "run");
-        PtyBoard board;
-        ASSERT_GT(board.stall(), 0u);
-        LinkSettings settings = link_test::loopbackSettings();
-        settings.serialWriteTimeout = wait;
-        auto manager = link_test::managerWith({{board.slavePath(), "Kestrel Board"}}, 0, settings);
-
-        const FakeCardField field(ledRows(3));
-        ProgramGenerator generator(field);
-        Transfer transfer(*manager, cancel, {});
-        const RunResult run = runOnWorker([&](const auto& onError, const auto& onFinish) {
-            if (stop)
-                transfer.sendStopSequence(onError, onFinish);
-            else
-                transfer.sendProgram(generator, onError, onFinish);
-        });
-        EXPECT_EQ(run.outcome.errors, 1);
-        EXPECT_EQ(run.outcome.finishes, 0);
-        EXPECT_EQ(run.outcome.error, KestrelAppsError::writeFailure());
-        EXPECT_GE(run.took, wait);
-        EXPECT_LT(run.took, wait + std::chrono::seconds(3));
-        EXPECT_EQ(field.rowsRead(), 0); // the walk ended at the first character
+        const StalledRun stalled = runToStalledBoard(stop);
+        EXPECT_EQ(stalled.run.outcome.errors, 1);
+        EXPECT_EQ(stalled.run.outcome.finishes, 0);
+        EXPECT_EQ(stalled.run.outcome.error, KestrelAppsError::writeFailure());
+        EXPECT_GE(stalled.run.took, kProductWait);
+        EXPECT_LT(stalled.run.took, kProductWait + std::chrono::seconds(3));
+        EXPECT_EQ(stalled.rowsRead, 0); // the walk ended at the first character
     }
 }
 
@@ -182,46 +203,31 @@ TEST_F(BoardFaults, APortThatTakesNoBytesEndsTheRunWithTheWriteFailureInBoundedT
 // and then reported "Connection failed." A cancel wakes the waiting write at once, and a
 // cancelled transfer ends without an error message.
 TEST_F(BoardFaults, ACancelWakesAWriteWaitingForAStalledBoard) {
-    const auto wait = LinkSettings{}.serialWriteTimeout; // the product's wait, not a test's
     enum class When { midRun, midStop, beforeTheLinkOpens };
     for (const When when : {When::midRun, When::midStop, When::beforeTheLinkOpens}) {
         SCOPED_TRACE(static_cast<int>(when));
         cancel = false;
-        PtyBoard board;
-        ASSERT_GT(board.stall(), 0u);
-        LinkSettings settings = link_test::loopbackSettings();
-        settings.serialWriteTimeout = wait;
-        auto manager = link_test::managerWith({{board.slavePath(), "Kestrel Board"}}, 0, settings);
-
-        const FakeCardField field(ledRows(3));
-        ProgramGenerator generator(field);
-        Transfer transfer(*manager, cancel, {});
         // The first character (the break code's ESC) waits for the board at once; the cancel comes
         // while it does (on a slow machine perhaps before, which must not matter), or before the
         // worker opens the link, which forgets earlier cancels.
-        const auto cancelNow = [&] {
+        std::atomic<Clock::rep> cancelledAt{0};
+        const Step cancelNow = [&](KestrelCardSerialManager& manager) {
+            cancelledAt = Clock::now().time_since_epoch().count();
             cancel = true;
-            manager->cancelWrites();
-            return Clock::now();
+            manager.cancelWrites();
         };
-        Clock::time_point cancelledAt = when == When::beforeTheLinkOpens ? cancelNow() : Clock::time_point{};
-        std::thread canceller([&] {
-            if (when == When::beforeTheLinkOpens) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            cancelledAt = cancelNow();
-        });
-        const RunResult run = runOnWorker([&](const auto& onError, const auto& onFinish) {
-            if (when == When::midStop)
-                transfer.sendStopSequence(onError, onFinish);
-            else
-                transfer.sendProgram(generator, onError, onFinish);
-        });
-        const Clock::time_point ended = Clock::now();
-        canceller.join();
-        EXPECT_EQ(run.outcome.errors, 1);
-        EXPECT_EQ(run.outcome.finishes, 0);
-        EXPECT_EQ(run.outcome.error, KestrelAppsError::cancellation());
-        EXPECT_FALSE(run.outcome.error.showMessage);
-        EXPECT_LT(ended - cancelledAt, wait / 3);
+        const StalledRun stalled =
+            when == When::beforeTheLinkOpens
+                ? runToStalledBoard(false, cancelNow)
+                : runToStalledBoard(when == When::midStop, {}, [&](KestrelCardSerialManager& manager) {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                      cancelNow(manager);
+                  });
+        const Clock::time_point ended = stalled.run.started + stalled.run.took;
+        EXPECT_EQ(stalled.run.outcome.errors, 1);
+        EXPECT_EQ(stalled.run.outcome.finishes, 0);
+        EXPECT_EQ(stalled.run.outcome.error, KestrelAppsError::cancellation());
+        EXPECT_FALSE(stalled.run.outcome.error.showMessage);
+        EXPECT_LT(ended - Clock::time_point(Clock::duration(cancelledAt.load())), kProductWait / 3);
     }
 }

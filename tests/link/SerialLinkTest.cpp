@@ -165,7 +165,7 @@ TEST(SerialLink, AWriteToABoardThatTakesNothingGivesUpAfterItsWait) {
 // again; then writes wait as before.
 TEST(SerialLink, ACancelWakesWaitingWritesUntilTheNextOpen) {
     PtyBoard board;
-    board.stopReading();
+    ASSERT_GT(board.stall(), 0u);
     LinkSettings settings = link_test::loopbackSettings();
     settings.serialWriteTimeout = std::chrono::milliseconds(600);
     auto manager = managerWith(boardPort(board), 0, settings);
@@ -175,9 +175,6 @@ TEST(SerialLink, ACancelWakesWaitingWritesUntilTheNextOpen) {
         const bool written = manager->writeByte('x');
         return std::make_pair(written, std::chrono::steady_clock::now() - start);
     };
-    // Fill the pseudo-terminal: the write that fails is the one that waited in vain.
-    for (int i = 0; i < (1 << 20) && timed().first; ++i) {
-    }
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         manager->cancelWrites();
