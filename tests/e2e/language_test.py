@@ -9,7 +9,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import AROUND_ROW, App, app_arguments, desktop, missing_tool  # noqa: E402
+from browser_test import AROUND_ROW, App, desktop, start  # noqa: E402
 from window_test import SKIP, THEME_BLUE  # noqa: E402
 
 # The title under the item for a new program ("あたらしくはじめる" / "Create new code"), in window
@@ -41,13 +41,9 @@ def differing_pixels(a, b):
 
 
 def main():
-    args = app_arguments().parse_args()
-    tool = missing_tool(("Xvfb", "xdotool", "xwininfo", "import", "convert", "compare", "ldd"))
-    if tool:
-        print(f"{tool} is not installed")
+    args, artifacts = start("language", ("Xvfb", "xdotool", "xwininfo", "import", "convert", "compare", "ldd"))
+    if args is None:
         return SKIP
-    artifacts = os.path.join(args.artifacts, "language")
-    os.makedirs(artifacts, exist_ok=True)
 
     with desktop("en_US") as session:
         mixed = title_of_new_item(args, session, {"LANG": "en_US.UTF-8", "LC_ALL": "ja_JP.UTF-8"}, artifacts,
