@@ -112,9 +112,14 @@ TEST_F(HostileFilesTest, NothingInTheWritableFolderIsReadThroughALink) {
     ASSERT_FALSE(files->getValueMapFromFile(target).empty());
     std::filesystem::create_directory(own.path() / "savedatas");
     const std::filesystem::path link = own.path() / "savedatas/list.plist";
-    std::filesystem::create_symlink(target, link);
     const std::filesystem::path linkElsewhere = temp.path() / "link.plist";
-    std::filesystem::create_symlink(target, linkElsewhere);
+    std::error_code ec;
+    std::filesystem::create_symlink(target, link, ec);
+    if (!ec) std::filesystem::create_symlink(target, linkElsewhere, ec);
+    if (ec) {
+        files->setWritablePath("");
+        GTEST_SKIP() << "no symbolic links here (Windows without the right to make them)";
+    }
 
     EXPECT_FALSE(files->isFileExist(link.string()));
     EXPECT_TRUE(files->getValueMapFromFile(link.string()).empty());
