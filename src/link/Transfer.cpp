@@ -13,18 +13,20 @@ namespace {
 constexpr std::chrono::milliseconds kCancelLatency{20};
 
 // Sleeps on the steady clock; the boards need at least this much between characters. Long pauses
-// are slept in slices, so that a cancel ends them soon; the last slice still ends on time.
+// are slept in slices, so that a cancel ends them soon. The slices end at fixed points from the
+// start, so that a system that wakes a little early (Windows rounds sleeps down to milliseconds)
+// does not add that up; and the pause never ends before its time.
 void pause(int delayMs, const std::atomic<bool>& cancelled) {
     if (delayMs <= 0) return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
-    while (!cancelled.load(std::memory_order_relaxed)) {
-        const auto next = std::chrono::steady_clock::now() + kCancelLatency;
-        if (next >= until) {
-            std::this_thread::sleep_until(until);
-            return;
-        }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point until = start + std::chrono::milliseconds(delayMs);
+    for (Clock::time_point next = start + kCancelLatency; next < until; next += kCancelLatency) {
+        if (cancelled.load(std::memory_order_relaxed)) return;
         std::this_thread::sleep_until(next);
     }
+    while (Clock::now() < until && !cancelled.load(std::memory_order_relaxed))
+        std::this_thread::sleep_until(until);
 }
 
 } // namespace

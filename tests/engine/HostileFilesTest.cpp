@@ -167,7 +167,7 @@ TEST(Utf8, IllFormedPartsBecomeOneReplacementEach) {
 // which other readers refuse. Such bytes read as U+FFFD, and nothing written holds them.
 TEST_F(HostileFilesTest, TextThatIsNotUtf8ReadsAndWritesAsReplacementCharacters) {
     const ValueMap list = files->getValueMapFromFile(
-        testing_support::fixture("damaged/list-invalid-utf8-title.plist").string());
+        put(testing_support::fixtureBytes("damaged/list-invalid-utf8-title.plist")));
     ASSERT_EQ(list.count("datas"), 1u);
     const std::string title = list.at("datas").asValueVector().at(0).asValueMap().at("title").asString();
     const std::string r = "\xEF\xBF\xBD";
