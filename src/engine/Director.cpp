@@ -140,6 +140,8 @@ void Director::drawScene() {
 void Director::mainLoop(float dt) {
     if (animating_) {
         dirty_ = false;
+        // This frame answers every request that is due; callbacks may ask again.
+        if (frameRequest_ && std::chrono::steady_clock::now() >= *frameRequest_) frameRequest_.reset();
         scheduler_->runFunctionsToBePerformed();
         actionManager_->update(dt);
         scheduler_->update(dt);
@@ -159,7 +161,12 @@ bool Director::needsRedraw() const {
     if (!animating_) return false;
     return dirty_ || nextScene_ || afterTransition_ || !postDrawJobs_.empty() ||
            actionManager_->hasRunningActions() || scheduler_->hasActiveCallbacks() ||
-           scheduler_->hasPendingFunctions();
+           scheduler_->hasPendingFunctions() ||
+           (frameRequest_ && std::chrono::steady_clock::now() >= *frameRequest_);
+}
+
+void Director::requestFrameAt(std::chrono::steady_clock::time_point when) {
+    if (!frameRequest_ || when < *frameRequest_) frameRequest_ = when;
 }
 
 void Director::addPostDrawJob(std::function<void()> job) {
@@ -168,6 +175,7 @@ void Director::addPostDrawJob(std::function<void()> job) {
 }
 
 void Director::reset() {
+    frameRequest_.reset();
     for (Scene** pending : {&nextScene_, &afterTransition_}) {
         if (*pending) (*pending)->release();
         *pending = nullptr;

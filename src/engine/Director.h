@@ -3,7 +3,9 @@
 #include "engine/Ref.h"
 #include "engine/Types.h"
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,13 @@ class Director {
     // setNeedsRedraw (input dispatch, window resize, exposure). False while animation is stopped.
     bool needsRedraw() const;
     void setNeedsRedraw() { dirty_ = true; }
+    // A frame at `when` on the steady clock, for work that waits for a time rather than for input
+    // (needsRedraw turns true then). The earliest request still to come counts.
+    void requestFrameAt(std::chrono::steady_clock::time_point when);
+    // The earliest requested frame not yet drawn, for a backend that sleeps until something happens.
+    std::optional<std::chrono::steady_clock::time_point> getRequestedFrameTime() const {
+        return frameRequest_;
+    }
 
     // RenderTexture::saveToFile: `job` runs after the next frame's drawing.
     void addPostDrawJob(std::function<void()> job);
@@ -108,6 +117,7 @@ class Director {
     bool animating_ = true;
     bool displayStats_ = false;
     bool dirty_ = true;
+    std::optional<std::chrono::steady_clock::time_point> frameRequest_;
     bool ending_ = false;
     unsigned int totalFrames_ = 0;
 };

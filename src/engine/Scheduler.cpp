@@ -41,6 +41,11 @@ void Scheduler::schedule(Callback callback, void* target, float interval, unsign
     timers_.push_back(std::move(timer));
 }
 
+void Scheduler::scheduleFollowingFrames(Callback callback, void* target, const std::string& key) {
+    schedule(std::move(callback), target, 0.0f, REPEAT_FOREVER, 0.0f, false, key);
+    find(key, target)->followsFrames = true;
+}
+
 void Scheduler::unschedule(const std::string& key, void* target) {
     for (const auto& timer : timers_)
         if (timer->target == target && timer->key == key) timer->removed = true;
@@ -77,7 +82,7 @@ void Scheduler::resumeTarget(void* target) {
 
 bool Scheduler::hasActiveCallbacks() const {
     return std::any_of(timers_.begin(), timers_.end(),
-                       [](const auto& t) { return !t->removed && !t->paused; });
+                       [](const auto& t) { return !t->removed && !t->paused && !t->followsFrames; });
 }
 
 void Scheduler::update(float dt) {

@@ -32,6 +32,10 @@ class Scheduler : public Ref {
     void scheduleOnce(Callback callback, void* target, float delay, bool paused, const std::string& key) {
         schedule(std::move(callback), target, 0.0f, 0, delay, paused, key);
     }
+    // Calls `callback` in every frame that runs, without asking for frames itself: for work paced
+    // by the real clock, which asks for the frames it needs (Director::requestFrameAt,
+    // Director::setNeedsRedraw) and lets an idle window sleep otherwise.
+    void scheduleFollowingFrames(Callback callback, void* target, const std::string& key);
     void unschedule(const std::string& key, void* target);
     void unscheduleAllForTarget(void* target);
     // Every callback and every posted function not yet run (between tests, at exit).
@@ -39,7 +43,7 @@ class Scheduler : public Ref {
     bool isScheduled(const std::string& key, const void* target) const;
     void pauseTarget(void* target);
     void resumeTarget(void* target);
-    // True when some callback is scheduled and not paused.
+    // True when some callback is scheduled and not paused (callbacks that follow frames aside).
     bool hasActiveCallbacks() const;
 
     // Runs the callbacks due this frame.
@@ -71,6 +75,7 @@ class Scheduler : public Ref {
         bool removed = false;
         // (Re)scheduled during this frame's update: first due in the next frame.
         bool waitsForNextFrame = false;
+        bool followsFrames = false;
     };
     Timer* find(const std::string& key, const void* target) const;
 

@@ -199,6 +199,35 @@ TEST_F(DirectorTest, AnIdleSceneNeedsNoRedraw) {
     EXPECT_TRUE(director->needsRedraw());
 }
 
+// Work paced by the clock: a callback that follows the frames keeps none coming by itself; a frame
+// asked for at a time is due from then on, and the frame that answers it clears the request.
+TEST_F(DirectorTest, CallbacksFollowingFramesAndFramesAskedForAtATimeLetTheWindowSleepInBetween) {
+    step(1);
+    ASSERT_FALSE(director->needsRedraw());
+    int calls = 0;
+    director->getScheduler()->scheduleFollowingFrames([&calls](float) { ++calls; }, this, "follow");
+    EXPECT_FALSE(director->needsRedraw());
+    step(3);
+    EXPECT_EQ(calls, 3) << "it runs in every frame that runs";
+    EXPECT_FALSE(director->needsRedraw());
+
+    const auto now = std::chrono::steady_clock::now();
+    director->requestFrameAt(now + std::chrono::hours(1));
+    EXPECT_FALSE(director->needsRedraw()) << "not yet due";
+    EXPECT_EQ(director->getRequestedFrameTime(), now + std::chrono::hours(1));
+    director->requestFrameAt(now - std::chrono::milliseconds(1));
+    EXPECT_EQ(director->getRequestedFrameTime(), now - std::chrono::milliseconds(1)) << "the earliest counts";
+    EXPECT_TRUE(director->needsRedraw());
+    step(1);
+    EXPECT_FALSE(director->needsRedraw());
+    EXPECT_EQ(director->getRequestedFrameTime(), std::nullopt);
+
+    director->getScheduler()->unschedule("follow", this);
+    director->requestFrameAt(now + std::chrono::hours(1));
+    director->reset();
+    EXPECT_EQ(director->getRequestedFrameTime(), std::nullopt);
+}
+
 TEST_F(DirectorTest, RenderTextureDrawsANodeAndSavesItAsPngDuringTheNextFrame) {
     RenderTexture* thumbnail = RenderTexture::create(285, 285);
     ASSERT_NE(thumbnail, nullptr);

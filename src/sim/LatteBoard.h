@@ -1,0 +1,72 @@
+#pragma once
+
+#include "sim/LatteScript.h"
+#include "sim/SimBoard.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// The latte board: a small shell and the interpreter of its JavaScript-like language.
+//
+// Shell lines: `cat uart > NAME` stores what follows, up to the character with code 4, as the file
+// NAME; `ms NAME` runs a stored file; `ms` starts a reader that runs each line typed until
+// `exit()`. The board's functions: led(n), sleep(ms), out(n), pwm(pin, µs), beep(), uart() (the
+// code of the character received, or -1 when none waits) and exit().
+//
+// While a program runs, the first character it receives is its key: uart() returns it, and while
+// it waits unread a sleep() ends at once. What arrives with the key is typed for the shell and
+// waits until the program has ended; a character received after that is the next key.
+class LatteBoard : public SimBoard {
+  public:
+    LatteBoard() = default;
+    Target target() const override { return Target::latte; }
+
+  protected:
+    bool readInput() override;
+    void step() override;
+    std::optional<std::size_t> runningLineOffset() const override;
+    bool waitCutShort() const override { return key_.has_value(); }
+
+  private:
+    struct File {
+        std::string text;
+        std::vector<std::size_t> lineOffsets; // where each line arrived
+    };
+
+    void enterLine(const std::string& line);
+    // Runs the text: a stored file (with where its lines arrived), or a line typed in the reader.
+    void start(const std::string& text, const std::vector<std::size_t>* lineOffsets);
+    void end();
+    // False when the program must stop (the fault is printed).
+    bool evaluate(int index, double& result);
+    bool call(const LatteScript::Expression& call, double& result);
+    void fault(const std::string& message, int line);
+
+    // Shell.
+    std::string typed_;
+    bool reader_ = false;
+    bool storing_ = false;
+    std::string storeName_;
+    File stored_;
+    bool storeLineStart_ = true;
+    std::map<std::string, File> files_;
+
+    // What runs.
+    LatteScript script_;
+    std::vector<std::size_t> lineOffsets_;
+    std::size_t pc_ = 0;
+    int line_ = -1; // of the instruction that ran last
+    std::map<std::string, double> variables_;
+    int depth_ = 0;
+
+    // The key.
+    std::optional<char> key_;
+    std::size_t keysFrom_ = 0; // characters received before this are typed for the shell
+    bool keyReceived_ = false;
+};
+
+} // namespace sim

@@ -1,0 +1,104 @@
+#include "sim/SimBoard.h"
+
+#include "sim/JamBoard.h"
+#include "sim/LatteBoard.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+// A wait that ended less than this ago ends at its own time, so that waits one after another do
+// not each lose the frame they were noticed in; a board held up for longer starts again from now.
+constexpr auto kCatchUp = std::chrono::milliseconds(250);
+} // namespace
+
+std::unique_ptr<SimBoard> SimBoard::create(Target target) {
+    if (target == Target::latte) return std::make_unique<LatteBoard>();
+    return std::make_unique<JamBoard>();
+}
+
+SimBoard::~SimBoard() = default;
+
+void SimBoard::receive(char c) {
+    input_.push_back({c, received_++});
+}
+
+void SimBoard::advance(Clock::time_point now) {
+    lastAdvance_ = now;
+    if (!waiting_) clock_ = now;
+    busy_ = false;
+    int steps = kStepsPerAdvance;
+    for (;;) {
+        if (readInput()) continue;
+        if (!running_) break;
+        if (waiting_) {
+            if (now >= wakeAt_) {
+                clock_ = now - wakeAt_ < kCatchUp ? wakeAt_ : now;
+            } else if (waitCutShort()) {
+                clock_ = now;
+            } else {
+                break;
+            }
+            waiting_ = false;
+        }
+        if (steps == 0) {
+            busy_ = true;
+            break;
+        }
+        --steps;
+        step();
+    }
+}
+
+std::optional<Clock::time_point> SimBoard::nextWork() const {
+    if (waiting_) return waitCutShort() ? clock_ : wakeAt_;
+    if (running_ || busy_ || !input_.empty()) return clock_;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> SimBoard::runningInputOffset() const {
+    if (!running_ || direct_) return std::nullopt;
+    return runningLineOffset();
+}
+
+void SimBoard::startRunning(bool direct) {
+    running_ = true;
+    direct_ = direct;
+    waiting_ = false;
+}
+
+void SimBoard::stopRunning(bool broken) {
+    // A program stopped in the middle of a wait: what comes next happens now, not at the wait's start.
+    if (waiting_) clock_ = std::max(clock_, lastAdvance_);
+    running_ = false;
+    direct_ = false;
+    waiting_ = false;
+    if (broken) {
+        state_.led = false;
+        state_.pwm.fill(0);
+    }
+}
+
+void SimBoard::waitFor(Clock::duration duration) {
+    if (duration <= Clock::duration::zero()) return;
+    waiting_ = true;
+    wakeAt_ = clock_ + duration;
+}
+
+void SimBoard::print(const std::string& text) {
+    if (text.empty()) return;
+    if (console_.empty()) console_.emplace_back();
+    for (const char c : text) {
+        if (c == '\n') {
+            console_.emplace_back();
+        } else {
+            console_.back() += c;
+        }
+    }
+    while (console_.size() > kConsoleLines)
+        console_.pop_front();
+    ++consoleRevision_;
+}
+
+} // namespace sim

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "cards/CardCode.h"
+#include "sim/BoardState.h"
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+using Clock = std::chrono::steady_clock;
+
+// A board on screen. It receives the characters a transfer types, exactly as a board would, and
+// runs what they say in real time: advance() is called with the steady clock's time, reads what
+// arrived and runs the program until it waits, ends, or has run its share of statements for this
+// call, so that a loop without waits never holds the caller up.
+//
+// The break: on a running program it stops the program (jam: ESC; latte: the first character the
+// program receives). A program ended by the break leaves the LED dark and the pulses off.
+class SimBoard {
+  public:
+    // Statements run by one advance() at most.
+    static constexpr int kStepsPerAdvance = 2000;
+    // Console lines kept.
+    static constexpr std::size_t kConsoleLines = 100;
+
+    static std::unique_ptr<SimBoard> create(Target target);
+    virtual ~SimBoard();
+    SimBoard(const SimBoard&) = delete;
+    SimBoard& operator=(const SimBoard&) = delete;
+
+    virtual Target target() const = 0;
+
+    // One character from the link, queued; advance() reads it.
+    void receive(char c);
+    std::size_t receivedCount() const { return received_; }
+
+    void advance(Clock::time_point now);
+
+    // When advance() next has work: at once while a program runs or input waits to be read, the
+    // end of the wait while it waits, nothing while the board is idle.
+    std::optional<Clock::time_point> nextWork() const;
+
+    const BoardState& state() const { return state_; }
+    // What the board printed, oldest line first; the last line may be unfinished.
+    const std::deque<std::string>& console() const { return console_; }
+    // Grows whenever the console changes.
+    unsigned consoleRevision() const { return consoleRevision_; }
+    // A stored program (not a typed command) is running.
+    bool isRunning() const { return running_ && !direct_; }
+    // Where the line being run arrived: the position in the received characters of its first
+    // character. Nothing while no stored program runs.
+    std::optional<std::size_t> runningInputOffset() const;
+
+  protected:
+    struct Input {
+        char c;
+        std::size_t offset;
+    };
+
+    SimBoard() = default;
+
+    // Reads queued input: while nothing runs, the next character for the monitor or shell; while a
+    // program runs, only what the program takes (the break, a key). False when there is nothing
+    // it can read now.
+    virtual bool readInput() = 0;
+    // Runs one statement of what runs.
+    virtual void step() = 0;
+    // The arrival of the running line, for runningInputOffset.
+    virtual std::optional<std::size_t> runningLineOffset() const = 0;
+    // A wait ends early while this holds (latte: a character waits for the program).
+    virtual bool waitCutShort() const { return false; }
+
+    // For the targets.
+    void startRunning(bool direct);
+    // The program or command ends; `broken` when the break ended it.
+    void stopRunning(bool broken);
+    void waitFor(Clock::duration duration);
+    Clock::time_point now() const { return clock_; }
+    void print(const std::string& text);
+    void printLine(const std::string& text) { print(text + "\n"); }
+
+    BoardState state_;
+    std::deque<Input> input_;
+    bool running_ = false;
+    bool direct_ = false;
+
+  private:
+    std::size_t received_ = 0;
+    Clock::time_point clock_{}; // when the running statement happens
+    Clock::time_point lastAdvance_{};
+    bool waiting_ = false;
+    Clock::time_point wakeAt_{};
+    bool busy_ = false; // the last advance stopped for its step limit
+    std::deque<std::string> console_;
+    unsigned consoleRevision_ = 0;
+};
+
+} // namespace sim

@@ -1,0 +1,208 @@
+// The jam board's monitor and BASIC, typed into by hand.
+#include "BoardDriver.h"
+
+#include <gtest/gtest.h>
+
+using namespace sim_test;
+
+namespace {
+
+constexpr char kEsc = 27;
+
+struct Jam : BoardDriver {
+    Jam() : BoardDriver(Target::jam) {}
+};
+
+} // namespace
+
+TEST(JamBoard, NumberedLinesAreStoredAndRunRunsThemInOrder) {
+    Jam jam;
+    jam.type("20 LED 0\r\n10 LED 1:WAIT 60\r\n");
+    EXPECT_FALSE(jam.state().led) << "stored, not run";
+    jam.type("RUN\r\n");
+    EXPECT_TRUE(jam.state().led);
+    EXPECT_TRUE(jam.board->isRunning());
+    jam.pass(990ms);
+    EXPECT_TRUE(jam.state().led);
+    jam.pass(20ms);
+    EXPECT_FALSE(jam.state().led);
+    EXPECT_FALSE(jam.board->isRunning());
+    EXPECT_EQ(jam.console(), "");
+}
+
+TEST(JamBoard, ANumberAloneDeletesItsLineAndNewDeletesThemAll) {
+    Jam jam;
+    jam.type("10 LED 1\r\n20 OUT 3\r\n30 PWM 3,60\r\n20\r\n30 \r\nRUN\r\n");
+    EXPECT_TRUE(jam.state().led);
+    EXPECT_EQ(jam.state().outputs, 0);
+    EXPECT_EQ(jam.state().pwm[3], 0);
+
+    jam.type("LED 0\r\nNEW\r\nSAVE 0\r\nRUN\r\n");
+    EXPECT_FALSE(jam.state().led);
+    EXPECT_EQ(jam.console(), "") << "SAVE 0 is accepted";
+}
+
+TEST(JamBoard, ALineWithoutANumberRunsAtOnceStatementByStatement) {
+    Jam jam;
+    jam.type("led 1:out0:OUT 2,1:OUT 5, 1:PWM 3, 60:pwm 4,230:BEEP:beep\r\n");
+    EXPECT_TRUE(jam.state().led);
+    EXPECT_EQ(jam.state().outputs, 2 | 16);
+    EXPECT_EQ(jam.state().pwm[3], 60);
+    EXPECT_EQ(jam.state().pwm[4], 230);
+    EXPECT_EQ(jam.state().beeps, 2);
+    EXPECT_FALSE(jam.board->isRunning()) << "a typed command is not a program";
+    EXPECT_EQ(jam.board->runningInputOffset(), std::nullopt);
+
+    jam.type("OUT 2,0:OUT0\r\n");
+    EXPECT_EQ(jam.state().outputs, 0);
+}
+
+TEST(JamBoard, ALineItCannotReadStopsTheProgramNamingTheLine) {
+    struct Case {
+        const char* line20;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"WAIT 0.6", "Syntax error in 20"},
+        {"WAIT 1e+06", "Syntax error in 20"},
+        {"LED", "Syntax error in 20"},
+        {"LED 1 2", "Syntax error in 20"},
+        {"HELLO", "Syntax error in 20"},
+        {"OUT 7,1", "Illegal argument in 20"},
+        {"GOTO @NOWHERE", "Line error in 20"},
+        {"NEXT", "NEXT without FOR in 20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line20);
+        Jam jam;
+        jam.type(std::string("10 LED 1\r\n20 ") + c.line20 + "\r\n30 LED 0\r\nRUN\r\n");
+        jam.pass(100ms);
+        EXPECT_EQ(jam.console(), std::string(c.message) + "\n");
+        EXPECT_TRUE(jam.state().led) << "line 30 never ran";
+        EXPECT_FALSE(jam.board->isRunning());
+    }
+    Jam direct;
+    direct.type("LED 1:HELLO\r\n");
+    EXPECT_EQ(direct.console(), "Syntax error\n");
+    EXPECT_TRUE(direct.state().led);
+}
+
+TEST(JamBoard, EscStopsARunningProgramAndPutsTheLedAndPulsesOut) {
+    Jam jam;
+    jam.type("10 PWM 3,60:OUT 33\r\n20 @LOOP\r\n30 LED 1:WAIT 30\r\n40 LED 0:WAIT 30\r\n50 GOTO @LOOP\r\nRUN\r\n");
+    jam.pass(200ms);
+    ASSERT_TRUE(jam.state().led);
+    jam.type(std::string(1, kEsc));
+    EXPECT_FALSE(jam.board->isRunning());
+    EXPECT_FALSE(jam.state().led);
+    EXPECT_EQ(jam.state().pwm[3], 0);
+    EXPECT_EQ(jam.state().outputs, 33) << "the pins are the stop code's";
+    EXPECT_EQ(jam.console(), "Break in 30\n");
+    jam.pass(2s);
+    EXPECT_FALSE(jam.state().led);
+
+    // On a board at rest ESC only clears the line being typed.
+    jam.type("LED 1\x1b" "OUT 1\r\n");
+    EXPECT_FALSE(jam.state().led);
+    EXPECT_EQ(jam.state().outputs, 1);
+}
+
+TEST(JamBoard, WhatArrivesWhileAProgramRunsWaitsForTheMonitor) {
+    Jam jam;
+    jam.type("10 WAIT 60\r\nRUN\r\n");
+    jam.type("OUT 9\r\n");
+    EXPECT_EQ(jam.state().outputs, 0);
+    jam.pass(1100ms);
+    EXPECT_EQ(jam.state().outputs, 9);
+}
+
+TEST(JamBoard, ForOnAVariableAnOpenLoopUsesReplacesThatLoop) {
+    struct Case {
+        const char* name;
+        const char* program;
+        int beeps;
+        const char* console;
+    };
+    const Case cases[] = {
+        {"one loop", "10 FOR I = 1 TO 3\r\n20 BEEP\r\n30 NEXT\r\n", 3, ""},
+        {"a loop runs at least once", "10 FOR I = 1 TO 0\r\n20 BEEP\r\n30 NEXT\r\n", 1, ""},
+        {"two variables nest", "10 FOR I=1 TO 3\r\n20 FOR J=1 TO 2\r\n30 BEEP\r\n40 NEXT\r\n50 NEXT\r\n", 6, ""},
+        {"the same variable replaces", "10 FOR I=1 TO 3\r\n20 FOR I=1 TO 5\r\n30 BEEP\r\n40 NEXT\r\n50 NEXT\r\n", 5,
+         "NEXT without FOR in 50\n"},
+        {"a loop on one line", "10 FOR I=1 TO 4:BEEP:NEXT\r\n", 4, ""},
+        {"a step", "10 FOR I=10 TO 1 STEP -3:BEEP:NEXT\r\n", 4, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Jam jam;
+        jam.type(std::string(c.program) + "RUN\r\n");
+        jam.pass(100ms);
+        EXPECT_EQ(jam.state().beeps, c.beeps);
+        EXPECT_EQ(jam.console(), c.console);
+        EXPECT_FALSE(jam.board->isRunning());
+    }
+}
+
+TEST(JamBoard, WaitsEndOnTheClockWithoutAddingUpTheFramesTheyWereSeenIn) {
+    Jam jam;
+    std::string program;
+    for (int line = 1; line <= 10; ++line)
+        program += std::to_string(line * 10) + " WAIT 60\r\n";
+    jam.type(program + "RUN\r\n");
+    const sim::Clock::time_point start = jam.now;
+    // While it waits the board needs nothing before the wait's end.
+    ASSERT_TRUE(jam.board->nextWork().has_value());
+    EXPECT_EQ(*jam.board->nextWork(), start + 1s);
+
+    // Frames of 25 ms never meet a second exactly; each wait still starts where the last ended.
+    jam.pass(10s - 1ms, 25ms);
+    EXPECT_TRUE(jam.board->isRunning());
+    jam.pass(25ms, 25ms);
+    EXPECT_FALSE(jam.board->isRunning());
+    EXPECT_EQ(jam.board->nextWork(), std::nullopt);
+}
+
+TEST(JamBoard, ABoardHeldUpForLongStartsItsNextWaitFromNow) {
+    Jam jam;
+    jam.type("10 WAIT 60\r\n20 LED 1:WAIT 60\r\n30 LED 0\r\nRUN\r\n");
+    jam.pass(5s, 5s); // one very late frame
+    EXPECT_TRUE(jam.state().led);
+    EXPECT_TRUE(jam.board->isRunning());
+    jam.pass(900ms);
+    EXPECT_TRUE(jam.state().led) << "the second wait counts from the late frame";
+    jam.pass(200ms);
+    EXPECT_FALSE(jam.state().led);
+}
+
+TEST(JamBoard, ALoopWithoutWaitsRunsABoundedShareOfStatementsPerAdvance) {
+    Jam jam;
+    jam.type("10 @A\r\n20 BEEP\r\n30 GOTO @A\r\nRUN\r\n");
+    const int first = jam.state().beeps;
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, sim::SimBoard::kStepsPerAdvance);
+    ASSERT_TRUE(jam.board->nextWork().has_value());
+    EXPECT_LE(*jam.board->nextWork(), jam.now) << "more work at once";
+    jam.board->advance(jam.now);
+    EXPECT_GT(jam.state().beeps, first);
+    EXPECT_LE(jam.state().beeps - first, sim::SimBoard::kStepsPerAdvance);
+    jam.type("\x1b");
+    EXPECT_FALSE(jam.board->isRunning());
+}
+
+TEST(JamBoard, TheRunningLineIsKnownByWhereItArrived) {
+    Jam jam;
+    const std::string stored = "10 LED 1\r\n20 WAIT 60\r\n30 LED 0\r\n";
+    jam.type(stored + "RUN\r\n");
+    ASSERT_TRUE(jam.board->isRunning());
+    EXPECT_EQ(jam.board->runningInputOffset(), stored.find("20 WAIT"));
+    jam.pass(2s);
+    EXPECT_EQ(jam.board->runningInputOffset(), std::nullopt);
+}
+
+TEST(JamBoard, DeeplyNestedBracketsAreASyntaxErrorNotACrash) {
+    Jam jam;
+    jam.type("LED " + std::string(5000, '(') + "1" + std::string(5000, ')') + "\r\n");
+    EXPECT_EQ(jam.console(), "Syntax error\n");
+    jam.type("OUT " + std::string(3000, '-') + "1\r\n");
+    EXPECT_EQ(jam.console(), "Syntax error\nSyntax error\n");
+}
