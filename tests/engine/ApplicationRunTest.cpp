@@ -1,6 +1,7 @@
 // The main loop on the dummy video driver: start-up order, the platform while running, a
 // function posted from another thread that ends the loop, and failure to start.
 #include "engine/Application.h"
+#include "engine/Audio.h"
 #include "engine/Director.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
@@ -9,6 +10,7 @@
 #include "engine/sdl/SdlPlatform.h"
 
 #include <SDL.h>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -57,6 +59,49 @@ TEST(ApplicationRun, RunsUntilAPostedFunctionEndsIt) {
     EXPECT_TRUE(app.platformWasSdl);
     EXPECT_EQ(getPlatform(), nullptr); // put back as it was
     EXPECT_EQ(Director::getInstance()->getOpenGLView(), nullptr);
+}
+
+// Work that waits for a time: the loop sleeps until the frame asked for, draws it then, and draws
+// nothing in between.
+class WaitingApp : public Application {
+  public:
+    void initGLContextAttrs() override {}
+    bool applicationDidFinishLaunching() override {
+        hadAudio = getAudio() != nullptr;
+        Director* director = Director::getInstance();
+        director->setOpenGLView(GLViewImpl::createHeadless(320, 240));
+        director->runWithScene(Scene::create());
+        due = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        director->requestFrameAt(due);
+        director->getScheduler()->scheduleFollowingFrames(
+            [this](float) {
+                ++frames;
+                if (std::chrono::steady_clock::now() < due) return;
+                drawnAt = std::chrono::steady_clock::now();
+                Director::getInstance()->getScheduler()->unschedule("wait", this);
+                Director::getInstance()->end();
+            },
+            this, "wait");
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+
+    std::chrono::steady_clock::time_point due;
+    std::chrono::steady_clock::time_point drawnAt;
+    int frames = 0;
+    bool hadAudio = false;
+};
+
+TEST(ApplicationRun, SleepsUntilTheFrameAskedForAndHasSoundMeanwhile) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    WaitingApp app;
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_GE(app.drawnAt, app.due);
+    // The first frame, the one asked for, and at most a couple woken by the window's own events.
+    EXPECT_LE(app.frames, 4);
+    EXPECT_TRUE(app.hadAudio);
+    EXPECT_EQ(getAudio(), nullptr); // put back as it was
 }
 
 TEST(ApplicationRun, FailedStartUpEndsWithAnError) {

@@ -1,15 +1,19 @@
 // The application object's life and its main loop on SDL.
 #include "engine/Application.h"
+#include "engine/Audio.h"
 #include "engine/Director.h"
 #include "engine/Platform.h"
 #include "engine/Scheduler.h"
 #include "engine/sdl/GLViewImpl.h"
+#include "engine/sdl/SdlAudio.h"
 #include "engine/sdl/SdlPlatform.h"
 
 #include <SDL.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace engine {
 namespace {
@@ -22,6 +26,15 @@ constexpr int kIdleWaitMs = 1000;
 double seconds() {
     return static_cast<double>(SDL_GetPerformanceCounter()) /
            static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// How long an idle loop may sleep: until the frame someone asked for, at most the idle wait.
+int idleWaitMs(const Director* director) {
+    const auto request = director->getRequestedFrameTime();
+    if (!request) return kIdleWaitMs;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*request - std::chrono::steady_clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, kIdleWaitMs));
 }
 
 } // namespace
@@ -60,6 +73,9 @@ int Application::run() {
     SdlPlatform platform;
     Platform* const previousPlatform = getPlatform();
     setPlatform(&platform);
+    auto audio = std::make_unique<SdlAudio>();
+    Audio* const previousAudio = getAudio();
+    setAudio(audio.get());
 
     // A function posted from another thread wakes the loop from its idle wait.
     const Uint32 wakeEvent = SDL_RegisterEvents(1);
@@ -90,7 +106,7 @@ int Application::run() {
             const double interval = std::max(0.001f, director->getAnimationInterval());
             if (!director->needsRedraw()) {
                 // Nothing moves: sleep until something happens instead of drawing again.
-                SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
+                SDL_WaitEventTimeout(nullptr, idleWaitMs(director));
                 resumed = true;
                 continue;
             }
@@ -108,6 +124,8 @@ int Application::run() {
 
     platform.setWindow(nullptr);
     director->reset();
+    setAudio(previousAudio);
+    audio.reset(); // its device closes before SDL goes
     setPlatform(previousPlatform);
     SDL_Quit();
     return result;
