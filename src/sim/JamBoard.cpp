@@ -15,7 +15,7 @@ constexpr int kMaxDepth = 64;
 
 // Longest first, so that a keyword is never read as a shorter one it starts with.
 constexpr std::array<std::string_view, 14> kKeywords = {"GOTO", "BEEP", "NEXT", "SAVE", "STEP", "WAIT", "END",
-                                                       "FOR",  "LED",  "NEW",  "OUT",  "PWM",  "RUN",  "TO"};
+                                                        "FOR",  "LED",  "NEW",  "OUT",  "PWM",  "RUN",  "TO"};
 
 char upper(char c) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -389,7 +389,8 @@ bool JamBoard::expression(int& value) {
         if (!plus && !takeSymbol('-')) return true;
         int right = 0;
         if (!term(right)) return false;
-        value = clampToInt(plus ? static_cast<long long>(value) + right : static_cast<long long>(value) - right);
+        value =
+            clampToInt(plus ? static_cast<long long>(value) + right : static_cast<long long>(value) - right);
     }
 }
 

@@ -219,19 +219,32 @@ bool LatteBoard::evaluate(int index, double& result) {
         double b = 0;
         if (!evaluate(e.left, a) || !evaluate(e.right, b)) return false;
         const std::string& op = e.op;
-        if (op == "+") result = finite(a + b);
-        else if (op == "-") result = finite(a - b);
-        else if (op == "*") result = finite(a * b);
-        else if (op == "/") result = b == 0 ? 0 : finite(a / b);
-        else if (op == "%") result = b == 0 ? 0 : std::fmod(a, b);
-        else if (op == "|") result = int32(a) | int32(b);
-        else if (op == "&") result = int32(a) & int32(b);
-        else if (op == "<") result = a < b;
-        else if (op == ">") result = a > b;
-        else if (op == "<=") result = a <= b;
-        else if (op == ">=") result = a >= b;
-        else if (op == "==" || op == "===") result = a == b;
-        else if (op == "!=" || op == "!==") result = a != b;
+        if (op == "+")
+            result = finite(a + b);
+        else if (op == "-")
+            result = finite(a - b);
+        else if (op == "*")
+            result = finite(a * b);
+        else if (op == "/")
+            result = b == 0 ? 0 : finite(a / b);
+        else if (op == "%")
+            result = b == 0 ? 0 : std::fmod(a, b);
+        else if (op == "|")
+            result = int32(a) | int32(b);
+        else if (op == "&")
+            result = int32(a) & int32(b);
+        else if (op == "<")
+            result = a < b;
+        else if (op == ">")
+            result = a > b;
+        else if (op == "<=")
+            result = a <= b;
+        else if (op == ">=")
+            result = a >= b;
+        else if (op == "==" || op == "===")
+            result = a == b;
+        else if (op == "!=" || op == "!==")
+            result = a != b;
         return true;
     }
     case LatteScript::Expression::call:
@@ -255,7 +268,8 @@ bool LatteBoard::call(const LatteScript::Expression& e, double& result) {
         // A key waiting for the program cuts every wait short.
         if (!key_) {
             const double ms = std::clamp(arg(0), 0.0, 1e9);
-            waitFor(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
+            waitFor(
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
         }
     } else if (e.name == "out") {
         state_.outputs = int32(arg(0)) & ((1 << kPinCount) - 1);

@@ -83,11 +83,13 @@ class LatteParser {
             if (std::isdigit(static_cast<unsigned char>(c)) ||
                 (c == '.' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
                 std::size_t end = i;
-                while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
+                while (end < text.size() &&
+                       (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
                     ++end;
                 if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
                     std::size_t exponent = end + 1;
-                    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
+                    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
+                        ++exponent;
                     if (exponent < text.size() && std::isdigit(static_cast<unsigned char>(text[exponent]))) {
                         end = exponent;
                         while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))

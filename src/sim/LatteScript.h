@@ -19,10 +19,10 @@ class LatteScript {
         enum Kind { number, variable, assign, unary, binary, call };
         Kind kind = number;
         double value = 0; // number
-        std::string name;    // variable, assign, call
-        std::string op;      // unary, binary
-        int left = -1;       // unary and assign operand, binary left
-        int right = -1;      // binary right
+        std::string name; // variable, assign, call
+        std::string op;   // unary, binary
+        int left = -1;    // unary and assign operand, binary left
+        int right = -1;   // binary right
         std::vector<int> arguments;
         int line = 0;
     };

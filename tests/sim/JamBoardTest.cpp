@@ -63,14 +63,10 @@ TEST(JamBoard, ALineItCannotReadStopsTheProgramNamingTheLine) {
         const char* message;
     };
     const Case cases[] = {
-        {"WAIT 0.6", "Syntax error in 20"},
-        {"WAIT 1e+06", "Syntax error in 20"},
-        {"LED", "Syntax error in 20"},
-        {"LED 1 2", "Syntax error in 20"},
-        {"HELLO", "Syntax error in 20"},
-        {"OUT 7,1", "Illegal argument in 20"},
-        {"GOTO @NOWHERE", "Line error in 20"},
-        {"NEXT", "NEXT without FOR in 20"},
+        {"WAIT 0.6", "Syntax error in 20"},    {"WAIT 1e+06", "Syntax error in 20"},
+        {"LED", "Syntax error in 20"},         {"LED 1 2", "Syntax error in 20"},
+        {"HELLO", "Syntax error in 20"},       {"OUT 7,1", "Illegal argument in 20"},
+        {"GOTO @NOWHERE", "Line error in 20"}, {"NEXT", "NEXT without FOR in 20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line20);
@@ -89,7 +85,8 @@ TEST(JamBoard, ALineItCannotReadStopsTheProgramNamingTheLine) {
 
 TEST(JamBoard, EscStopsARunningProgramAndPutsTheLedAndPulsesOut) {
     Jam jam;
-    jam.type("10 PWM 3,60:OUT 33\r\n20 @LOOP\r\n30 LED 1:WAIT 30\r\n40 LED 0:WAIT 30\r\n50 GOTO @LOOP\r\nRUN\r\n");
+    jam.type(
+        "10 PWM 3,60:OUT 33\r\n20 @LOOP\r\n30 LED 1:WAIT 30\r\n40 LED 0:WAIT 30\r\n50 GOTO @LOOP\r\nRUN\r\n");
     jam.pass(200ms);
     ASSERT_TRUE(jam.state().led);
     jam.type(std::string(1, kEsc));
@@ -102,7 +99,8 @@ TEST(JamBoard, EscStopsARunningProgramAndPutsTheLedAndPulsesOut) {
     EXPECT_FALSE(jam.state().led);
 
     // On a board at rest ESC only clears the line being typed.
-    jam.type("LED 1\x1b" "OUT 1\r\n");
+    jam.type("LED 1\x1b"
+             "OUT 1\r\n");
     EXPECT_FALSE(jam.state().led);
     EXPECT_EQ(jam.state().outputs, 1);
 }
@@ -126,8 +124,10 @@ TEST(JamBoard, ForOnAVariableAnOpenLoopUsesReplacesThatLoop) {
     const Case cases[] = {
         {"one loop", "10 FOR I = 1 TO 3\r\n20 BEEP\r\n30 NEXT\r\n", 3, ""},
         {"a loop runs at least once", "10 FOR I = 1 TO 0\r\n20 BEEP\r\n30 NEXT\r\n", 1, ""},
-        {"two variables nest", "10 FOR I=1 TO 3\r\n20 FOR J=1 TO 2\r\n30 BEEP\r\n40 NEXT\r\n50 NEXT\r\n", 6, ""},
-        {"the same variable replaces", "10 FOR I=1 TO 3\r\n20 FOR I=1 TO 5\r\n30 BEEP\r\n40 NEXT\r\n50 NEXT\r\n", 5,
+        {"two variables nest", "10 FOR I=1 TO 3\r\n20 FOR J=1 TO 2\r\n30 BEEP\r\n40 NEXT\r\n50 NEXT\r\n", 6,
+         ""},
+        {"the same variable replaces",
+         "10 FOR I=1 TO 3\r\n20 FOR I=1 TO 5\r\n30 BEEP\r\n40 NEXT\r\n50 NEXT\r\n", 5,
          "NEXT without FOR in 50\n"},
         {"a loop on one line", "10 FOR I=1 TO 4:BEEP:NEXT\r\n", 4, ""},
         {"a step", "10 FOR I=10 TO 1 STEP -3:BEEP:NEXT\r\n", 4, ""},

@@ -45,10 +45,9 @@ TEST(LatteBoard, ExpressionsWorkOutAsJavaScriptWould) {
         int outputs;
     };
     const Case cases[] = {
-        {"2+3", 5},          {"7-2-1", 4},        {"2+3*4", 14},     {"(2+3)*4", 20}, {"9/2*2", 9},
-        {"1|2|8", 11},       {"15&~4", 11},       {"(3<4)+(4<3)", 1}, {"(2==2)*2", 2}, {"(2!=2)+4", 4},
-        {"o=o|1", 1},        {"o=o|32", 33},      {"o=o&~1", 32},    {"-1&7", 7},     {"1.9|0", 1},
-        {"1e1", 10},         {"2.5*2", 5},
+        {"2+3", 5},     {"7-2-1", 4},       {"2+3*4", 14},   {"(2+3)*4", 20}, {"9/2*2", 9}, {"1|2|8", 11},
+        {"15&~4", 11},  {"(3<4)+(4<3)", 1}, {"(2==2)*2", 2}, {"(2!=2)+4", 4}, {"o=o|1", 1}, {"o=o|32", 33},
+        {"o=o&~1", 32}, {"-1&7", 7},        {"1.9|0", 1},    {"1e1", 10},     {"2.5*2", 5},
     };
     Latte latte;
     latte.type("ms\nvar i=0;var o=0;\n");
@@ -81,8 +80,9 @@ TEST(LatteBoard, WhileLoopsAndSleepsRunOnTheClock) {
 
 TEST(LatteBoard, TheFirstCharacterAProgramReceivesIsItsKey) {
     Latte latte;
-    latte.run("var o=0;\nout(o=o|1);\nwhile(uart()==-1){\n  led(1);\n  sleep(1000);\n  led(0);\n  sleep(1000);\n}\n"
-              "pwm(3, 600);\nwhile(uart()!=-1);\n");
+    latte.run(
+        "var o=0;\nout(o=o|1);\nwhile(uart()==-1){\n  led(1);\n  sleep(1000);\n  led(0);\n  sleep(1000);\n}\n"
+        "pwm(3, 600);\nwhile(uart()!=-1);\n");
     latte.pass(500ms);
     ASSERT_TRUE(latte.state().led);
     ASSERT_TRUE(latte.board->isRunning());
@@ -99,7 +99,8 @@ TEST(LatteBoard, TheFirstCharacterAProgramReceivesIsItsKey) {
 
 TEST(LatteBoard, EachUartLoopNeedsAKeyOfItsOwn) {
     Latte latte;
-    latte.run("while(uart()==-1){\n  sleep(100);\n}\nbeep();\nwhile(uart()==-1){\n  sleep(100);\n}\nbeep();\n");
+    latte.run(
+        "while(uart()==-1){\n  sleep(100);\n}\nbeep();\nwhile(uart()==-1){\n  sleep(100);\n}\nbeep();\n");
     latte.type(" ms\nout(1)\nexit()\n");
     latte.pass(500ms);
     EXPECT_EQ(latte.state().beeps, 1);
