@@ -12,4 +12,6 @@ class BoardLink {
     // write until the next openLink. Any thread. A link that never waits needs nothing here; each
     // platform's link wakes its writes its own way.
     virtual void cancelWrites() {}
+    // Whether the transfer waits after each character, as a board reading its input slowly needs.
+    virtual bool needsPauses() const { return true; }
 };

@@ -9,6 +9,7 @@
 
 namespace {
 
+const char* const kSimulatorPortName = "Simulator";
 const char* const kWifiPortName = "Wi-Fi";
 const char* const kWifiDescription = "UDP";
 const char* const kPortConflictTitle = "ポート番号の競合";
@@ -120,7 +121,10 @@ bool KestrelCardSerialManager::searchPorts(const Callback& done) {
         for (const PortInfo& port : found)
             if (!port.portName.empty() && !port.description.empty())
                 append(port.portName, port.description, LinkKind::serial);
-        // A failed listing keeps what it found, without the Wi-Fi entry.
+        // The board on screen needs no device, so it is there whatever the listing found; it comes
+        // before the Wi-Fi entry, so that without a serial port programs run on screen rather
+        // than go to a network address. A failed listing keeps what it found, without Wi-Fi.
+        append(kSimulatorPortName, "", LinkKind::simulator);
         if (complete) append(kWifiPortName, kWifiDescription, LinkKind::udp);
 
         const std::lock_guard lock(listMutex_);
@@ -159,6 +163,7 @@ bool KestrelCardSerialManager::openLink() {
         closeLinkLocked();
         if (!exists) return false;
         if (chosen.linkKind == LinkKind::serial) return serialLink_.open(chosen.portName);
+        // The editor types into the board on screen itself (SimulatorLink); there is nothing to open.
         if (chosen.linkKind != LinkKind::udp) return false;
 
         sockaddr_in local{};

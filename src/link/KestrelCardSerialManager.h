@@ -16,8 +16,9 @@
 #include <mutex>
 #include <vector>
 
-// The list of reachable boards (USB serial ports, then the other serial ports, then the Wi-Fi
-// entry), the user's choice among them, and the open link to the chosen board.
+// The list of reachable boards (USB serial ports, then the other serial ports, then the board on
+// screen, then the Wi-Fi entry), the user's choice among them, and the open link to the chosen
+// board.
 //
 // Workers search and select while the main thread shows the list, so the list is guarded:
 // searches run one at a time, a search builds the new list aside and swaps it in whole, and

@@ -4,6 +4,7 @@
 #include "link/ExactWakeups.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -78,7 +79,9 @@ void Transfer::sendStopSequence(const ErrorCallback& onError, const FinishCallba
 
 bool Transfer::sendText(int delayMs, bool echo, KestrelAppsError& error, const std::string& text) {
     if (text.empty()) return true;
-    const ExactWakeups wakeups;
+    const bool paced = link_.needsPauses();
+    std::optional<ExactWakeups> wakeups;
+    if (paced) wakeups.emplace();
     const auto cancelled = [this] { return cancelRequested_.load(std::memory_order_relaxed); };
     for (const char character : text) {
         if (echo && echo_) echo_(character);
@@ -92,7 +95,7 @@ bool Transfer::sendText(int delayMs, bool echo, KestrelAppsError& error, const s
             error = KestrelAppsError::cancellation();
             return false;
         }
-        pause(delayMs, cancelRequested_);
+        if (paced) pause(delayMs, cancelRequested_);
     }
     return true;
 }

@@ -47,7 +47,11 @@ inline LinkSettings loopbackSettings(std::uint16_t destinationPort = 9) {
     return settings;
 }
 
-// A manager listing the given ports (plus Wi-Fi), searched once, entry `choose` chosen.
+// Where the Wi-Fi entry is when no serial port is listed: after the board on screen.
+inline constexpr int kWifiWithoutPorts = 1;
+
+// A manager listing the given ports (plus the simulator and Wi-Fi), searched once, entry `choose`
+// chosen.
 inline engine::RefPtr<KestrelCardSerialManager> managerWith(std::vector<PortInfo> ports, int choose = 0,
                                                             LinkSettings settings = loopbackSettings()) {
     auto manager = KestrelCardSerialManager::create(std::make_unique<FixedPortSource>(std::move(ports)),

@@ -13,15 +13,16 @@ using link_test::loopbackSettings;
 namespace {
 
 const PortEntry kWifi{"Wi-Fi", "UDP", LinkKind::udp, false};
+const PortEntry kSimulator{"Simulator", "", LinkKind::simulator, false};
 
 PortEntry serialEntry(const std::string& name, const std::string& description, bool selected = false) {
     return {name, description, LinkKind::serial, selected};
 }
 
-PortEntry selectedWifi() {
-    PortEntry wifi = kWifi;
-    wifi.selected = true;
-    return wifi;
+PortEntry selectedSimulator() {
+    PortEntry simulator = kSimulator;
+    simulator.selected = true;
+    return simulator;
 }
 
 struct SearchResult {
@@ -54,22 +55,23 @@ TEST(Registry, StartsEmptyWithTheFirstEntryChosen) {
     EXPECT_EQ(listing.chosenEntry(), nullptr);
 }
 
-TEST(Registry, ListsTheSerialPortsThenWifiWithTheFirstMarked) {
+TEST(Registry, ListsTheSerialPortsThenTheSimulatorThenWifiWithTheFirstMarked) {
     struct Case {
         const char* name;
         std::vector<PortInfo> ports;
         std::vector<PortEntry> expected;
     };
     const std::vector<Case> cases = {
-        {"no serial port", {}, {selectedWifi()}},
+        // Without a board, programs run on screen rather than go to a network address.
+        {"no serial port", {}, {selectedSimulator(), kWifi}},
         {"two ports",
          {{"/dev/ttyUSB0", "Kestrel Board"}, {"/dev/ttyACM0", "USB Serial"}},
          {serialEntry("/dev/ttyUSB0", "Kestrel Board", true), serialEntry("/dev/ttyACM0", "USB Serial"),
-          kWifi}},
+          kSimulator, kWifi}},
         {"ports without a description or name are left out",
          {{"/dev/ttyS0", ""}, {"", "Nameless"}, {"/dev/ttyUSB1", "Kestrel Board"}},
-         {serialEntry("/dev/ttyUSB1", "Kestrel Board", true), kWifi}},
-        {"only ports without a description", {{"/dev/ttyS0", ""}}, {selectedWifi()}},
+         {serialEntry("/dev/ttyUSB1", "Kestrel Board", true), kSimulator, kWifi}},
+        {"only ports without a description", {{"/dev/ttyS0", ""}}, {selectedSimulator(), kWifi}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,15 +100,15 @@ TEST(Registry, UsbPortsComeFirstInTheSystemsOrderThenTheOthers) {
     const std::vector<Case> cases = {
         {"a built-in port listed before a USB board",
          {builtIn, board},
-         {serialEntry("/dev/ttyUSB0", "Kestrel Board", true), serialEntry("/dev/ttyS0", "16550A"), kWifi}},
+         {serialEntry("/dev/ttyUSB0", "Kestrel Board", true), serialEntry("/dev/ttyS0", "16550A"), kSimulator, kWifi}},
         {"USB and other ports mixed",
          {builtIn, adapter, bluetooth, builtIn2, board},
          {serialEntry("/dev/ttyACM0", "USB Serial", true), serialEntry("/dev/ttyUSB0", "Kestrel Board"),
           serialEntry("/dev/ttyS0", "16550A"), serialEntry("/dev/rfcomm0", "Phone"),
-          serialEntry("/dev/ttyS1", "16550A"), kWifi}},
+          serialEntry("/dev/ttyS1", "16550A"), kSimulator, kWifi}},
         {"only built-in ports",
          {builtIn, builtIn2},
-         {serialEntry("/dev/ttyS0", "16550A", true), serialEntry("/dev/ttyS1", "16550A"), kWifi}},
+         {serialEntry("/dev/ttyS0", "16550A", true), serialEntry("/dev/ttyS1", "16550A"), kSimulator, kWifi}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,17 +118,17 @@ TEST(Registry, UsbPortsComeFirstInTheSystemsOrderThenTheOthers) {
     }
 }
 
-TEST(Registry, AFailedListingKeepsWhatItFoundWithoutWifi) {
+TEST(Registry, AFailedListingKeepsWhatItFoundAndTheSimulatorWithoutWifi) {
     struct Case {
         const char* name;
         std::vector<PortInfo> foundBeforeFailure;
         std::vector<PortEntry> expected;
     };
     const std::vector<Case> cases = {
-        {"nothing found", {}, {}},
+        {"nothing found", {}, {selectedSimulator()}},
         {"one port found",
          {{"/dev/ttyUSB0", "Kestrel Board"}},
-         {serialEntry("/dev/ttyUSB0", "Kestrel Board", true)}},
+         {serialEntry("/dev/ttyUSB0", "Kestrel Board", true), kSimulator}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,26 +149,27 @@ TEST(Registry, ASearchAfterAChoiceMarksTheFirstEntryButKeepsTheChoice) {
         loopbackSettings(receiver.port()));
     search(*manager);
 
-    manager->setSelectedIndex(2);
+    manager->setSelectedIndex(3);
     bool applied = false;
     EXPECT_TRUE(manager->applySelection([&](bool ok) { applied = ok; }));
     EXPECT_TRUE(applied);
     PortListing listing = manager->getPortListing();
-    ASSERT_EQ(listing.ports.size(), 3u);
+    ASSERT_EQ(listing.ports.size(), 4u);
     EXPECT_FALSE(listing.ports[0].selected);
     EXPECT_FALSE(listing.ports[1].selected);
-    EXPECT_TRUE(listing.ports[2].selected);
+    EXPECT_FALSE(listing.ports[2].selected);
+    EXPECT_TRUE(listing.ports[3].selected);
     ASSERT_NE(listing.chosenEntry(), nullptr);
     EXPECT_EQ(listing.chosenEntry()->portName, "Wi-Fi");
 
     search(*manager);
     listing = manager->getPortListing();
-    EXPECT_EQ(listing.selectedIndex, 2);
+    EXPECT_EQ(listing.selectedIndex, 3);
     EXPECT_TRUE(listing.ports[0].selected);
-    EXPECT_FALSE(listing.ports[2].selected);
+    EXPECT_FALSE(listing.ports[3].selected);
     EXPECT_EQ(listing.chosenEntry(), nullptr); // the editor asks the user to choose again
 
-    // The link still follows selectedIndex: entry 2 is the Wi-Fi entry, not the missing ports.
+    // The link still follows selectedIndex: entry 3 is the Wi-Fi entry, not the missing ports.
     ASSERT_TRUE(manager->openLink());
     EXPECT_TRUE(manager->writeByte('K'));
     EXPECT_EQ(receiver.receive(1, std::chrono::seconds(2)), std::vector<std::string>{"K"});
@@ -183,6 +186,17 @@ TEST(Registry, AChoiceOutsideTheListMarksNothingAndOpensNothing) {
         EXPECT_FALSE(entry.selected);
     EXPECT_EQ(listing.chosenEntry(), nullptr);
     EXPECT_FALSE(manager->openLink());
+}
+
+TEST(Registry, TheSimulatorEntryOpensNoLinkAndSendsNothing) {
+    testing_support::UdpReceiver receiver;
+    auto manager = KestrelCardSerialManager::create(
+        std::make_unique<FixedPortSource>(std::vector<PortInfo>{}), loopbackSettings(receiver.port()));
+    search(*manager);
+    ASSERT_EQ(manager->getPortListing().chosenEntry()->linkKind, LinkKind::simulator);
+    EXPECT_FALSE(manager->openLink()); // the editor types into the board on screen itself
+    EXPECT_FALSE(manager->writeByte('x'));
+    EXPECT_TRUE(receiver.receive(1, std::chrono::milliseconds(100)).empty());
 }
 
 TEST(Registry, StartOnceAnswersTrueOnlyTheFirstTime) {
@@ -301,7 +315,7 @@ TEST(Registry, SearchesRunOneAtATimeAndReadersSeeWholeLists) {
             for (const PortEntry& entry : listing.ports)
                 marks += entry.selected ? 1 : 0;
             const size_t size = listing.ports.size();
-            if ((size != 2 && size != 4) || listing.ports.back().portName != "Wi-Fi" || marks != 1 ||
+            if ((size != 3 && size != 5) || listing.ports.back().portName != "Wi-Fi" || marks != 1 ||
                 !listing.ports.front().selected)
                 ++torn;
         }

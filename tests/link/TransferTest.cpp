@@ -325,7 +325,7 @@ TEST_F(TransferTest, ALinkThatDoesNotOpenSendsNothing) {
     const std::vector<Case> cases = {
         {"port held by another program", managerWith({{held.slavePath(), "Kestrel Board"}}), 0},
         {"board unplugged", managerWith({{gone, "Kestrel Board"}}), 0},
-        {"UDP port taken", managerWith({}, 0, clash), 1},
+        {"UDP port taken", managerWith({}, link_test::kWifiWithoutPorts, clash), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,7 +17,7 @@ using HeldPort = testing_support::UdpReceiver;
 
 TEST(UdpLink, SendsOneDatagramPerCharacterInOrder) {
     testing_support::UdpReceiver receiver;
-    auto manager = managerWith({}, 0, loopbackSettings(receiver.port()));
+    auto manager = managerWith({}, link_test::kWifiWithoutPorts, loopbackSettings(receiver.port()));
     std::atomic<bool> cancel{false};
     std::string echoed;
     Transfer transfer(*manager, cancel, [&](char c) { echoed.push_back(c); });
@@ -41,7 +41,7 @@ TEST(UdpLink, ATakenLocalPortShowsTheConflictAndDoesNotOpen) {
     ASSERT_NE(held.port(), 0);
     LinkSettings settings = loopbackSettings();
     settings.udpLocalPort = held.port();
-    auto manager = managerWith({}, 0, settings);
+    auto manager = managerWith({}, link_test::kWifiWithoutPorts, settings);
 
     EXPECT_FALSE(manager->openLink());
     EXPECT_FALSE(manager->writeByte('x'));
@@ -55,14 +55,14 @@ TEST(UdpLink, ATakenLocalPortShowsTheConflictAndDoesNotOpen) {
 
 TEST(UdpLink, ASendTheNetworkRefusesIsAFailedWrite) {
     // Port 0 is no destination: the system refuses the send at once, and nothing leaves the host.
-    auto manager = managerWith({}, 0, loopbackSettings(0));
+    auto manager = managerWith({}, link_test::kWifiWithoutPorts, loopbackSettings(0));
     ASSERT_TRUE(manager->openLink());
     EXPECT_FALSE(manager->writeByte('x'));
 }
 
 TEST(UdpLink, AClosedLinkWritesNothing) {
     testing_support::UdpReceiver receiver;
-    auto manager = managerWith({}, 0, loopbackSettings(receiver.port()));
+    auto manager = managerWith({}, link_test::kWifiWithoutPorts, loopbackSettings(receiver.port()));
     ASSERT_TRUE(manager->openLink());
     ASSERT_TRUE(manager->writeByte('a'));
     manager->closeLink();
@@ -78,7 +78,7 @@ TEST(UdpLink, OpeningAgainClosesTheLinkBefore) {
         const HeldPort probe; // a port the system hands out, free again after this block
         settings.udpLocalPort = probe.port();
     }
-    auto manager = managerWith({}, 0, settings);
+    auto manager = managerWith({}, link_test::kWifiWithoutPorts, settings);
     RecordedMessages messages;
     EXPECT_TRUE(manager->openLink());
     EXPECT_TRUE(manager->openLink());

@@ -1,0 +1,8 @@
+#include "link/SimulatorLink.h"
+
+#include "sim/SimBoard.h"
+
+bool SimulatorLink::writeByte(unsigned char byte) {
+    board_.receive(static_cast<char>(byte));
+    return true;
+}

@@ -1,0 +1,306 @@
+// Programs from the real generator, typed by the real transfer into the board on screen: every
+// card of every set on both targets, the loops, the break and the stop sequence.
+#include "cards/DeviceManager.h"
+#include "cards/ProgramGenerator.h"
+#include "link/SimulatorLink.h"
+#include "link/Transfer.h"
+#include "sim/SimBoard.h"
+#include "support/FakeCardField.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+using testing_support::FakeCardField;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kBasic = static_cast<int>(CardSet::basic);
+constexpr int kPaprika = static_cast<int>(CardSet::paprika);
+constexpr int kFull = static_cast<int>(CardSet::full);
+constexpr auto kFrame = std::chrono::microseconds(16667);
+
+struct Card {
+    int tab;
+    int index;
+    std::string value = {};
+};
+
+// Basic.
+const Card kLedOn{kBasic, 0};
+const Card kLedOff{kBasic, 1};
+const Card kWait1{kBasic, 2};
+const Card kLoopStart{kBasic, 4};
+const Card kLoopEnd{kBasic, 5};
+// Paprika.
+const Card kForward{kPaprika, 0};
+const Card kServo3Left{kPaprika, 9};
+const Card kServo4Right{kPaprika, 12};
+// Full.
+const Card kBeep{kFull, 3};
+const Card kFor3{kFull, 4};
+const Card kNext3{kFull, 5};
+const Card kFor5{kFull, 6};
+const Card kNext5{kFull, 7};
+Card forAny(const std::string& value) {
+    return {kFull, 8, value};
+}
+const Card kNextAny{kFull, 9};
+
+// One card a row, as the editor lays them.
+FakeCardField fieldOf(const std::vector<Card>& cards) {
+    std::vector<FakeCardField::Row> rows;
+    for (const Card& card : cards)
+        rows.push_back({PlacedCard{card.tab, card.index, card.value}});
+    return FakeCardField(std::move(rows));
+}
+
+std::string targetName(Target target) {
+    return target == Target::jam ? "jam" : "latte";
+}
+
+// The board on screen with the transfer typing into it, time passing in frames.
+class Simulator {
+  public:
+    explicit Simulator(Target target) : board_(sim::SimBoard::create(target)) {
+        DeviceManager::getInstance()->target = static_cast<int>(target);
+    }
+    ~Simulator() { DeviceManager::getInstance()->init(); }
+
+    void run(const std::vector<Card>& cards) {
+        const FakeCardField field = fieldOf(cards);
+        ProgramGenerator generator(field);
+        send([&](Transfer& transfer, auto onError, auto onFinish) {
+            transfer.sendProgram(generator, onError, onFinish);
+        });
+    }
+    void stop() {
+        send([](Transfer& transfer, auto onError, auto onFinish) {
+            transfer.sendStopSequence(onError, onFinish);
+        });
+    }
+    void pass(sim::Clock::duration duration) {
+        const sim::Clock::time_point end = now_ + duration;
+        while (now_ < end) {
+            now_ = std::min(now_ + std::chrono::duration_cast<sim::Clock::duration>(kFrame), end);
+            board_->advance(now_);
+        }
+    }
+    // How long the program runs, to a frame; `limit` when it has not ended by then.
+    sim::Clock::duration runTime(sim::Clock::duration limit = 30s) {
+        const sim::Clock::time_point start = now_;
+        while (board_->isRunning() && now_ - start < limit)
+            pass(kFrame);
+        return now_ - start;
+    }
+
+    const sim::BoardState& state() const { return board_->state(); }
+    bool running() const { return board_->isRunning(); }
+    std::string console() const {
+        std::string text;
+        for (const std::string& line : board_->console())
+            if (!line.empty()) text += line + "\n";
+        return text;
+    }
+
+  private:
+    template <typename Body> void send(Body body) {
+        SimulatorLink link(*board_);
+        const std::atomic<bool> never{false};
+        Transfer transfer(link, never, {});
+        int errors = 0;
+        int finishes = 0;
+        const auto started = std::chrono::steady_clock::now();
+        body(
+            transfer, [&](const KestrelAppsError&) { ++errors; }, [&] { ++finishes; });
+        // A board would take seconds to be typed into; the one on screen takes it at once.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+        EXPECT_EQ(errors, 0);
+        EXPECT_EQ(finishes, 1);
+        board_->advance(now_);
+    }
+
+    std::unique_ptr<sim::SimBoard> board_;
+    sim::Clock::time_point now_ = sim::Clock::time_point(1000s);
+};
+
+} // namespace
+
+TEST(SimulatorTransfer, EveryCardOfEverySetDoesWhatItSaysOnBothTargets) {
+    struct Case {
+        std::vector<Card> cards;
+        bool led = false;
+        int outputs = 0;
+        int pwm3 = 0;
+        int pwm4 = 0;
+        int beeps = 0;
+        sim::Clock::duration runs = 0s;
+    };
+    std::vector<Case> cases = {
+        {{kLedOn}, true},
+        {{kLedOn, kLedOff}, false},
+        {{kWait1}, false, 0, 0, 0, 0, 1s},
+        {{{kBasic, 3}}, false, 0, 0, 0, 0, 3s},
+        {{{kFull, 0}}, false, 0, 0, 0, 0, 5s},
+        {{{kFull, 1}}, false, 0, 0, 0, 0, 10s},
+        {{{kFull, 2, "2"}}, false, 0, 0, 0, 0, 2s},
+        {{{kFull, 2, "0.5"}}, false, 0, 0, 0, 0, 500ms},
+        {{kBeep}, false, 0, 0, 0, 1},
+        {{kBeep, kBeep}, false, 0, 0, 0, 2},
+    };
+    // Paprika: the nine drives as the pins, then the six servo positions.
+    const int drives[] = {33, 0, 18, 34, 32, 16, 17, 1, 2};
+    for (int i = 0; i < 9; ++i)
+        cases.push_back({{kForward, {kPaprika, i}}, false, drives[i]});
+    const int pulses[] = {60, 145, 230, 230, 145, 60};
+    for (int i = 0; i < 6; ++i)
+        cases.push_back({{{kPaprika, 9 + i}}, false, 0, i < 3 ? pulses[i] : 0, i < 3 ? 0 : pulses[i]});
+    // Full: each pin on; and on, the next pin on, the first off again.
+    for (int pin = 0; pin < 6; ++pin) {
+        const int next = (pin + 1) % 6;
+        const Card on{kFull, 10 + 2 * pin};
+        const Card off{kFull, 11 + 2 * pin};
+        cases.push_back({{on}, false, 1 << pin});
+        cases.push_back({{on, {kFull, 10 + 2 * next}, off}, false, 1 << next});
+    }
+
+    for (const Target target : {Target::jam, Target::latte}) {
+        for (const Case& c : cases) {
+            std::string cards;
+            for (const Card& card : c.cards)
+                cards += " (" + std::to_string(card.tab) + "," + std::to_string(card.index) + ")";
+            SCOPED_TRACE(targetName(target) + cards);
+            Simulator simulator(target);
+            simulator.run(c.cards);
+            EXPECT_NEAR(std::chrono::duration<double>(simulator.runTime()).count(),
+                        std::chrono::duration<double>(c.runs).count(), 0.02);
+            EXPECT_FALSE(simulator.running());
+            EXPECT_EQ(simulator.state().led, c.led);
+            EXPECT_EQ(simulator.state().outputs, c.outputs);
+            EXPECT_EQ(simulator.state().pwm[3], c.pwm3);
+            EXPECT_EQ(simulator.state().pwm[4], c.pwm4);
+            EXPECT_EQ(simulator.state().beeps, c.beeps);
+            EXPECT_EQ(simulator.console(), "");
+        }
+    }
+}
+
+TEST(SimulatorTransfer, CountedLoopsRunTheirBodyAsOftenAsTheyCount) {
+    struct Case {
+        const char* name;
+        std::vector<Card> cards;
+        int jamBeeps;
+        const char* jamConsole;
+        int latteBeeps;
+        sim::Clock::duration runs;
+    };
+    const Case cases[] = {
+        {"3 times", {kFor3, kBeep, kNext3}, 3, "", 3, 0s},
+        {"5 times", {kFor5, kBeep, kNext5}, 5, "", 5, 0s},
+        {"3 times with a wait", {kFor3, kBeep, kWait1, kNext3}, 3, "", 3, 3s},
+        {"typed 4", {forAny("4"), kBeep, kNextAny}, 4, "", 4, 0s},
+        {"typed 1", {forAny("1"), kBeep, kNextAny}, 1, "", 1, 0s},
+        // BASIC runs a loop at least once; the while loop tests first.
+        {"typed 0", {forAny("0"), kBeep, kNextAny}, 1, "", 0, 0s},
+        // BASIC has whole numbers only; JavaScript counts 0, 1 and 2 below 2.5.
+        {"typed 2.5", {forAny("2.5"), kBeep, kNextAny}, 0, "Syntax error in 10\n", 3, 0s},
+        // Both counters are I (i): the inner FOR takes the outer one's place, and the inner
+        // while loop leaves i past the outer limit.
+        {"nested", {kFor3, kFor5, kBeep, kNext5, kNext3}, 5, "NEXT without FOR in 50\n", 5, 0s},
+    };
+    for (const Case& c : cases) {
+        for (const Target target : {Target::jam, Target::latte}) {
+            SCOPED_TRACE(targetName(target) + " " + c.name);
+            Simulator simulator(target);
+            simulator.run(c.cards);
+            EXPECT_NEAR(std::chrono::duration<double>(simulator.runTime()).count(),
+                        std::chrono::duration<double>(c.runs).count(), 0.02);
+            EXPECT_FALSE(simulator.running());
+            const bool jam = target == Target::jam;
+            EXPECT_EQ(simulator.state().beeps, jam ? c.jamBeeps : c.latteBeeps);
+            EXPECT_EQ(simulator.console(), jam ? c.jamConsole : "");
+        }
+    }
+}
+
+TEST(SimulatorTransfer, AnInfiniteLoopRunsUntilTheStopSequenceWhichTurnsEverythingOff) {
+    for (const Target target : {Target::jam, Target::latte}) {
+        SCOPED_TRACE(targetName(target));
+        Simulator simulator(target);
+        simulator.run({kServo3Left, kServo4Right, kLoopStart, kForward, kLedOn, kWait1, kLedOff, kBeep,
+                       kWait1, kLoopEnd});
+        simulator.pass(500ms);
+        EXPECT_TRUE(simulator.state().led);
+        EXPECT_EQ(simulator.state().outputs, 33);
+        EXPECT_EQ(simulator.state().pwm[3], 60);
+        EXPECT_EQ(simulator.state().pwm[4], 230);
+        simulator.pass(1s);
+        EXPECT_FALSE(simulator.state().led);
+        simulator.pass(10s);
+        EXPECT_TRUE(simulator.running());
+        EXPECT_EQ(simulator.state().beeps, 6);
+
+        simulator.stop();
+        EXPECT_FALSE(simulator.running());
+        EXPECT_FALSE(simulator.state().led);
+        EXPECT_EQ(simulator.state().outputs, 0);
+        EXPECT_EQ(simulator.state().pwm[3], 0);
+        EXPECT_EQ(simulator.state().pwm[4], 0);
+        simulator.pass(3s);
+        EXPECT_EQ(simulator.state().beeps, 6);
+        EXPECT_FALSE(simulator.state().led);
+    }
+}
+
+TEST(SimulatorTransfer, StopEndsACountedLoopAndTurnsThePinsOffOnABoardAtRest) {
+    for (const Target target : {Target::jam, Target::latte}) {
+        SCOPED_TRACE(targetName(target));
+        Simulator simulator(target);
+        simulator.run({kForward, kFor5, kLedOn, kWait1, kLedOff, kWait1, kNext5});
+        simulator.pass(2500ms);
+        ASSERT_TRUE(simulator.running());
+        simulator.stop();
+        simulator.pass(kFrame);
+        EXPECT_FALSE(simulator.running());
+        EXPECT_FALSE(simulator.state().led);
+        EXPECT_EQ(simulator.state().outputs, 0);
+
+        // A program that has ended leaves its pins on until the stop sequence.
+        simulator.run({kForward});
+        EXPECT_EQ(simulator.state().outputs, 33);
+        simulator.stop();
+        EXPECT_EQ(simulator.state().outputs, 0);
+        EXPECT_EQ(simulator.console(), target == Target::jam ? "Break in 40\n" : "");
+    }
+}
+
+TEST(SimulatorTransfer, RunningAgainReplacesTheRunningProgram) {
+    for (const Target target : {Target::jam, Target::latte}) {
+        SCOPED_TRACE(targetName(target));
+        Simulator simulator(target);
+        simulator.run({kLoopStart, kBeep, kWait1, kLoopEnd});
+        simulator.pass(1500ms);
+        ASSERT_TRUE(simulator.running());
+        simulator.run({kLedOn, kWait1});
+        EXPECT_TRUE(simulator.state().led);
+        EXPECT_TRUE(simulator.running());
+        EXPECT_EQ(std::chrono::round<std::chrono::milliseconds>(simulator.runTime()), 1000ms);
+        EXPECT_EQ(simulator.state().beeps, 2);
+    }
+}
+
+TEST(SimulatorTransfer, ACardOutsideTheCatalogueDoesWhatTheMonitorRuleSays) {
+    // jam: the row sends its line number and a space, which deletes that line; latte: nothing.
+    for (const Target target : {Target::jam, Target::latte}) {
+        SCOPED_TRACE(targetName(target));
+        Simulator simulator(target);
+        simulator.run({kLedOn, kWait1, {kBasic, 99}, kLedOff});
+        EXPECT_TRUE(simulator.state().led);
+        EXPECT_EQ(std::chrono::round<std::chrono::milliseconds>(simulator.runTime()), 1000ms);
+        EXPECT_FALSE(simulator.state().led);
+        EXPECT_EQ(simulator.console(), "");
+    }
+}
