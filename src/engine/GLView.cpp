@@ -84,6 +84,32 @@ Size GLView::fitWindowSize(const Size& design, const Size& usable) {
     return Size(std::floor(design.width * scale + 1e-3f), std::floor(design.height * scale + 1e-3f));
 }
 
+GLView::ScissorState GLView::pushScissor(const Rect& rect) {
+    const ScissorState previous{scissorEnabled_, scissorRect_};
+    if (!scissorEnabled_) {
+        setScissorInPoints(rect.getMinX(), rect.getMinY(), rect.size.width, rect.size.height);
+    } else if (rect.intersectsRect(scissorRect_)) {
+        const float x = std::max(rect.getMinX(), scissorRect_.getMinX());
+        const float y = std::max(rect.getMinY(), scissorRect_.getMinY());
+        const float right = std::min(rect.getMaxX(), scissorRect_.getMaxX());
+        const float top = std::min(rect.getMaxY(), scissorRect_.getMaxY());
+        setScissorInPoints(x, y, right - x, top - y);
+    } else {
+        // Entirely outside the clip in force: nothing may show, not even what reaches into it.
+        setScissorInPoints(rect.getMinX(), rect.getMinY(), 0.0f, 0.0f);
+    }
+    return previous;
+}
+
+void GLView::popScissor(const ScissorState& previous) {
+    if (previous.enabled) {
+        setScissorInPoints(previous.rect.getMinX(), previous.rect.getMinY(), previous.rect.size.width,
+                           previous.rect.size.height);
+    } else {
+        disableScissor();
+    }
+}
+
 void GLView::setGLContextAttrs(const GLContextAttrs& attrs) {
     contextAttrs = attrs;
 }

@@ -84,6 +84,16 @@ class GLView : public Ref {
     // smaller than half of it. An unknown area (zero) gives the design size.
     static Size fitWindowSize(const Size& design, const Size& usable);
 
+    // The scissor in force, to put back after a clip.
+    struct ScissorState {
+        bool enabled = false;
+        Rect rect;
+    };
+    // Clips to `rect` within the clip in force (nothing shows when they do not meet); returns the
+    // state to hand to popScissor when the clipped drawing is done.
+    ScissorState pushScissor(const Rect& rect);
+    void popScissor(const ScissorState& previous);
+
     static void setGLContextAttrs(const GLContextAttrs& attrs);
     static GLContextAttrs getGLContextAttrs();
 

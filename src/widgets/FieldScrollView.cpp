@@ -483,40 +483,18 @@ void FieldScrollView::visit(Renderer* renderer, const AffineTransform& parentTra
 
 void FieldScrollView::beginClip() {
     if (!clipToView) return;
-    scissorRestored = false;
+    scissorPushed = false;
     GLView* view = Director::getInstance()->getOpenGLView();
     if (!view) return;
     // The rectangle this visit draws the view at: the same as viewRectInWorld on screen, and
     // still right when a subtree is drawn from another root into a render texture.
-    const Rect frame = modelViewTransform_.apply(Rect(0, 0, viewSize.width, viewSize.height));
-    if (view->isScissorEnabled()) {
-        scissorRestored = true;
-        parentScissorRect = view->getScissorRect();
-        if (frame.intersectsRect(parentScissorRect)) {
-            const float x = std::max(frame.getMinX(), parentScissorRect.getMinX());
-            const float y = std::max(frame.getMinY(), parentScissorRect.getMinY());
-            const float right = std::min(frame.getMaxX(), parentScissorRect.getMaxX());
-            const float top = std::min(frame.getMaxY(), parentScissorRect.getMaxY());
-            view->setScissorInPoints(x, y, right - x, top - y);
-        } else {
-            // Entirely outside the parent's clip: nothing of this view may show, not even the
-            // content that reaches into the parent's rectangle.
-            view->setScissorInPoints(frame.getMinX(), frame.getMinY(), 0.0f, 0.0f);
-        }
-    } else {
-        view->setScissorInPoints(frame.getMinX(), frame.getMinY(), frame.size.width, frame.size.height);
-    }
+    parentScissor = view->pushScissor(modelViewTransform_.apply(Rect(0, 0, viewSize.width, viewSize.height)));
+    scissorPushed = true;
 }
 
 void FieldScrollView::endClip() {
-    if (!clipToView) return;
-    GLView* view = Director::getInstance()->getOpenGLView();
-    if (!view) return;
-    if (scissorRestored)
-        view->setScissorInPoints(parentScissorRect.getMinX(), parentScissorRect.getMinY(),
-                                 parentScissorRect.size.width, parentScissorRect.size.height);
-    else
-        view->disableScissor();
+    if (!clipToView || !scissorPushed) return;
+    if (GLView* view = Director::getInstance()->getOpenGLView()) view->popScissor(parentScissor);
 }
 
 // --- reports ---------------------------------------------------------------------------------------

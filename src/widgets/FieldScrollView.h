@@ -2,6 +2,7 @@
 
 #include "engine/ActionTween.h"
 #include "engine/CustomCommand.h"
+#include "engine/GLView.h"
 #include "engine/Layer.h"
 #include "engine/Ref.h"
 #include "engine/Types.h"
@@ -135,8 +136,8 @@ class FieldScrollView : public engine::Layer, public engine::ActionTweenDelegate
     float pinchLength = 0.0f;
     engine::Vector<engine::Touch*> touches;
     engine::Size viewSize;
-    engine::Rect parentScissorRect;
-    bool scissorRestored = false;
+    engine::GLView::ScissorState parentScissor;
+    bool scissorPushed = false;
     engine::RefPtr<engine::EventListenerTouchOneByOne> touchListener;
     engine::CustomCommand beforeDrawCommand;
     engine::CustomCommand afterDrawCommand;

@@ -1,6 +1,7 @@
 #include "engine/Node.h"
 
 #include "EngineTestFixture.h"
+#include "engine/ClippingRectangleNode.h"
 #include "engine/GLView.h"
 #include "engine/Label.h"
 #include "engine/LabelAtlas.h"
@@ -283,6 +284,57 @@ TEST_F(NodeTest, LetterBoxShowsTheWholeDesignAreaAndMapsPointsBack) {
     view->setFrameSize(800, 1000); // bars at top and bottom
     EXPECT_NEAR(view->getViewPortRect().origin.y, 200, 1e-3);
     expectNear(view->convertFramePointToDesign(Vec2(0, 800)), Vec2(0, 0));
+}
+
+// Children drawn inside the region only; inside another clip, inside both; the clip before is put
+// back after them.
+TEST_F(NodeTest, AClippingRectangleNodeClipsItsChildrenWithinTheClipInForce) {
+    auto* clip = ClippingRectangleNode::create(Rect(10, 20, 100, 50));
+    clip->setPosition(200, 300);
+    clip->setScale(2.0f);
+    clip->addChild(LayerColor::create(Color4B(255, 0, 0, 255), 500, 500));
+    scene->addChild(clip);
+
+    const auto scissors = [this] {
+        std::vector<RecordingRenderer::Op> found;
+        for (const auto& op : view->renderer.ops)
+            if (op.kind == RecordingRenderer::Kind::SCISSOR ||
+                op.kind == RecordingRenderer::Kind::CLEAR_SCISSOR)
+                found.push_back(op);
+        return found;
+    };
+    view->renderer.clear();
+    step(1);
+    auto ops = scissors();
+    ASSERT_GE(ops.size(), 2u);
+    EXPECT_EQ(ops[0].kind, RecordingRenderer::Kind::SCISSOR);
+    EXPECT_EQ(ops[0].rect, Rect(220, 340, 200, 100)); // the region in world space
+    EXPECT_EQ(ops[1].kind, RecordingRenderer::Kind::CLEAR_SCISSOR);
+
+    // Within an outer clip: the overlap, then the outer clip again.
+    view->renderer.clear();
+    view->setScissorInPoints(0, 0, 300, 400);
+    clip->visit(&view->renderer, AffineTransform::IDENTITY, 0);
+    ops = scissors();
+    ASSERT_EQ(ops.size(), 3u);
+    EXPECT_EQ(ops[1].rect, Rect(220, 340, 80, 60));
+    EXPECT_EQ(ops[2].rect, Rect(0, 0, 300, 400));
+    EXPECT_EQ(view->getScissorRect(), Rect(0, 0, 300, 400));
+
+    // Outside it: nothing of the children may show.
+    view->renderer.clear();
+    view->setScissorInPoints(0, 0, 100, 100);
+    clip->visit(&view->renderer, AffineTransform::IDENTITY, 0);
+    ops = scissors();
+    ASSERT_EQ(ops.size(), 3u);
+    EXPECT_EQ(ops[1].rect.size, Size(0, 0));
+    view->disableScissor();
+
+    // Switched off, it draws like any node.
+    clip->setClippingEnabled(false);
+    view->renderer.clear();
+    step(1);
+    EXPECT_TRUE(scissors().empty());
 }
 
 TEST_F(NodeTest, ScissorStateIsKeptByTheViewAndForwardedInCallOrder) {
