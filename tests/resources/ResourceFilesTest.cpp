@@ -159,6 +159,20 @@ const Sized kInterface[] = {
     {"res/r_save_entry_back.png", 300, 214},
     {"res/r_setting.png", 80, 44},
     {"res/r_setting_back1.png", 100, 64},
+    // The board on screen: the panel over the right of the field, the parts laid on it, the
+    // mark around a row (its plate and head with 4 to spare) and the board selector's icon.
+    {"res/r_sim_panel.png", 272, 600},
+    {"res/r_sim_led_on.png", 72, 84},
+    {"res/r_sim_led_off.png", 72, 84},
+    {"res/r_sim_pin_on.png", 34, 34},
+    {"res/r_sim_pin_off.png", 34, 34},
+    {"res/r_sim_beep.png", 60, 60},
+    {"res/r_sim_beep_on.png", 60, 60},
+    {"res/r_sim_servo_arm.png", 24, 48},
+    {"res/r_sim_car.png", 56, 56},
+    {"res/r_sim_close.png", 36, 36},
+    {"res/r_sim_row.png", 304, 136},
+    {"res/r_port_sim.png", 40, 40},
 };
 
 TEST_F(ResourceFiles, InterfaceImagesHaveTheirSizes) {
