@@ -16,6 +16,7 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "engine/TransitionScene.h"
+#include "field/FieldSimulator.h"
 #include "locale/LanguageManager.h"
 #include "save/SaveData.h"
 #include "widgets/TouchArea.h"
@@ -109,7 +110,9 @@ bool FieldScene::init(SaveData* data) {
     sendingSpinner = nullptr;
     consoleLabel = nullptr;
     overlayStopButton = nullptr;
+    portIcon = nullptr;
     designSize = Size(1024, 768);
+    simulator = std::make_unique<FieldSimulator>(*this);
 
     const auto& catalogue = CardCatalogue::get();
     for (int set = 0; set < kCardSetCount; ++set) {
@@ -179,6 +182,7 @@ bool FieldScene::init(SaveData* data) {
 
     // The board selector in the settings bar.
     auto* port = Sprite::create("res/r_port.png");
+    portIcon = port;
     const Size portSize = port->getContentSize();
     port->setPosition(kPaletteWidth + 5 + portSize.width / 2, kBarHeight / 2 + 13);
     settingsBar->addChild(port);
@@ -525,6 +529,8 @@ void FieldScene::scrollPaletteDown() {
 void FieldScene::requestReturnToBrowser() {
     runAction(CallFunc::create([this] {
         stopAllActions();
+        // Leaving the editor ends a program on the board on screen.
+        simulator->close(false);
         captureThumbnail([] { showBrowser(); });
     }));
 }

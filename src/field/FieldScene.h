@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ class Sprite;
 class Touch;
 } // namespace engine
 
+class FieldSimulator;
 class InputCardSprite;
 class KestrelCardSerialManager;
 class ProgramView;
@@ -120,6 +122,9 @@ class FieldScene : public engine::Layer,
     bool isTransferFinished() const;
     void closeSendingOverlay();
     void showTransferError(const KestrelAppsError& error);
+    // The field row whose line runs on the board on screen, or -1: for whatever shows the program
+    // running.
+    int runningRow() const;
 
     // ---- target and card set ---------------------------------------------------------------
     void openTargetPopup();
@@ -217,6 +222,7 @@ class FieldScene : public engine::Layer,
     engine::Layer* settingsBar = nullptr;
     bool settingsBarOpen = false;
 
+    engine::Sprite* portIcon = nullptr;
     engine::Sprite* portBox = nullptr;
     engine::Label* portLabel = nullptr;
     engine::Sprite* reloadButton = nullptr;
@@ -287,6 +293,9 @@ class FieldScene : public engine::Layer,
 
     // Board and transfer workers: what they post runs only while this scene lives.
     WorkerLifeline lifeline;
+
+    // The board on screen, its panel and the mark of the running row.
+    std::unique_ptr<FieldSimulator> simulator;
 
   private:
     // Structure.

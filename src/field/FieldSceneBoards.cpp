@@ -1,6 +1,5 @@
 // The board selector of the settings bar: the box naming the chosen board, the list of boards
 // found, and the workers that search and choose.
-#include "locale/LanguageManager.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/EventDispatcher.h"
@@ -11,6 +10,7 @@
 #include "engine/Touch.h"
 #include "field/FieldScene.h"
 #include "link/KestrelCardSerialManager.h"
+#include "locale/LanguageManager.h"
 
 #include <string>
 
@@ -33,7 +33,10 @@ Vec2 worldPosition(const Node* node) {
 }
 
 std::string entryText(const PortEntry& entry) {
-    const std::string mark = entry.selected ? LanguageManager::getInstance()->getText("● ", "* ") : "  ";
+    const LanguageManager* language = LanguageManager::getInstance();
+    const std::string mark = entry.selected ? language->getText("● ", "* ") : "  ";
+    // The board on screen has no device to name.
+    if (entry.linkKind == LinkKind::simulator) return mark + language->getText("シミュレーター", "Simulator");
     return mark + entry.portName + " [ " + entry.description + " ]";
 }
 
@@ -97,7 +100,10 @@ void FieldScene::refreshPortLabel() {
         portLabel->setString(LanguageManager::getInstance()->getText("ボードをえらんでください", "Choose a board ..."));
         return;
     }
-    portLabel->setString(entryText(listing.ports[static_cast<size_t>(listing.selectedIndex)]));
+    const PortEntry& entry = listing.ports[static_cast<size_t>(listing.selectedIndex)];
+    portLabel->setString(entryText(entry));
+    if (portIcon)
+        portIcon->setTexture(entry.linkKind == LinkKind::simulator ? "res/r_port_sim.png" : "res/r_port.png");
 }
 
 void FieldScene::openPortPanel() {

@@ -1,6 +1,5 @@
 // Run and stop: the transfer of the field's program (or of the stop sequence) on a worker
 // thread, and the overlays that cover the editor meanwhile.
-#include "locale/LanguageManager.h"
 #include "cards/DeviceManager.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
@@ -13,9 +12,11 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "field/FieldScene.h"
+#include "field/FieldSimulator.h"
 #include "link/KestrelAppsError.h"
 #include "link/KestrelCardSerialManager.h"
 #include "link/Transfer.h"
+#include "locale/LanguageManager.h"
 
 #include <memory>
 #include <mutex>
@@ -114,8 +115,15 @@ void discard(Node* node) {
 void FieldScene::runProgram() {
     cancelRequested = false;
     KestrelCardSerialManager* registry = boardRegistry();
-    if (!registry->getPortListing().chosenEntry()) {
+    const PortListing listing = registry->getPortListing();
+    const PortEntry* chosen = listing.chosenEntry();
+    if (!chosen) {
         showSettingsBar();
+        return;
+    }
+    // The board on screen takes the program at once: no overlay, no worker.
+    if (chosen->linkKind == LinkKind::simulator) {
+        simulator->run();
         return;
     }
     showSendingOverlay();
@@ -144,8 +152,14 @@ void FieldScene::runProgram() {
 void FieldScene::stopProgram() {
     cancelRequested = false;
     KestrelCardSerialManager* registry = boardRegistry();
-    if (!registry->getPortListing().chosenEntry()) {
+    const PortListing listing = registry->getPortListing();
+    const PortEntry* chosen = listing.chosenEntry();
+    if (!chosen) {
         showSettingsBar();
+        return;
+    }
+    if (chosen->linkKind == LinkKind::simulator) {
+        simulator->stop();
         return;
     }
     showLoadingOverlay();
@@ -274,6 +288,10 @@ void FieldScene::closeSendingOverlay() {
         sendingOverlay = nullptr;
     }
     consoleLabel = nullptr;
+}
+
+int FieldScene::runningRow() const {
+    return simulator ? simulator->runningRow() : -1;
 }
 
 void FieldScene::showTransferError(const KestrelAppsError& error) {

@@ -5,6 +5,7 @@
 #include "engine/Sprite.h"
 #include "engine/Value.h"
 #include "field/FieldScene.h"
+#include "field/FieldSimulator.h"
 #include "locale/LanguageManager.h"
 #include "save/SaveDataManager.h"
 
@@ -69,6 +70,7 @@ void FieldScene::saveField() {
     // The child's work is not on disk until a save succeeds: say so meanwhile, without stopping
     // the editing, since the next save may well go through.
     if (saveNotice) saveNotice->setVisible(!written);
+    if (simulator) simulator->fieldChanged();
     if (!known) captureThumbnail([] {});
     // Every finished edit comes through here.
     refreshInsertButtons();
@@ -112,13 +114,16 @@ void FieldScene::captureThumbnail(std::function<void()> done) {
     }
 
     // The content node alone, at its own offset and zoom; the rows centred even while they make
-    // room for the program view.
+    // room for the program view, and without the mark of the running row.
     Node* content = fieldView->container;
     const float sideways = content->getPositionX();
     content->setPositionX(fieldView->getViewSize().width / 2 * (1 - fieldView->getZoom()));
-    screen->begin();
-    content->visit();
-    screen->end();
+    {
+        const FieldSimulator::RowMarkHidden hidden(simulator.get());
+        screen->begin();
+        content->visit();
+        screen->end();
+    }
     content->setPositionX(sideways);
 
     const float scale = kThumbnailSide / static_cast<float>(height);

@@ -78,11 +78,11 @@ TEST_F(FieldBoardsTest, TheListShowsEveryBoardAboveTheBoxAndTheDimmedAreaClosesI
     openList();
 
     const std::vector<Label*> labels = rowLabels();
-    ASSERT_EQ(labels.size(), 3u);
+    ASSERT_EQ(labels.size(), 4u);
     const Vec2 box = world(field->portBox);
     const Size boxSize = field->portBox->getContentSize();
     const std::vector<std::string> texts = {entry("* ", first.slavePath(), "First"),
-                                            entry("  ", second.slavePath(), "Second"),
+                                            entry("  ", second.slavePath(), "Second"), "  Simulator",
                                             entry("  ", "Wi-Fi", "UDP")};
     for (size_t i = 0; i < labels.size(); ++i) {
         SCOPED_TRACE(i);
@@ -93,10 +93,10 @@ TEST_F(FieldBoardsTest, TheListShowsEveryBoardAboveTheBoxAndTheDimmedAreaClosesI
         EXPECT_FLOAT_EQ(world(labels[i]).y, rowBottom + boxSize.height / 2);
         EXPECT_FLOAT_EQ(world(labels[i]).x, world(field->portLabel).x);
     }
-    EXPECT_EQ(layersOf(Color3B(217, 224, 225)).size(), 2u); // separators
+    EXPECT_EQ(layersOf(Color3B(217, 224, 225)).size(), 3u); // separators
     const std::vector<LayerColor*> frame = layersOf(kThemeBlue);
     ASSERT_EQ(frame.size(), 4u);
-    const float listHeight = 3 * boxSize.height + 2 * 2;
+    const float listHeight = 4 * boxSize.height + 3 * 2;
     EXPECT_FLOAT_EQ(frame[2]->getContentSize().height, listHeight + 10);
     EXPECT_FLOAT_EQ(frame[1]->getPositionY(), box.y + boxSize.height / 2 + 5 + listHeight);
     EXPECT_EQ(field->portPanel->getOpacity(), 255);
@@ -204,7 +204,7 @@ TEST_F(FieldBoardsTest, ASearchWithFewerBoardsChoosesNothingForTheUser) {
         PtyBoard second;
         ports->set({{first.slavePath(), "First"}, {second.slavePath(), "Second"}});
         openAndSearch();
-        registry->setSelectedIndex(2);
+        registry->setSelectedIndex(3); // after the two boards and the Simulator
         field->startPortConnect();
         settle();
         ASSERT_EQ(registry->getPortListing().chosenEntry()->portName, "Wi-Fi");
@@ -212,7 +212,7 @@ TEST_F(FieldBoardsTest, ASearchWithFewerBoardsChoosesNothingForTheUser) {
         ports->set({});
         field->startPortScan();
         settle();
-        EXPECT_EQ(registry->getSelectedIndex(), 2);
+        EXPECT_EQ(registry->getSelectedIndex(), 3);
         EXPECT_EQ(registry->getPortListing().chosenEntry(), nullptr);
         EXPECT_EQ(portText(),
                   std::string(locale) == "en_US" ? "Choose a board ..." : "ボードをえらんでください");
@@ -232,23 +232,36 @@ TEST_F(FieldBoardsTest, ASearchWithFewerBoardsChoosesNothingForTheUser) {
         harness.tap(world(field->portBox));
         ASSERT_NE(field->portPanel, nullptr);
         harness.advance(0.1f);
-        Label* wifi = nullptr;
-        for (Node* child : field->portPanel->getChildren())
-            if (auto* label = dynamic_cast<Label*>(child)) wifi = label;
-        ASSERT_NE(wifi, nullptr);
-        harness.tap(world(wifi) + Vec2(20, 0));
+        const std::vector<Label*> labels = rowLabels();
+        ASSERT_EQ(labels.size(), 2u); // the Simulator and Wi-Fi
+        harness.tap(world(labels[0]) + Vec2(20, 0));
         settle();
         EXPECT_EQ(registry->getSelectedIndex(), 0);
         ASSERT_NE(registry->getPortListing().chosenEntry(), nullptr);
-        EXPECT_EQ(portText(), entry(std::string(locale) == "en_US" ? "* " : "● ", "Wi-Fi", "UDP"));
+        EXPECT_EQ(portText(), std::string(locale) == "en_US" ? "* Simulator" : "● シミュレーター");
     }
 }
 
-TEST_F(FieldBoardsTest, AFailedSearchShowsNotFoundAndTheBoxOpensNothing) {
+// The board on screen needs no device: a search that fails still offers it, without Wi-Fi.
+TEST_F(FieldBoardsTest, AFailedSearchStillOffersTheBoardOnScreen) {
     ports->set({}, true);
     openAndSearch();
-    EXPECT_EQ(portText(), "Not Found ...");
+    EXPECT_EQ(portText(), "* Simulator");
+    EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port_sim.png"));
     EXPECT_EQ(field->reloadButton->getNumberOfRunningActions(), 0u);
+    openList();
+    const std::vector<Label*> labels = rowLabels();
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0]->getString(), "* Simulator");
+}
+
+// Before any search the list is empty: the box says nothing was found and opens nothing.
+TEST_F(FieldBoardsTest, AnEmptyListShowsNotFoundAndTheBoxOpensNothing) {
+    ports->set({});
+    openAndSearch();
+    registry->init();
+    field->refreshPortLabel();
+    EXPECT_EQ(portText(), "Not Found ...");
     openSettingsBar();
     harness.tap(world(field->portBox));
     EXPECT_EQ(field->portPanel, nullptr);
@@ -277,7 +290,7 @@ TEST_F(FieldBoardsTest, ComingBackToTheForegroundSearchesAgain) {
     Director::getInstance()->getEventDispatcher()->dispatchCustomEvent("KESTREL_EVENT_ENTER_FORGROUND");
     settle();
     EXPECT_EQ(ports->listings(), listings + 1);
-    EXPECT_EQ(registry->getPortListing().ports.size(), 3u);
+    EXPECT_EQ(registry->getPortListing().ports.size(), 4u);
 }
 
 // Many triggers at once: the registry runs them one after another, and the box always shows an

@@ -66,7 +66,8 @@ TEST_F(FieldRunTest, PlayOrStopWithoutAChosenBoardOnlyRevealsTheSettingsBar) {
         bool apply;
     };
     const Case cases[] = {
-        {"no board in the list", {}, true, 0, true},
+        // A search always offers the board on screen; only a list never searched is empty.
+        {"no board in the list", {}, false, -1, false},
         {"choice past the end", {{board.slavePath(), kBoardName}}, false, 5, false},
         {"entry not marked", {{board.slavePath(), kBoardName}}, false, 1, false},
     };
@@ -76,7 +77,11 @@ TEST_F(FieldRunTest, PlayOrStopWithoutAChosenBoardOnlyRevealsTheSettingsBar) {
             newRegistry();
             ports->set(c.ports, c.fails);
             openAndSearch();
-            registry->setSelectedIndex(c.index);
+            if (c.index < 0) {
+                registry->init();
+            } else {
+                registry->setSelectedIndex(c.index);
+            }
             if (c.apply) registry->applySelection({});
             ASSERT_FALSE(field->settingsBarOpen);
 
@@ -323,6 +328,8 @@ TEST_F(FieldRunTest, StopThroughTheWiFiEntryGoesToTheRedirectedDestinationOnly) 
     newRegistry(receiver.port());
     ports->set({});
     openAndSearch();
+    registry->setSelectedIndex(1); // after the board on screen
+    registry->applySelection({});
     ASSERT_EQ(registry->getPortListing().chosenEntry()->portName, "Wi-Fi");
 
     tapStop();

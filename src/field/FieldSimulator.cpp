@@ -1,0 +1,194 @@
+#include "field/FieldSimulator.h"
+
+#include "cards/DeviceManager.h"
+#include "cards/ProgramGenerator.h"
+#include "engine/ActionEase.h"
+#include "engine/ActionInstant.h"
+#include "engine/ActionInterval.h"
+#include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+#include "engine/Scheduler.h"
+#include "engine/Sprite.h"
+#include "field/FieldScene.h"
+#include "link/SimulatorLink.h"
+#include "link/Transfer.h"
+#include "sim/SimBoard.h"
+#include "widgets/BoardPanel.h"
+
+#include <atomic>
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kFrameKey = "simulator";
+constexpr float kSlideSeconds = 0.3f;
+
+// The generator's chunks, noting where each row's line goes in the board's input.
+class RowMarking : public ChunkSource {
+  public:
+    using Note = std::function<void(std::size_t length, int row)>;
+    RowMarking(ProgramGenerator& generator, Note note) : generator_(generator), note_(std::move(note)) {}
+    void reset() override { generator_.reset(); }
+    std::optional<TextChunk> next() override {
+        std::optional<TextChunk> chunk = generator_.next();
+        if (chunk && generator_.lastRow() >= 0) note_(chunk->text.size(), generator_.lastRow());
+        return chunk;
+    }
+
+  private:
+    ProgramGenerator& generator_;
+    Note note_;
+};
+
+// Types through the real transfer; the board on screen takes every character, so nothing fails.
+template <typename Send> void typeInto(sim::SimBoard& board, Send send) {
+    SimulatorLink link(board);
+    const std::atomic<bool> never{false};
+    Transfer transfer(link, never, {});
+    send(
+        transfer, [](const KestrelAppsError&) {}, [] {});
+}
+
+} // namespace
+
+FieldSimulator::FieldSimulator(FieldScene& scene) : scene_(scene) {}
+
+FieldSimulator::~FieldSimulator() {
+    if (panel_) Director::getInstance()->getScheduler()->unschedule(kFrameKey, panel_);
+}
+
+void FieldSimulator::run() {
+    const auto target = static_cast<Target>(DeviceManager::getInstance()->target.load());
+    if (board_ && board_->target() != target) close(false);
+    if (!board_) board_ = sim::SimBoard::create(target);
+    openPanel();
+
+    sent_.clear();
+    ProgramGenerator generator(scene_);
+    RowMarking chunks(generator, [this](std::size_t length, int row) {
+        const std::size_t begin = board_->receivedCount();
+        sent_.push_back({begin, begin + length, row});
+    });
+    typeInto(*board_, [&chunks](Transfer& transfer, auto onError, auto onFinish) {
+        transfer.sendProgram(chunks, onError, onFinish);
+    });
+    frame(0);
+}
+
+void FieldSimulator::stop() {
+    if (!board_) return;
+    typeInto(*board_, [](Transfer& transfer, auto onError, auto onFinish) {
+        transfer.sendStopSequence(onError, onFinish);
+    });
+    frame(0);
+}
+
+void FieldSimulator::close(bool animated) {
+    board_.reset();
+    sent_.clear();
+    markRow(-1);
+    if (!panel_) return;
+    BoardPanel* panel = panel_;
+    panel_ = nullptr;
+    Director::getInstance()->getScheduler()->unschedule(kFrameKey, panel);
+    panel->getEventDispatcher()->removeEventListenersForTarget(panel, true);
+    panel->stopAllActions();
+    if (animated) {
+        const Vec2 out(scene_.designSize.width, 0);
+        panel->runAction(Sequence::create(EaseExponentialOut::create(MoveTo::create(kSlideSeconds, out)),
+                                          RemoveSelf::create()));
+    } else {
+        panel->removeFromParent();
+    }
+}
+
+void FieldSimulator::openPanel() {
+    if (panel_) return;
+    panel_ = BoardPanel::create();
+    if (!panel_) return;
+    const float width = scene_.designSize.width;
+    panel_->setPosition(width, 0);
+    panel_->runAction(
+        EaseExponentialOut::create(MoveTo::create(kSlideSeconds, Vec2(width - BoardPanel::kWidth, 0))));
+    scene_.addChild(panel_);
+    panel_->onClose = [this] { close(); };
+    panel_->onRun = [this] {
+        scene_.captureThumbnail([] {});
+        run();
+    };
+    panel_->onStop = [this] { stop(); };
+    consoleRevision_ = 0;
+    Director::getInstance()->getScheduler()->scheduleFollowingFrames([this](float dt) { frame(dt); }, panel_,
+                                                                     kFrameKey);
+}
+
+void FieldSimulator::frame(float dt) {
+    if (!board_ || !panel_) return;
+    const auto now = scene_.steadyNow();
+    board_->advance(now);
+
+    panel_->showState(board_->state());
+    panel_->showRunning(board_->isRunning());
+    if (board_->consoleRevision() != consoleRevision_) {
+        consoleRevision_ = board_->consoleRevision();
+        panel_->showConsole(board_->console());
+    }
+    markRow(runningRow());
+
+    // Frames while the board is busy or the car moves; one at the end of a wait; none at rest.
+    Director* director = Director::getInstance();
+    if (panel_->driveCar(dt)) director->setNeedsRedraw();
+    if (const auto next = board_->nextWork()) {
+        if (*next <= now) {
+            director->setNeedsRedraw();
+        } else {
+            director->requestFrameAt(*next);
+        }
+    }
+}
+
+int FieldSimulator::runningRow() const {
+    if (!board_) return -1;
+    const auto offset = board_->runningInputOffset();
+    if (!offset) return -1;
+    for (const SentRow& sent : sent_)
+        if (*offset >= sent.begin && *offset < sent.end) return sent.row;
+    return -1;
+}
+
+void FieldSimulator::fieldChanged() {
+    sent_.clear();
+    markRow(-1);
+}
+
+void FieldSimulator::markRow(int row) {
+    if (row == markedRow_) return;
+    markedRow_ = row;
+    if (row < 0 || row >= scene_.rowCount()) {
+        if (rowMark_) rowMark_->setVisible(false);
+        return;
+    }
+    if (!rowMark_) {
+        rowMark_ = Sprite::create("res/r_sim_row.png");
+        if (!rowMark_) return;
+        // Over the row plates and heads, under the cards.
+        scene_.fieldView->addChild(rowMark_, 0);
+    }
+    // Around the number plate and the head to its right: the head's right edge, and 4 to spare.
+    const CardSprite* head = scene_.fieldRows[static_cast<std::size_t>(row)].at(0);
+    const float right = head->getPositionX() + head->getContentSize().width / 2;
+    rowMark_->setPosition(right + 4 - rowMark_->getContentSize().width / 2, head->getPositionY());
+    rowMark_->setVisible(true);
+}
+
+FieldSimulator::RowMarkHidden::RowMarkHidden(const FieldSimulator* simulator) {
+    if (simulator && simulator->rowMark_ && simulator->rowMark_->isVisible()) {
+        mark_ = simulator->rowMark_;
+        mark_->setVisible(false);
+    }
+}
+
+FieldSimulator::RowMarkHidden::~RowMarkHidden() {
+    if (mark_) mark_->setVisible(true);
+}

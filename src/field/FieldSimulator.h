@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace engine {
+class Sprite;
+}
+namespace sim {
+class SimBoard;
+}
+class BoardPanel;
+class FieldScene;
+
+// The board on screen, seen from the editor: the field's program typed into it by the real
+// transfer, the board panel that shows it, and the mark on the field row whose line runs. The
+// board runs in real time on the scene's steady clock, one step each frame; the frames it needs
+// (at once while it is busy, at the end of a wait while it waits) it asks for, so that a waiting
+// program lets the window sleep.
+class FieldSimulator {
+  public:
+    explicit FieldSimulator(FieldScene& scene);
+    ~FieldSimulator();
+    FieldSimulator(const FieldSimulator&) = delete;
+    FieldSimulator& operator=(const FieldSimulator&) = delete;
+
+    // Types the field's program into the board on screen (a new one when none is open or it is
+    // for the other target) and opens its panel.
+    void run();
+    // Types the stop sequence into the open board; nothing when none is open.
+    void stop();
+    // Ends the program: the board goes, the mark goes and the panel slides out (or leaves at once).
+    void close(bool animated = true);
+    bool isOpen() const { return board_ != nullptr; }
+
+    // The field row whose line the board runs, or -1.
+    int runningRow() const;
+    // The field changed: its rows no longer say which line is which, so no row is marked until
+    // the next run.
+    void fieldChanged();
+
+    // One frame: the board runs up to now and the panel and the mark show it.
+    void frame(float dt);
+
+    sim::SimBoard* board() const { return board_.get(); }
+    BoardPanel* panel() const { return panel_; }
+    engine::Sprite* rowMark() const { return rowMark_; }
+
+    // Hides the mark while it lives: a picture of the program shows the cards alone.
+    class RowMarkHidden {
+      public:
+        explicit RowMarkHidden(const FieldSimulator* simulator);
+        ~RowMarkHidden();
+        RowMarkHidden(const RowMarkHidden&) = delete;
+        RowMarkHidden& operator=(const RowMarkHidden&) = delete;
+
+      private:
+        engine::Sprite* mark_ = nullptr;
+    };
+
+  private:
+    // Where the characters of one row's line went in the board's input.
+    struct SentRow {
+        std::size_t begin;
+        std::size_t end;
+        int row;
+    };
+
+    void openPanel();
+    void markRow(int row);
+
+    FieldScene& scene_;
+    std::unique_ptr<sim::SimBoard> board_;
+    BoardPanel* panel_ = nullptr;       // in the scene while open
+    engine::Sprite* rowMark_ = nullptr; // in the field, once a row has been marked
+    std::vector<SentRow> sent_;
+    int markedRow_ = -1;
+    unsigned consoleRevision_ = 0;
+};

@@ -1,0 +1,360 @@
+// The board on screen from the editor: choosing it, Run and the panel, the LED and the running
+// row on screen, Stop, the close button, the car, the beep, and leaving the editor mid-run. Time
+// passes in frames on the scene's clock; no worker thread ever starts.
+#include "field/FieldSimulator.h"
+
+#include "engine/ActionManager.h"
+#include "engine/Audio.h"
+#include "engine/Scheduler.h"
+#include "field/BoardFixture.h"
+#include "sim/SimBoard.h"
+#include "widgets/BoardPanel.h"
+
+#include <chrono>
+#include <cmath>
+
+using namespace board_test;
+
+namespace {
+
+constexpr int kPaprika = static_cast<int>(CardSet::paprika);
+constexpr int kLedOn = 0;
+constexpr int kLedOff = 1;
+constexpr int kWait1 = 2;
+constexpr int kLoopStart = 4;
+constexpr int kLoopEnd = 5;
+constexpr int kBeep = 3; // full
+
+class RecordingAudio : public Audio {
+  public:
+    void playTone(float frequency, float seconds) override { tones.emplace_back(frequency, seconds); }
+    std::vector<std::pair<float, float>> tones;
+};
+
+class FieldSimulatorTest : public BoardFixture {
+  protected:
+    FieldSimulatorTest() { setAudio(&audio); }
+    ~FieldSimulatorTest() override {
+        // The fixture's own end steps frames: nothing may read this test's clock or sound then.
+        if (field) {
+            field->simulator->close(false);
+            field->steadyNow = [] { return std::chrono::steady_clock::now(); };
+        }
+        setAudio(nullptr);
+    }
+
+    // An editor with no serial port: the board on screen is the chosen entry.
+    void openOnScreen() {
+        ports->set({});
+        openAndSearch();
+        field->steadyNow = [this] { return now; };
+    }
+
+    // Engine time and the scene's clock advance together.
+    void pass(float seconds) {
+        const int frames = static_cast<int>(std::ceil(seconds / testing_support::Harness::kFrame - 1e-4f));
+        for (int i = 0; i < frames; ++i) {
+            now += std::chrono::microseconds(16667);
+            harness.step(1);
+        }
+    }
+
+    FieldSimulator& simulator() const { return *field->simulator; }
+    BoardPanel* panel() const { return simulator().panel(); }
+    const sim::BoardState& board() const { return simulator().board()->state(); }
+
+    void tapPlay() { harness.tap(world(field->playButton)); }
+
+    // The blinking loop: rows 0 to 5.
+    void layBlink() {
+        putOnRow(kLoopStart, kBasic, 0);
+        putOnRow(kLedOn, kBasic, 1);
+        putOnRow(kWait1, kBasic, 2);
+        putOnRow(kLedOff, kBasic, 3);
+        putOnRow(kWait1, kBasic, 4);
+        putOnRow(kLoopEnd, kBasic, 5);
+    }
+
+    RecordingAudio audio;
+    // Ahead of the real clock, so that a frame asked for at a time on it is never due by itself.
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now() + std::chrono::hours(1);
+};
+
+} // namespace
+
+TEST_F(FieldSimulatorTest, WithoutASerialPortTheSimulatorIsChosenAndNamedInTheUsersLanguage) {
+    struct Case {
+        const char* locale;
+        const char* box;
+        const char* title;
+        const char* status;
+    };
+    for (const Case& c : {Case{"en_US", "* Simulator", "Simulator", "Running"},
+                          Case{"ja_JP", "● シミュレーター", "シミュレーター", "うごいています"}}) {
+        SCOPED_TRACE(c.locale);
+        useLanguage(c.locale);
+        newRegistry();
+        openOnScreen();
+        EXPECT_EQ(registry->getPortListing().chosenEntry()->linkKind, LinkKind::simulator);
+        EXPECT_EQ(portText(), c.box);
+        EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port_sim.png"));
+
+        putOnRow(kLedOn, kBasic, 0);
+        putOnRow(kWait1, kBasic, 1);
+        tapPlay();
+        ASSERT_NE(panel(), nullptr);
+        EXPECT_EQ(panel()->title->getString(), c.title);
+        EXPECT_EQ(panel()->status->getString(), c.status);
+        settle();
+    }
+}
+
+TEST_F(FieldSimulatorTest, RunSlidesThePanelInAndShowsTheLedLitAndTheRunningRow) {
+    openOnScreen();
+    layBlink();
+
+    tapPlay();
+    EXPECT_EQ(field->sendingOverlay, nullptr) << "no transfer overlay, no pauses";
+    EXPECT_EQ(WorkerLifeline::running(), 0);
+    ASSERT_NE(panel(), nullptr);
+    ASSERT_NE(simulator().board(), nullptr);
+    EXPECT_TRUE(simulator().board()->isRunning());
+
+    // The first LED 1 has run; the board waits on row 2 (line 30).
+    EXPECT_TRUE(board().led);
+    EXPECT_TRUE(panel()->ledOn->isVisible());
+    EXPECT_EQ(field->runningRow(), 2);
+
+    pass(0.5f);
+    EXPECT_EQ(world(panel()), Vec2(1024 - BoardPanel::kWidth, 0)) << "slid in over the right of the field";
+    EXPECT_GE(world(panel()).x, 275) << "the palette stays in view";
+    EXPECT_GE(world(panel()).x, world(field->fieldRows[0].at(0)).x + 90) << "so do the cards";
+    // On screen: the LED lamp is yellow, and the mark lies around row 2.
+    const Color4B lit = harness.pixelAt(world(panel()->ledOn) + Vec2(6, 7));
+    EXPECT_GT(lit.r, 200);
+    EXPECT_GT(lit.g, 150);
+    EXPECT_LT(lit.b, 100);
+    ASSERT_NE(simulator().rowMark(), nullptr);
+    EXPECT_TRUE(simulator().rowMark()->isVisible());
+    EXPECT_EQ(world(simulator().rowMark()).y, world(field->fieldRows[2].at(0)).y);
+
+    pass(0.6f);
+    EXPECT_FALSE(board().led);
+    EXPECT_FALSE(panel()->ledOn->isVisible());
+    EXPECT_EQ(field->runningRow(), 4);
+    EXPECT_EQ(world(simulator().rowMark()).y, world(field->fieldRows[4].at(0)).y);
+    pass(1.0f);
+    EXPECT_TRUE(board().led) << "round again";
+    EXPECT_EQ(board().outputs, 0);
+    EXPECT_EQ(WorkerLifeline::running(), 0);
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_F(FieldSimulatorTest, AWaitingProgramLetsTheWindowSleepUntilTheWaitEnds) {
+    openOnScreen();
+    layBlink();
+    tapPlay();
+    pass(0.5f); // the panel has slid in
+    Director* director = Director::getInstance();
+    EXPECT_FALSE(director->getActionManager()->hasRunningActions());
+    EXPECT_FALSE(director->getScheduler()->hasActiveCallbacks());
+    EXPECT_FALSE(director->needsRedraw()) << "nothing to draw while the LED waits";
+    const auto request = director->getRequestedFrameTime();
+    ASSERT_TRUE(request.has_value());
+    const double untilWaitEnds = std::chrono::duration<double>(*request - now).count();
+    EXPECT_GT(untilWaitEnds, 0.4);
+    EXPECT_LE(untilWaitEnds, 0.5);
+}
+
+TEST_F(FieldSimulatorTest, StopEndsTheProgramAsTheStopSequenceDoesAndTurnsTheOutputsOff) {
+    openOnScreen();
+    putOnRow(0, kPaprika, 0); // forward: pins 1 and 6
+    putOnRow(9, kPaprika, 1); // servo 3 full left
+    putOnRow(kLoopStart, kBasic, 2);
+    putOnRow(kLedOn, kBasic, 3);
+    putOnRow(kWait1, kBasic, 4);
+    putOnRow(kLoopEnd, kBasic, 5);
+    tapPlay();
+    pass(0.5f);
+    ASSERT_TRUE(board().led);
+    ASSERT_EQ(board().outputs, 33);
+    EXPECT_TRUE(panel()->pinsOn[0]->isVisible());
+    EXPECT_TRUE(panel()->pinsOn[5]->isVisible());
+    EXPECT_FALSE(panel()->pinsOn[1]->isVisible());
+    EXPECT_FLOAT_EQ(panel()->servoArms[0]->getRotation(), -90);
+
+    harness.tap(world(panel()->stopButton));
+    EXPECT_FALSE(simulator().board()->isRunning());
+    EXPECT_FALSE(board().led);
+    EXPECT_EQ(board().outputs, 0);
+    EXPECT_EQ(board().pwm[3], 0);
+    EXPECT_FALSE(panel()->ledOn->isVisible());
+    for (Sprite* pin : panel()->pinsOn)
+        EXPECT_FALSE(pin->isVisible());
+    EXPECT_EQ(field->runningRow(), -1);
+    EXPECT_FALSE(simulator().rowMark()->isVisible());
+    EXPECT_EQ(panel()->status->getString(), "Stopped");
+    EXPECT_EQ(panel()->console->getString(), "Break in 50");
+    pass(2);
+    EXPECT_FALSE(board().led);
+
+    // The editor's own Stop, with the Simulator chosen, does the same and shows no overlay.
+    harness.tap(world(panel()->runButton));
+    pass(0.2f);
+    ASSERT_TRUE(simulator().board()->isRunning());
+    field->stopProgram();
+    EXPECT_EQ(field->loadingOverlay, nullptr);
+    EXPECT_FALSE(simulator().board()->isRunning());
+    EXPECT_EQ(WorkerLifeline::running(), 0);
+}
+
+TEST_F(FieldSimulatorTest, TheCloseButtonEndsTheProgramAndSlidesThePanelOut) {
+    openOnScreen();
+    layBlink();
+    tapPlay();
+    pass(0.5f);
+    RefPtr<BoardPanel> shown(panel());
+
+    harness.tap(world(panel()->closeButton));
+    EXPECT_EQ(simulator().board(), nullptr);
+    EXPECT_EQ(panel(), nullptr);
+    EXPECT_EQ(field->runningRow(), -1);
+    EXPECT_FALSE(simulator().rowMark()->isVisible());
+    pass(0.5f);
+    EXPECT_EQ(shown->getParent(), nullptr) << "gone after sliding out";
+
+    // Stop with nothing running on screen does nothing at all.
+    field->stopProgram();
+    EXPECT_EQ(panel(), nullptr);
+    EXPECT_EQ(field->loadingOverlay, nullptr);
+}
+
+TEST_F(FieldSimulatorTest, LeavingTheEditorMidRunEndsTheProgram) {
+    openOnScreen();
+    putOnRow(kLoopStart, kBasic, 0);
+    putOnRow(kBeep, kFull, 1);
+    putOnRow(kWait1, kBasic, 2);
+    putOnRow(kLoopEnd, kBasic, 3);
+    tapPlay();
+    pass(1.5f);
+    ASSERT_EQ(audio.tones.size(), 2u);
+
+    field->requestReturnToBrowser();
+    pass(0.1f);
+    EXPECT_EQ(simulator().board(), nullptr);
+    EXPECT_EQ(panel(), nullptr);
+    harness.advance(1.0f); // the browser slides in and the editor goes
+    pass(3);
+    EXPECT_EQ(audio.tones.size(), 2u) << "no beep after leaving";
+    field = nullptr;
+}
+
+TEST_F(FieldSimulatorTest, BeepSoundsAClean880HertzTenthOfASecond) {
+    openOnScreen();
+    putOnRow(kBeep, kFull, 0);
+    putOnRow(kWait1, kBasic, 1);
+    putOnRow(kBeep, kFull, 2);
+    tapPlay();
+    ASSERT_EQ(audio.tones.size(), 1u);
+    EXPECT_EQ(audio.tones[0], std::make_pair(880.0f, 0.1f));
+    EXPECT_TRUE(panel()->buzzerSounding->isVisible());
+    pass(0.2f);
+    EXPECT_FALSE(panel()->buzzerSounding->isVisible());
+    pass(1);
+    EXPECT_EQ(audio.tones.size(), 2u);
+}
+
+TEST_F(FieldSimulatorTest, ThePaprikaPinsDriveTheCarWhichComesBackInFromTheOppositeEdge) {
+    openOnScreen();
+    struct Case {
+        const char* name;
+        int card;
+        float heading; // after half a second, degrees counterclockwise
+        bool moves;
+    };
+    const Case cases[] = {
+        {"forward", 0, 0, true},
+        {"stop", 1, 0, false},
+        {"spin left", 3, 0.5f * 2 * BoardPanel::kWheelSpeed / BoardPanel::kTrack * 180 / 3.14159265f, false},
+        {"spin right", 6, -0.5f * 2 * BoardPanel::kWheelSpeed / BoardPanel::kTrack * 180 / 3.14159265f,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator().close(false);
+        putOnRow(c.card, kPaprika, 0);
+        tapPlay();
+        const Vec2 start = panel()->carPosition();
+        const float heading = panel()->carHeading();
+        pass(0.5f);
+        EXPECT_NEAR(std::remainder(panel()->carHeading() - heading - c.heading, 360.0f), 0, 1);
+        const float moved = panel()->carPosition().distance(start);
+        if (c.moves) {
+            EXPECT_NEAR(moved, 0.5f * BoardPanel::kWheelSpeed, 2);
+            EXPECT_GT(panel()->carPosition().y, start.y) << "forward is up the floor";
+        } else {
+            EXPECT_LT(moved, 0.5f);
+        }
+    }
+
+    // Forward for long enough to leave the floor at the top: back in at the bottom.
+    simulator().close(false);
+    putOnRow(0, kPaprika, 0);
+    tapPlay();
+    const float height = BoardPanel::floorRect().size.height;
+    bool wrapped = false;
+    float previous = panel()->carPosition().y;
+    for (int i = 0; i < 240 && !wrapped; ++i) {
+        pass(1.0f / 60);
+        wrapped = panel()->carPosition().y < previous;
+        previous = panel()->carPosition().y;
+        EXPECT_GE(previous, 0);
+        EXPECT_LT(previous, height);
+    }
+    EXPECT_TRUE(wrapped);
+}
+
+TEST_F(FieldSimulatorTest, AChangedFieldForgetsWhichRowRunsAndRunAgainSendsTheNewProgram) {
+    openOnScreen();
+    layBlink();
+    tapPlay();
+    pass(0.2f);
+    ASSERT_EQ(field->runningRow(), 2);
+
+    // A card put down stores the field, whose rows now say something else.
+    CardSprite* led = putOnRow(kLedOn, kBasic, 7);
+    field->saveField();
+    EXPECT_EQ(field->runningRow(), -1);
+    EXPECT_FALSE(simulator().rowMark()->isVisible());
+    pass(2);
+    EXPECT_EQ(field->runningRow(), -1);
+
+    // The panel's Run sends the field as it is now; the same board takes it.
+    sim::SimBoard* before = simulator().board();
+    harness.tap(world(panel()->runButton));
+    EXPECT_EQ(simulator().board(), before);
+    EXPECT_EQ(field->runningRow(), 2);
+    (void)led;
+
+    // The thumbnail shows the cards, not the mark.
+    const bool shownBefore = simulator().rowMark()->isVisible();
+    {
+        const FieldSimulator::RowMarkHidden hidden(&simulator());
+        EXPECT_FALSE(simulator().rowMark()->isVisible());
+    }
+    EXPECT_EQ(simulator().rowMark()->isVisible(), shownBefore);
+}
+
+TEST_F(FieldSimulatorTest, ALoopWithoutWaitsKeepsTheFramesComingAndTheBoardBounded) {
+    openOnScreen();
+    putOnRow(kLoopStart, kBasic, 0);
+    putOnRow(kLedOn, kBasic, 1);
+    putOnRow(kLedOff, kBasic, 2);
+    putOnRow(kLoopEnd, kBasic, 3);
+    tapPlay();
+    pass(0.5f);
+    EXPECT_TRUE(simulator().board()->isRunning());
+    EXPECT_TRUE(Director::getInstance()->needsRedraw());
+    EXPECT_GE(field->runningRow(), 0);
+    EXPECT_LE(field->runningRow(), 3);
+}
