@@ -23,7 +23,7 @@ import time
 
 # The end-to-end tests' helpers: waiting, a private Xvfb, reading pixels back.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from window_test import read_pixels, start_xvfb, wait_for  # noqa: E402
+from window_test import read_pixels, start_xvfb, wait_for, without_network_prefix  # noqa: E402
 
 TARGET_MB = 120
 THEME_BLUE = (105, 208, 238)
@@ -48,14 +48,6 @@ def memory(pid):
             if key in ("VmRSS", "VmHWM"):
                 values[key] = int(rest.split()[0]) / 1024
     return values["VmRSS"], values["VmHWM"]
-
-
-def without_network_prefix():
-    """`unshare -n` when it can run here: the app then has loopback only."""
-    if shutil.which("unshare") is None:
-        return []
-    probe = subprocess.run(["unshare", "-n", "true"], capture_output=True)
-    return ["unshare", "-n"] if probe.returncode == 0 else []
 
 
 class Window:

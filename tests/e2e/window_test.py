@@ -72,15 +72,24 @@ def app_environment(env, app, keep_loaded):
     return env
 
 
+def without_network_prefix():
+    """`unshare -n` when it can run here: what it starts then has loopback only."""
+    if shutil.which("unshare") is None:
+        return []
+    probe = subprocess.run(["unshare", "-n", "true"], capture_output=True)
+    return ["unshare", "-n"] if probe.returncode == 0 else []
+
+
 class AppProcess:
     """One run of the app with its standard error kept in a file. `finish` waits for the exit
-    and checks it: status 0 and no sanitizer report."""
+    and checks it: status 0 and no sanitizer report. `prefix` runs it through another command
+    (`unshare -n`)."""
 
-    def __init__(self, path, env, log):
+    def __init__(self, path, env, log, prefix=()):
         self.log = log
         self._log = open(log, "wb")
         try:
-            self.process = subprocess.Popen([path], env=env, stderr=self._log)
+            self.process = subprocess.Popen(list(prefix) + [path], env=env, stderr=self._log)
         except BaseException:
             self._log.close()
             raise

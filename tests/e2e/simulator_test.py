@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""The board on screen end to end: kestrel-cards in a private Xvfb display over a temporary home.
+It lays LED on, wait, LED off and wait between the two cards of an endless loop, chooses the
+Simulator in the board list, presses Run, sees the LED on the simulated board lit and then dark,
+presses Stop, sees it stay dark, and closes the window; the app must end cleanly.
+
+The Wi-Fi entry must never be chosen: the Simulator row is found in the list by counting the rows
+(serial ports, Simulator, Wi-Fi: second from the top), and Run is pressed only once the board
+selector shows the Simulator's icon. Where `unshare -n` works the app has loopback only besides."""
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser_test import App  # noqa: E402
+from window_test import SKIP, THEME_BLUE, near, start_xvfb, wait_for, without_network_prefix, x  # noqa: E402
+
+WHITE = (255, 255, 255)
+NEW_ITEM = (512, 384)
+EDITOR_FIELD = (350, 400)
+EDITOR_FIELD_TOP = (350, 755)
+# The basic palette as it opens: LED on, LED off, wait 1 s, wait 3 s, repeat forever; after one
+# tap on its down arrow, the end of the loop lies lowest.
+LED_ON_CARD = (165, 650)
+LED_OFF_CARD = (165, 518)
+WAIT_CARD = (165, 386)
+LOOP_START_CARD = (165, 122)
+PALETTE_DOWN = (137, 20)
+LOOP_END_CARD = (165, 103)
+ROWS = {10: (640, 654), 20: (640, 526), 30: (640, 398), 40: (640, 270), 50: (640, 142)}
+FIELD_MIDDLE = (640, 300)
+# The settings bar and the board list (rows 40 high, 2 apart, the first 5 above the box).
+SETTINGS_CLOSED = (974, 36)
+SETTINGS_OPEN = (974, 128)
+PORT_BOX = (480, 61)
+LIST_BOTTOM = 86
+LIST_ROW = 42
+SIMULATOR_ICON = (300, 63)  # the board on the screen of the selector's icon
+BOARD_GREEN = (38, 150, 96)
+RUN_BUTTON = (939, 384)
+# The panel from x 752: its LED's yellow body, its Stop button.
+PANEL_LED = (822, 488)
+PANEL_STOP = (938, 42)
+
+
+def lit(colour):
+    return colour[0] > 200 and colour[1] > 150 and colour[2] < 120
+
+
+def dark(colour):
+    return not lit(colour) and abs(colour[0] - colour[2]) < 60
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--close", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--keep-loaded", help="library preloaded so that run-time loaded ones stay")
+    args = parser.parse_args()
+    for tool in ("Xvfb", "xdotool", "xwininfo", "import", "convert", "ldd"):
+        if shutil.which(tool) is None:
+            print(f"{tool} is not installed")
+            return SKIP
+    artifacts = os.path.join(args.artifacts, "simulator")
+    os.makedirs(artifacts, exist_ok=True)
+
+    xvfb, display = start_xvfb(first=120)
+    home = tempfile.mkdtemp(prefix="kestrel-e2e-sim-")
+    app = None
+    try:
+        env = dict(os.environ)
+        env.update({
+            "DISPLAY": display,
+            "SDL_VIDEODRIVER": "x11",
+            "HOME": home,
+            "XDG_DATA_HOME": os.path.join(home, "data"),
+            "LANG": "en_US.UTF-8",
+            "LANGUAGE": "en_US",
+            "LC_ALL": "en_US.UTF-8",
+        })
+        env.pop("SDL_AUDIODRIVER", None)
+        prefix = without_network_prefix()
+        app = App(args.app, env, artifacts, args.keep_loaded, 1, prefix)
+
+        def pixel(name, point):
+            return app.pixels(name, [point])[0]
+
+        def drag_card(start, end):
+            # Right and towards the middle while leaving the palette: a move to the right takes the
+            # card, and the card comes onto the field away from the edges where the field scrolls.
+            app.move(start)
+            x(env, "xdotool", "mousedown", "1")
+            time.sleep(0.1)
+            turn = (start[0] + 110, start[1] + max(-170, min(170, 384 - start[1])))
+            path = [(start[0] + (turn[0] - start[0]) * i / 8, start[1] + (turn[1] - start[1]) * i / 8)
+                    for i in range(1, 9)]
+            path += [(turn[0] + (end[0] - turn[0]) * i / 20, turn[1] + (end[1] - turn[1]) * i / 20)
+                     for i in range(1, 21)]
+            for point in path:
+                app.move(point)
+                time.sleep(0.02)
+            time.sleep(0.1)
+            x(env, "xdotool", "mouseup", "1")
+            time.sleep(0.3)
+
+        # 1. A new program: the endless loop round LED on, wait, LED off, wait.
+        app.wait_for_pixels("the browser", "1-browser.png", [((100, 384), THEME_BLUE)])
+        app.tap(NEW_ITEM)
+        app.wait_for_pixels("the editor", "1-editor.png", [(EDITOR_FIELD, WHITE), (EDITOR_FIELD_TOP, WHITE)])
+        time.sleep(0.3)
+        drag_card(LOOP_START_CARD, ROWS[10])
+        drag_card(LED_ON_CARD, ROWS[20])
+        drag_card(WAIT_CARD, ROWS[30])
+        drag_card(LED_OFF_CARD, ROWS[40])
+        drag_card(WAIT_CARD, ROWS[50])
+        app.shot("2-program-top.png")
+        app.tap(PALETTE_DOWN)
+        time.sleep(0.8)
+        # Row 60 comes up from the bottom edge: 25 wheel notches of 10 units.
+        app.move(FIELD_MIDDLE)
+        x(env, "xdotool", "click", "--repeat", "25", "--delay", "8", "5")
+        time.sleep(0.5)
+        drag_card(LOOP_END_CARD, (640, 14 + 250))
+        app.shot("2-program-end.png")
+
+        # 2. The Simulator from the board list: counted from the top, where Wi-Fi is.
+        app.tap(SETTINGS_CLOSED)
+        time.sleep(0.6)
+        app.tap(PORT_BOX)
+        time.sleep(0.6)
+        frame_top = [(PORT_BOX[0], LIST_BOTTOM + 40 * n + 2 * (n - 1) + 2.5) for n in range(1, 9)]
+        tops = app.pixels("3-board-list.png", frame_top)
+        rows = next((n + 1 for n, colour in enumerate(tops) if near(colour, THEME_BLUE, 8)), 0)
+        assert rows >= 2, f"the board list has {rows} rows"
+        simulator_row = rows - 2  # the last row is Wi-Fi
+        app.tap((PORT_BOX[0], LIST_BOTTOM + LIST_ROW * simulator_row + 20))
+        time.sleep(0.8)
+        icon = pixel("3-simulator-chosen.png", SIMULATOR_ICON)
+        assert near(icon, BOARD_GREEN, 12), f"the selector does not show the Simulator (icon {icon})"
+        app.tap(SETTINGS_OPEN)
+        time.sleep(0.6)
+
+        # 3. Run: the panel slides in; its LED lights, then goes dark, each within 3 s.
+        app.tap(RUN_BUTTON)
+        ran = time.monotonic()
+        wait_for("the simulated LED lit", lambda: lit(pixel("4-led-lit.png", PANEL_LED)), 3)
+        seen_lit = time.monotonic()
+        assert seen_lit - ran < 3, f"lit after {seen_lit - ran:.1f} s"
+        wait_for("the simulated LED dark", lambda: dark(pixel("5-led-dark.png", PANEL_LED)), 3)
+        assert time.monotonic() - seen_lit < 3
+        wait_for("the simulated LED lit again", lambda: lit(pixel("5-led-lit-again.png", PANEL_LED)), 3)
+
+        # 4. Stop ends the program: the LED goes dark and stays dark (it would light within 2 s).
+        app.tap(PANEL_STOP)
+        time.sleep(0.3)
+        for i in range(3):
+            colour = pixel(f"6-stopped-{i}.png", PANEL_LED)
+            assert dark(colour), f"the LED is {colour} after Stop"
+            time.sleep(1.0)
+
+        # 5. The window closes and the app ends cleanly.
+        app.close(args.close)
+        app = None
+        network = "loopback only" if prefix else "host network"
+        print(f"simulator end to end: LED lit {seen_lit - ran:.2f} s after Run; network: {network}")
+        return 0
+    finally:
+        if app is not None:
+            app.kill()
+        xvfb.kill()
+        xvfb.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
