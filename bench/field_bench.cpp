@@ -2,13 +2,13 @@
 // and back up, while 300 cards lie on it (the chain included). Each iteration is one frame: the
 // finger's move, the update and the draw, headless on the software renderer. Target: under 8 ms.
 // With the argument 1 the program as text is open beside the field and follows the chain.
+#include "QuietRegistry.h"
 #include "engine/AutoreleasePool.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
 #include "field/FieldScene.h"
-#include "link/KestrelCardSerialManager.h"
 #include "save/SaveDataManager.h"
 #include "support/Harness.h"
 #include "support/TempDir.h"
@@ -23,28 +23,11 @@ using namespace engine;
 
 namespace {
 
-class NoPorts : public PortSource {
-  public:
-    bool listPorts(std::vector<PortInfo>&) override { return true; }
-};
-
-KestrelCardSerialManager* quietRegistry() {
-    static RefPtr<KestrelCardSerialManager> registry = [] {
-        LinkSettings settings;
-        settings.udpDestinationAddress = "127.0.0.1";
-        settings.udpDestinationPort = 9;
-        settings.udpLocalAddress = "127.0.0.1";
-        settings.udpLocalPort = 0;
-        return KestrelCardSerialManager::create(std::make_unique<NoPorts>(), settings);
-    }();
-    return registry.get();
-}
-
 void dragChain(benchmark::State& state) {
     const testing_support::TempDir dir;
     FileUtils::getInstance()->setWritablePath(dir.str());
     SaveDataManager::destroyInstance();
-    FieldScene::setBoardRegistry(quietRegistry());
+    FieldScene::setBoardRegistry(bench_support::quietRegistry());
     {
         testing_support::Harness harness;
         Scene* scene = Scene::create();

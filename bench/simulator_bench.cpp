@@ -1,0 +1,216 @@
+// The board on screen. Targets: a program of ten 1-second waits ends within 1% of 10 s of wall
+// time; while it waits the app uses under 3% of a core; a loop without waits keeps every frame
+// under 16.7 ms.
+//
+// The first two run the editor on the real main loop in a real window (the display named by
+// DISPLAY, else a private Xvfb, else SDL's dummy driver), a program run on the Simulator with the
+// editor's own Run. The frames of the loop are drawn headless by the software renderer, as the
+// field benchmark draws them.
+#include "BenchDisplay.h"
+#include "QuietRegistry.h"
+#include "cards/DeviceManager.h"
+#include "engine/Application.h"
+#include "engine/AutoreleasePool.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Scene.h"
+#include "engine/Scheduler.h"
+#include "engine/sdl/GLViewImpl.h"
+#include "field/FieldScene.h"
+#include "field/FieldSimulator.h"
+#include "save/SaveDataManager.h"
+#include "sim/SimBoard.h"
+#include "support/Harness.h"
+#include "support/TempDir.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+using namespace engine;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kBasic = static_cast<int>(CardSet::basic);
+constexpr int kPaprika = static_cast<int>(CardSet::paprika);
+
+const bench_support::Display& display() {
+    static const bench_support::Display instance(230);
+    return instance;
+}
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// A card of (index, tab) on the row, as a restored program lies.
+void lay(FieldScene* field, int index, int tab, int row) {
+    CardSprite* head = field->fieldRows.at(static_cast<std::size_t>(row)).at(0);
+    CardSprite* card = field->placeCard(index, tab, Vec2::ZERO, 255);
+    card->setPosition(card->getPosition() + field->fieldPoint(head, head->connectors[0].anchor) -
+                      field->fieldPoint(card, card->connectors[0].anchor));
+    card->connectors[0].partner = head;
+    head->connectors[0].partner = card;
+}
+
+// The editor with ten wait cards, on the real main loop: Run on the first frame, then the frames
+// the board asks for until the program has ended.
+class TenWaits : public Application {
+  public:
+    void initGLContextAttrs() override {}
+    bool applicationDidFinishLaunching() override {
+        Director* director = Director::getInstance();
+        auto* view = GLViewImpl::createWithRect("KestrelApps", Rect(0, 0, 1024, 768), 1.0f, true);
+        if (!view) return false;
+        director->setOpenGLView(view);
+        director->setAnimationInterval(1.0f / 60);
+        view->setDesignResolutionSize(1024, 768, ResolutionPolicy::SHOW_ALL);
+        director->setContentScaleFactor(2.0f);
+        Scene* scene = Scene::create();
+        field = FieldScene::create(nullptr);
+        scene->addChild(field);
+        director->runWithScene(scene);
+        for (int row = 0; row < 10; ++row)
+            lay(field, 2, kBasic, row); // wait 1 s
+        director->getScheduler()->scheduleFollowingFrames([this](float) { frame(); }, this, "watch");
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+
+    void frame() {
+        const Clock::time_point now = Clock::now();
+        if (!started) {
+            started = true;
+            runAt = now;
+            field->runProgram();
+            ran = field->simulator->board() != nullptr;
+            // From now on after the board's own step, so that the frame that ends the program
+            // (the last one: an idle board asks for none) sees it ended.
+            Scheduler* scheduler = Director::getInstance()->getScheduler();
+            scheduler->unschedule("watch", this);
+            scheduler->scheduleFollowingFrames([this](float) { frame(); }, this, "watch");
+            return;
+        }
+        const sim::SimBoard* board = field->simulator->board();
+        // The CPU of the waits once the panel has slid in: from the frame that ends the first.
+        if (cpuFrom < 0 && now - runAt >= std::chrono::milliseconds(900)) {
+            cpuFrom = cpuSeconds();
+            steadyFrom = now;
+        }
+        if (board && board->isRunning() && now - runAt < std::chrono::seconds(30)) return;
+        endAt = now;
+        cpuTo = cpuSeconds();
+        Director::getInstance()->getScheduler()->unschedule("watch", this);
+        Director::getInstance()->end();
+    }
+
+    FieldScene* field = nullptr;
+    bool started = false;
+    bool ran = false;
+    Clock::time_point runAt;
+    Clock::time_point steadyFrom;
+    Clock::time_point endAt;
+    double cpuFrom = -1;
+    double cpuTo = -1;
+};
+
+void BM_TenOneSecondWaits(benchmark::State& state) {
+    const auto target = static_cast<Target>(state.range(0));
+    const testing_support::TempDir data;
+    FileUtils::getInstance()->setWritablePath(data.str());
+    SaveDataManager::destroyInstance();
+    FieldScene::setBoardRegistry(bench_support::quietRegistry());
+    DeviceManager::getInstance()->target = static_cast<int>(target);
+    if (!display().name.empty()) setenv("DISPLAY", display().name.c_str(), 1);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, display().driver.c_str());
+    for (auto _ : state) {
+        TenWaits app;
+        if (app.run() != 0 || !app.ran || app.cpuFrom < 0) {
+            state.SkipWithError("the program did not run on the Simulator");
+            break;
+        }
+        const double wall = std::chrono::duration<double>(app.endAt - app.runAt).count();
+        const double steady = std::chrono::duration<double>(app.endAt - app.steadyFrom).count();
+        state.SetIterationTime(wall);
+        state.counters["wall_s"] = wall;
+        state.counters["error_percent"] = 100.0 * (wall - 10.0) / 10.0;
+        state.counters["waiting_cpu_percent"] = 100.0 * (app.cpuTo - app.cpuFrom) / steady;
+    }
+    state.SetLabel((target == Target::jam ? "jam, " : "latte, ") + display().driver + " " + display().name);
+    DeviceManager::getInstance()->init();
+    SaveDataManager::destroyInstance();
+    AutoreleasePool::getInstance()->clear();
+    FileUtils::getInstance()->setWritablePath("");
+}
+BENCHMARK(BM_TenOneSecondWaits)
+    ->Arg(static_cast<int>(Target::jam))
+    ->Arg(static_cast<int>(Target::latte))
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// An endless loop of LED on, LED off, the car forward and stopped, without a wait: each
+// iteration is one frame (the board's share of statements, the panel, the car and the draw).
+void BM_LoopWithoutWaitsFrame(benchmark::State& state) {
+    const auto target = static_cast<Target>(state.range(0));
+    const testing_support::TempDir data;
+    FileUtils::getInstance()->setWritablePath(data.str());
+    SaveDataManager::destroyInstance();
+    FieldScene::setBoardRegistry(bench_support::quietRegistry());
+    DeviceManager::getInstance()->target = static_cast<int>(target);
+    {
+        testing_support::Harness harness;
+        Scene* scene = Scene::create();
+        FieldScene* field = FieldScene::create(nullptr);
+        scene->addChild(field);
+        harness.runScene(scene);
+        Clock::time_point now = Clock::now() + std::chrono::hours(1);
+        field->steadyNow = [&now] { return now; };
+        lay(field, 4, kBasic, 0);   // loop start
+        lay(field, 0, kBasic, 1);   // LED on
+        lay(field, 0, kPaprika, 2); // forward
+        lay(field, 1, kBasic, 3);   // LED off
+        lay(field, 1, kPaprika, 4); // stop
+        lay(field, 5, kBasic, 5);   // loop end
+        field->runProgram();
+        harness.advance(0.5f); // the panel slides in
+        if (!field->simulator->board() || !field->simulator->board()->isRunning())
+            state.SkipWithError("the loop did not run");
+
+        std::vector<double> frames;
+        for (auto _ : state) {
+            now += std::chrono::microseconds(16667);
+            const auto start = Clock::now();
+            Director::getInstance()->mainLoop(testing_support::Harness::kFrame);
+            frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        std::sort(frames.begin(), frames.end());
+        if (!frames.empty()) {
+            state.counters["p95_ms"] = frames[frames.size() * 95 / 100];
+            state.counters["worst_ms"] = frames.back();
+        }
+        state.counters["still_running"] = field->simulator->board()->isRunning() ? 1 : 0;
+        state.SetLabel(target == Target::jam ? "jam" : "latte");
+    }
+    DeviceManager::getInstance()->init();
+    SaveDataManager::destroyInstance();
+    AutoreleasePool::getInstance()->clear();
+    FileUtils::getInstance()->setWritablePath("");
+}
+BENCHMARK(BM_LoopWithoutWaitsFrame)
+    ->Arg(static_cast<int>(Target::jam))
+    ->Arg(static_cast<int>(Target::latte))
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
