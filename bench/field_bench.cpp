@@ -2,7 +2,6 @@
 // and back up, while 300 cards lie on it (the chain included). Each iteration is one frame: the
 // finger's move, the update and the draw, headless on the software renderer. Target: under 8 ms.
 // With the argument 1 the program as text is open beside the field and follows the chain.
-#include "QuietRegistry.h"
 #include "engine/AutoreleasePool.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
@@ -11,6 +10,7 @@
 #include "field/FieldScene.h"
 #include "save/SaveDataManager.h"
 #include "support/Harness.h"
+#include "support/QuietRegistry.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -27,7 +27,7 @@ void dragChain(benchmark::State& state) {
     const testing_support::TempDir dir;
     FileUtils::getInstance()->setWritablePath(dir.str());
     SaveDataManager::destroyInstance();
-    FieldScene::setBoardRegistry(bench_support::quietRegistry());
+    FieldScene::setBoardRegistry(testing_support::quietRegistry());
     {
         testing_support::Harness harness;
         Scene* scene = Scene::create();

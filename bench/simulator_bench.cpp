@@ -7,7 +7,6 @@
 // editor's own Run. The frames of the loop are drawn headless by the software renderer, as the
 // field benchmark draws them.
 #include "BenchDisplay.h"
-#include "QuietRegistry.h"
 #include "cards/DeviceManager.h"
 #include "engine/Application.h"
 #include "engine/AutoreleasePool.h"
@@ -21,6 +20,7 @@
 #include "save/SaveDataManager.h"
 #include "sim/SimBoard.h"
 #include "support/Harness.h"
+#include "support/QuietRegistry.h"
 #include "support/TempDir.h"
 
 #include <SDL.h>
@@ -49,6 +49,32 @@ double cpuSeconds() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
+
+// What an editor of these benchmarks needs: its own data folder, the target, and a board list
+// without serial ports, searched, so that the Simulator is the chosen entry.
+class Setting {
+  public:
+    explicit Setting(Target target) {
+        FileUtils::getInstance()->setWritablePath(data_.str());
+        SaveDataManager::destroyInstance();
+        KestrelCardSerialManager* registry = testing_support::quietRegistry();
+        registry->startOnce({});
+        registry->searchPorts({});
+        FieldScene::setBoardRegistry(registry);
+        DeviceManager::getInstance()->target = static_cast<int>(target);
+    }
+    ~Setting() {
+        DeviceManager::getInstance()->init();
+        SaveDataManager::destroyInstance();
+        AutoreleasePool::getInstance()->clear();
+        FileUtils::getInstance()->setWritablePath("");
+    }
+    Setting(const Setting&) = delete;
+    Setting& operator=(const Setting&) = delete;
+
+  private:
+    const testing_support::TempDir data_;
+};
 
 // A card of (index, tab) on the row, as a restored program lies.
 void lay(FieldScene* field, int index, int tab, int row) {
@@ -124,11 +150,7 @@ class TenWaits : public Application {
 
 void BM_TenOneSecondWaits(benchmark::State& state) {
     const auto target = static_cast<Target>(state.range(0));
-    const testing_support::TempDir data;
-    FileUtils::getInstance()->setWritablePath(data.str());
-    SaveDataManager::destroyInstance();
-    FieldScene::setBoardRegistry(bench_support::quietRegistry());
-    DeviceManager::getInstance()->target = static_cast<int>(target);
+    const Setting setting(target);
     if (!display().name.empty()) setenv("DISPLAY", display().name.c_str(), 1);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, display().driver.c_str());
     for (auto _ : state) {
@@ -145,10 +167,6 @@ void BM_TenOneSecondWaits(benchmark::State& state) {
         state.counters["waiting_cpu_percent"] = 100.0 * (app.cpuTo - app.cpuFrom) / steady;
     }
     state.SetLabel((target == Target::jam ? "jam, " : "latte, ") + display().driver + " " + display().name);
-    DeviceManager::getInstance()->init();
-    SaveDataManager::destroyInstance();
-    AutoreleasePool::getInstance()->clear();
-    FileUtils::getInstance()->setWritablePath("");
 }
 BENCHMARK(BM_TenOneSecondWaits)
     ->Arg(static_cast<int>(Target::jam))
@@ -161,11 +179,7 @@ BENCHMARK(BM_TenOneSecondWaits)
 // iteration is one frame (the board's share of statements, the panel, the car and the draw).
 void BM_LoopWithoutWaitsFrame(benchmark::State& state) {
     const auto target = static_cast<Target>(state.range(0));
-    const testing_support::TempDir data;
-    FileUtils::getInstance()->setWritablePath(data.str());
-    SaveDataManager::destroyInstance();
-    FieldScene::setBoardRegistry(bench_support::quietRegistry());
-    DeviceManager::getInstance()->target = static_cast<int>(target);
+    const Setting setting(target);
     {
         testing_support::Harness harness;
         Scene* scene = Scene::create();
@@ -200,10 +214,6 @@ void BM_LoopWithoutWaitsFrame(benchmark::State& state) {
         state.counters["still_running"] = field->simulator->board()->isRunning() ? 1 : 0;
         state.SetLabel(target == Target::jam ? "jam" : "latte");
     }
-    DeviceManager::getInstance()->init();
-    SaveDataManager::destroyInstance();
-    AutoreleasePool::getInstance()->clear();
-    FileUtils::getInstance()->setWritablePath("");
 }
 BENCHMARK(BM_LoopWithoutWaitsFrame)
     ->Arg(static_cast<int>(Target::jam))

@@ -8,21 +8,15 @@ The Wi-Fi entry must never be chosen: the Simulator row is found in the list by 
 (serial ports, Simulator, Wi-Fi: second from the top), and Run is pressed only once the board
 selector shows the Simulator's icon. Where `unshare -n` works the app has loopback only besides."""
 
-import argparse
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import App  # noqa: E402
-from window_test import SKIP, THEME_BLUE, near, start_xvfb, wait_for, without_network_prefix, x  # noqa: E402
+from browser_test import (AROUND_ROW, EDITOR_FIELD, EDITOR_FIELD_TOP, NEW_ITEM, WHITE, App,  # noqa: E402
+                          app_arguments, desktop, missing_tool)
+from window_test import SKIP, THEME_BLUE, near, wait_for, without_network_prefix, x  # noqa: E402
 
-WHITE = (255, 255, 255)
-NEW_ITEM = (512, 384)
-EDITOR_FIELD = (350, 400)
-EDITOR_FIELD_TOP = (350, 755)
 # The basic palette as it opens: LED on, LED off, wait 1 s, wait 3 s, repeat forever; after one
 # tap on its down arrow, the end of the loop lies lowest.
 LED_ON_CARD = (165, 650)
@@ -56,36 +50,18 @@ def dark(colour):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--close", required=True)
-    parser.add_argument("--artifacts", required=True)
-    parser.add_argument("--keep-loaded", help="library preloaded so that run-time loaded ones stay")
-    args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "xwininfo", "import", "convert", "ldd"):
-        if shutil.which(tool) is None:
-            print(f"{tool} is not installed")
-            return SKIP
+    args = app_arguments().parse_args()
+    tool = missing_tool(("Xvfb", "xdotool", "xwininfo", "import", "convert", "ldd"))
+    if tool:
+        print(f"{tool} is not installed")
+        return SKIP
     artifacts = os.path.join(args.artifacts, "simulator")
     os.makedirs(artifacts, exist_ok=True)
 
-    xvfb, display = start_xvfb(first=120)
-    home = tempfile.mkdtemp(prefix="kestrel-e2e-sim-")
-    app = None
-    try:
-        env = dict(os.environ)
-        env.update({
-            "DISPLAY": display,
-            "SDL_VIDEODRIVER": "x11",
-            "HOME": home,
-            "XDG_DATA_HOME": os.path.join(home, "data"),
-            "LANG": "en_US.UTF-8",
-            "LANGUAGE": "en_US",
-            "LC_ALL": "en_US.UTF-8",
-        })
-        env.pop("SDL_AUDIODRIVER", None)
+    with desktop("en_US") as session:
+        env = session.env
         prefix = without_network_prefix()
-        app = App(args.app, env, artifacts, args.keep_loaded, 1, prefix)
+        app = session.app = App(args.app, env, artifacts, args.keep_loaded, 1, prefix)
 
         def pixel(name, point):
             return app.pixels(name, [point])[0]
@@ -109,7 +85,7 @@ def main():
             time.sleep(0.3)
 
         # 1. A new program: the endless loop round LED on, wait, LED off, wait.
-        app.wait_for_pixels("the browser", "1-browser.png", [((100, 384), THEME_BLUE)])
+        app.wait_for_pixels("the browser", "1-browser.png", [(AROUND_ROW, THEME_BLUE)])
         app.tap(NEW_ITEM)
         app.wait_for_pixels("the editor", "1-editor.png", [(EDITOR_FIELD, WHITE), (EDITOR_FIELD_TOP, WHITE)])
         time.sleep(0.3)
@@ -165,16 +141,10 @@ def main():
 
         # 5. The window closes and the app ends cleanly.
         app.close(args.close)
-        app = None
+        session.app = None
         network = "loopback only" if prefix else "host network"
         print(f"simulator end to end: LED lit {seen_lit - ran:.2f} s after Run; network: {network}")
         return 0
-    finally:
-        if app is not None:
-            app.kill()
-        xvfb.kill()
-        xvfb.wait()
-        shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@
 #include "save/SaveDataManager.h"
 #include "support/FakePlatform.h"
 #include "support/Harness.h"
+#include "support/QuietRegistry.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -31,23 +32,7 @@ namespace field_test {
 
 using Clock = std::chrono::steady_clock;
 
-class NoPorts : public PortSource {
-  public:
-    bool listPorts(std::vector<PortInfo>&) override { return true; }
-};
-
-// One registry for the whole run: board workers of a scene may outlive its test.
-inline KestrelCardSerialManager* quietRegistry() {
-    static engine::RefPtr<KestrelCardSerialManager> registry = [] {
-        LinkSettings settings;
-        settings.udpDestinationAddress = "127.0.0.1";
-        settings.udpDestinationPort = 9;
-        settings.udpLocalAddress = "127.0.0.1";
-        settings.udpLocalPort = 0;
-        return KestrelCardSerialManager::create(std::make_unique<NoPorts>(), settings);
-    }();
-    return registry.get();
-}
+using testing_support::quietRegistry;
 
 // The catalogue entries the tests lay down.
 constexpr int kBasic = static_cast<int>(CardSet::basic);

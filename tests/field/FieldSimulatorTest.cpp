@@ -65,15 +65,16 @@ class FieldSimulatorTest : public BoardFixture {
 
     void tapPlay() { harness.tap(world(field->playButton)); }
 
-    // The blinking loop: rows 0 to 5.
-    void layBlink() {
+    // The cards (index, card set) between the two of an endless loop, from row 0.
+    void layLoop(const std::vector<std::pair<int, int>>& body) {
         putOnRow(kLoopStart, kBasic, 0);
-        putOnRow(kLedOn, kBasic, 1);
-        putOnRow(kWait1, kBasic, 2);
-        putOnRow(kLedOff, kBasic, 3);
-        putOnRow(kWait1, kBasic, 4);
-        putOnRow(kLoopEnd, kBasic, 5);
+        int row = 1;
+        for (const auto& [index, set] : body)
+            putOnRow(index, set, row++);
+        putOnRow(kLoopEnd, kBasic, row);
     }
+    // The blinking loop: rows 0 to 5.
+    void layBlink() { layLoop({{kLedOn, kBasic}, {kWait1, kBasic}, {kLedOff, kBasic}, {kWait1, kBasic}}); }
 
     RecordingAudio audio;
     // Ahead of the real clock, so that a frame asked for at a time on it is never due by itself.
@@ -168,12 +169,8 @@ TEST_F(FieldSimulatorTest, AWaitingProgramLetsTheWindowSleepUntilTheWaitEnds) {
 
 TEST_F(FieldSimulatorTest, StopEndsTheProgramAsTheStopSequenceDoesAndTurnsTheOutputsOff) {
     openOnScreen();
-    putOnRow(0, kPaprika, 0); // forward: pins 1 and 6
-    putOnRow(9, kPaprika, 1); // servo 3 full left
-    putOnRow(kLoopStart, kBasic, 2);
-    putOnRow(kLedOn, kBasic, 3);
-    putOnRow(kWait1, kBasic, 4);
-    putOnRow(kLoopEnd, kBasic, 5);
+    // Forward (pins 1 and 6) and servo 3 full left inside the loop, then LED on and a wait.
+    layLoop({{0, kPaprika}, {9, kPaprika}, {kLedOn, kBasic}, {kWait1, kBasic}});
     tapPlay();
     pass(0.5f);
     ASSERT_TRUE(board().led);
@@ -231,10 +228,7 @@ TEST_F(FieldSimulatorTest, TheCloseButtonEndsTheProgramAndSlidesThePanelOut) {
 
 TEST_F(FieldSimulatorTest, LeavingTheEditorMidRunEndsTheProgram) {
     openOnScreen();
-    putOnRow(kLoopStart, kBasic, 0);
-    putOnRow(kBeep, kFull, 1);
-    putOnRow(kWait1, kBasic, 2);
-    putOnRow(kLoopEnd, kBasic, 3);
+    layLoop({{kBeep, kFull}, {kWait1, kBasic}});
     tapPlay();
     pass(1.5f);
     ASSERT_EQ(audio.tones.size(), 2u);
@@ -347,10 +341,7 @@ TEST_F(FieldSimulatorTest, AChangedFieldForgetsWhichRowRunsAndRunAgainSendsTheNe
 
 TEST_F(FieldSimulatorTest, ALoopWithoutWaitsKeepsTheFramesComingAndTheBoardBounded) {
     openOnScreen();
-    putOnRow(kLoopStart, kBasic, 0);
-    putOnRow(kLedOn, kBasic, 1);
-    putOnRow(kLedOff, kBasic, 2);
-    putOnRow(kLoopEnd, kBasic, 3);
+    layLoop({{kLedOn, kBasic}, {kLedOff, kBasic}});
     tapPlay();
     pass(0.5f);
     EXPECT_TRUE(simulator().board()->isRunning());

@@ -1,13 +1,12 @@
 #pragma once
-// A board list for benchmarks of the editor: no serial port, the Wi-Fi entry on loopback (so the
-// board on screen is the chosen entry), searched once. Lives for the whole run, as board workers
-// of an editor may outlive it.
+// A board list for editors in tests and benchmarks: no serial port, the Wi-Fi entry on loopback.
+// One for the whole run, as board workers of an editor may outlive it.
 #include "link/KestrelCardSerialManager.h"
 
 #include <memory>
 #include <vector>
 
-namespace bench_support {
+namespace testing_support {
 
 class NoPorts : public PortSource {
   public:
@@ -21,12 +20,9 @@ inline KestrelCardSerialManager* quietRegistry() {
         settings.udpDestinationPort = 9;
         settings.udpLocalAddress = "127.0.0.1";
         settings.udpLocalPort = 0;
-        auto manager = KestrelCardSerialManager::create(std::make_unique<NoPorts>(), settings);
-        manager->startOnce({});
-        manager->searchPorts({});
-        return manager;
+        return KestrelCardSerialManager::create(std::make_unique<NoPorts>(), settings);
     }();
     return registry.get();
 }
 
-} // namespace bench_support
+} // namespace testing_support
