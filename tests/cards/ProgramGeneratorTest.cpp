@@ -241,3 +241,28 @@ TEST_F(ProgramGeneratorTest, SenderFailingMidwayLeavesLaterRowsUnread) {
         EXPECT_EQ(copy.lastRowRead(), std::max(-1, rowChunksAsked - 1));
     }
 }
+
+// Each chunk says which field row it comes from, so that a board can tell which row runs: the
+// framing comes from none, and rows that yield nothing are skipped.
+TEST_F(ProgramGeneratorTest, EachChunkNamesTheRowItComesFrom) {
+    const FakeCardField field({one(card(CardSet::basic, 0)), kEmptyRow, one(card(CardSet::basic, 2)),
+                               one(card(CardSet::basic, 99))});
+    for (const Target target : {Target::jam, Target::latte}) {
+        SCOPED_TRACE(static_cast<int>(target));
+        DeviceManager::getInstance()->target = static_cast<int>(target);
+        ProgramGenerator generator(field);
+        std::vector<std::pair<std::string, int>> rows;
+        while (const auto chunk = generator.next())
+            if (generator.lastRow() >= 0) rows.emplace_back(chunk->text, generator.lastRow());
+        std::vector<std::pair<std::string, int>> expected;
+        if (target == Target::jam) {
+            // A card the catalogue does not know still sends its row's number.
+            expected = {{"10 LED 1\r\n", 0}, {"30 WAIT 60\r\n", 2}, {"40 \r\n", 3}};
+        } else {
+            expected = {{"led(1);\n", 0}, {"sleep(1000);\n", 2}};
+        }
+        EXPECT_EQ(rows, expected);
+        generator.reset();
+        EXPECT_EQ(generator.lastRow(), -1);
+    }
+}
