@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 #include <chrono>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -102,6 +103,41 @@ TEST(ApplicationRun, SleepsUntilTheFrameAskedForAndHasSoundMeanwhile) {
     EXPECT_LE(app.frames, 4);
     EXPECT_TRUE(app.hadAudio);
     EXPECT_EQ(getAudio(), nullptr); // put back as it was
+}
+
+// Minimised: the director draws nothing, so a frame asked for that is due must not keep the loop
+// awake; it sleeps until the window is closed.
+class MinimisedApp : public Application {
+  public:
+    void initGLContextAttrs() override {}
+    bool applicationDidFinishLaunching() override {
+        Director* director = Director::getInstance();
+        director->setOpenGLView(GLViewImpl::createHeadless(320, 240));
+        director->runWithScene(Scene::create());
+        director->stopAnimation();
+        director->requestFrameAt(std::chrono::steady_clock::now() - std::chrono::milliseconds(1));
+        closer = std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        });
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+    std::thread closer;
+};
+
+TEST(ApplicationRun, AMinimisedWindowSleepsThoughAFrameIsDue) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    MinimisedApp app;
+    const std::clock_t before = std::clock();
+    EXPECT_EQ(app.run(), 0);
+    const double cpu = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+    app.closer.join();
+    // Asleep it uses about 0.01 s; a loop that spun would use about half the 0.5 s it waited.
+    EXPECT_LT(cpu, 0.08) << cpu;
 }
 
 TEST(ApplicationRun, FailedStartUpEndsWithAnError) {

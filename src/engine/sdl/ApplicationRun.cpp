@@ -28,10 +28,11 @@ double seconds() {
            static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-// How long an idle loop may sleep: until the frame someone asked for, at most the idle wait.
+// How long an idle loop may sleep: until the frame someone asked for, at most the idle wait. A
+// stopped director (the window minimised) draws no frame, due or not: it sleeps the whole wait.
 int idleWaitMs(const Director* director) {
     const auto request = director->getRequestedFrameTime();
-    if (!request) return kIdleWaitMs;
+    if (!request || !director->isAnimating()) return kIdleWaitMs;
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(*request - std::chrono::steady_clock::now()).count();
     return static_cast<int>(std::clamp<long long>(left, 0, kIdleWaitMs));
