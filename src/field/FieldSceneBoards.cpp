@@ -89,8 +89,13 @@ void FieldScene::refreshPortLabel() {
     if (!portLabel || !reloadButton) return;
     const PortListing listing = boardRegistry()->getPortListing();
     reloadButton->stopAllActions();
+    // The board on screen has an icon of its own; every other entry the port's.
+    const auto showIcon = [this](bool onScreen) {
+        if (portIcon) portIcon->setTexture(onScreen ? "res/r_port_sim.png" : "res/r_port.png");
+    };
     if (listing.ports.empty()) {
         portLabel->setString("Not Found ...");
+        showIcon(false);
         return;
     }
     // A search that found fewer boards than before leaves the choice past the end of the list.
@@ -102,8 +107,7 @@ void FieldScene::refreshPortLabel() {
     }
     const PortEntry& entry = listing.ports[static_cast<size_t>(listing.selectedIndex)];
     portLabel->setString(entryText(entry));
-    if (portIcon)
-        portIcon->setTexture(entry.linkKind == LinkKind::simulator ? "res/r_port_sim.png" : "res/r_port.png");
+    showIcon(entry.linkKind == LinkKind::simulator);
 }
 
 void FieldScene::openPortPanel() {

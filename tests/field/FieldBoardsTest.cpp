@@ -185,6 +185,18 @@ TEST_F(FieldBoardsTest, ChoosingARowMarksItAndANewSearchKeepsTheChoiceWithoutThe
     EXPECT_EQ(field->portPanel, nullptr);
     EXPECT_EQ(registry->getSelectedIndex(), 1);
     EXPECT_EQ(portText(), entry("* ", second.slavePath(), "Second"));
+    EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port.png"));
+
+    // The board on screen, next in the list, shows its own icon.
+    openList();
+    harness.tap(world(rowLabels().at(2)) + Vec2(20, 0));
+    settle();
+    EXPECT_EQ(portText(), "* Simulator");
+    EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port_sim.png"));
+    openList();
+    harness.tap(onRow);
+    settle();
+    ASSERT_EQ(registry->getSelectedIndex(), 1);
 
     harness.tap(world(field->reloadButton));
     settle();
@@ -259,9 +271,11 @@ TEST_F(FieldBoardsTest, AFailedSearchStillOffersTheBoardOnScreen) {
 TEST_F(FieldBoardsTest, AnEmptyListShowsNotFoundAndTheBoxOpensNothing) {
     ports->set({});
     openAndSearch();
+    ASSERT_TRUE(texturePath(field->portIcon).ends_with("res/r_port_sim.png"));
     registry->init();
     field->refreshPortLabel();
     EXPECT_EQ(portText(), "Not Found ...");
+    EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port.png"));
     openSettingsBar();
     harness.tap(world(field->portBox));
     EXPECT_EQ(field->portPanel, nullptr);
