@@ -102,7 +102,9 @@ void FieldScene::refreshPortLabel() {
     // Nothing is chosen for the user, whose next run would go to another board: the box asks, and
     // run and stop open this bar until a board is chosen from the list.
     if (listing.selectedIndex < 0 || listing.selectedIndex >= static_cast<int>(listing.ports.size())) {
-        portLabel->setString(LanguageManager::getInstance()->getText("ボードをえらんでください", "Choose a board ..."));
+        portLabel->setString(
+            LanguageManager::getInstance()->getText("ボードをえらんでください", "Choose a board ..."));
+        showIcon(false);
         return;
     }
     const PortEntry& entry = listing.ports[static_cast<size_t>(listing.selectedIndex)];

@@ -10,6 +10,7 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "locale/LanguageManager.h"
+#include "widgets/TouchArea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,14 +153,15 @@ bool BoardPanel::init() {
 void BoardPanel::addButton(Sprite* button, std::function<void()>* action) {
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
+    // The close button is small: it takes touches over a fingertip's width.
     listener->onTouchBegan = [this, button](Touch* touch, Event*) {
-        if (!isVisible() || !worldBox(button).containsPoint(touch->getLocation())) return false;
+        if (!isVisible() || !TouchArea::contains(button, touch->getLocation())) return false;
         button->setOpacity(192);
         return true;
     };
     listener->onTouchEnded = [button, action](Touch* touch, Event*) {
         button->setOpacity(255);
-        if (!worldBox(button).containsPoint(touch->getLocation()) || !*action) return;
+        if (!TouchArea::contains(button, touch->getLocation()) || !*action) return;
         const std::function<void()> act = *action; // the action may close the panel
         act();
     };

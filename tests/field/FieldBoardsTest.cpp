@@ -226,6 +226,7 @@ TEST_F(FieldBoardsTest, ASearchWithFewerBoardsChoosesNothingForTheUser) {
         settle();
         EXPECT_EQ(registry->getSelectedIndex(), 3);
         EXPECT_EQ(registry->getPortListing().chosenEntry(), nullptr);
+
         EXPECT_EQ(portText(),
                   std::string(locale) == "en_US" ? "Choose a board ..." : "ボードをえらんでください");
 
@@ -252,6 +253,26 @@ TEST_F(FieldBoardsTest, ASearchWithFewerBoardsChoosesNothingForTheUser) {
         ASSERT_NE(registry->getPortListing().chosenEntry(), nullptr);
         EXPECT_EQ(portText(), std::string(locale) == "en_US" ? "* Simulator" : "● シミュレーター");
     }
+}
+
+// The Simulator chosen, then a search that leaves the choice past the end: the icon no longer
+// says the Simulator.
+TEST_F(FieldBoardsTest, TheSimulatorsIconGoesWithTheChoice) {
+    PtyBoard first;
+    PtyBoard second;
+    ports->set({{first.slavePath(), "First"}, {second.slavePath(), "Second"}});
+    openAndSearch();
+    registry->setSelectedIndex(2);
+    field->startPortConnect();
+    settle();
+    ASSERT_EQ(portText(), "* Simulator");
+    ASSERT_TRUE(texturePath(field->portIcon).ends_with("res/r_port_sim.png"));
+
+    ports->set({});
+    field->startPortScan();
+    settle();
+    EXPECT_EQ(portText(), "Choose a board ...");
+    EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port.png"));
 }
 
 // The board on screen needs no device: a search that fails still offers it, without Wi-Fi.
