@@ -183,6 +183,16 @@ class BoardFixture : public ::testing::Test {
 
     std::string portText() const { return field->portLabel->getString(); }
 
+    // The Wi-Fi entry chosen, as from the list: the last entry, after the board on screen.
+    void chooseWifi() {
+        const PortListing listing = registry->getPortListing();
+        ASSERT_FALSE(listing.ports.empty());
+        ASSERT_EQ(listing.ports.back().linkKind, LinkKind::udp);
+        registry->setSelectedIndex(static_cast<int>(listing.ports.size()) - 1);
+        registry->applySelection({});
+        ASSERT_EQ(registry->getPortListing().chosenEntry()->portName, "Wi-Fi");
+    }
+
     // The chosen entry as the box shows it.
     static std::string entry(const std::string& mark, const std::string& name,
                              const std::string& description) {

@@ -328,9 +328,7 @@ TEST_F(FieldRunTest, StopThroughTheWiFiEntryGoesToTheRedirectedDestinationOnly) 
     newRegistry(receiver.port());
     ports->set({});
     openAndSearch();
-    registry->setSelectedIndex(1); // after the board on screen
-    registry->applySelection({});
-    ASSERT_EQ(registry->getPortListing().chosenEntry()->portName, "Wi-Fi");
+    chooseWifi();
 
     tapStop();
     ASSERT_TRUE(pumpUntil([&] { return field->loadingOverlay == nullptr; }));
@@ -353,7 +351,7 @@ TEST_F(FieldRunTest, APortConflictIsShownOnTheMainThreadBeforeTheFailure) {
     newRegistry(9, holder.port());
     ports->set({});
     openAndSearch();
-    ASSERT_EQ(registry->getPortListing().chosenEntry()->portName, "Wi-Fi");
+    chooseWifi();
     const std::thread::id mainThread = std::this_thread::get_id();
     std::vector<std::thread::id> shownOn;
     messages.whileShown = [&] { shownOn.push_back(std::this_thread::get_id()); };
