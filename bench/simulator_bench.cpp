@@ -20,6 +20,7 @@
 #include "save/SaveDataManager.h"
 #include "sim/SimBoard.h"
 #include "support/Harness.h"
+#include "support/ProcessTime.h"
 #include "support/QuietRegistry.h"
 #include "support/TempDir.h"
 
@@ -28,7 +29,6 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 using namespace engine;
@@ -42,12 +42,6 @@ constexpr int kPaprika = static_cast<int>(CardSet::paprika);
 const bench_support::Display& display() {
     static const bench_support::Display instance(230);
     return instance;
-}
-
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // What an editor of these benchmarks needs: its own data folder, the target, and a board list
@@ -128,12 +122,12 @@ class TenWaits : public Application {
         const sim::SimBoard* board = field->simulator->board();
         // The CPU of the waits once the panel has slid in: from the frame that ends the first.
         if (cpuFrom < 0 && now - runAt >= std::chrono::milliseconds(900)) {
-            cpuFrom = cpuSeconds();
+            cpuFrom = testing_support::processCpuSeconds();
             steadyFrom = now;
         }
         if (board && board->isRunning() && now - runAt < std::chrono::seconds(30)) return;
         endAt = now;
-        cpuTo = cpuSeconds();
+        cpuTo = testing_support::processCpuSeconds();
         Director::getInstance()->getScheduler()->unschedule("watch", this);
         Director::getInstance()->end();
     }

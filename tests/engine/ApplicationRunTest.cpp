@@ -8,10 +8,10 @@
 #include "engine/Scheduler.h"
 #include "engine/sdl/GLViewImpl.h"
 #include "engine/sdl/SdlPlatform.h"
+#include "support/ProcessTime.h"
 
 #include <SDL.h>
 #include <chrono>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -132,9 +132,9 @@ class MinimisedApp : public Application {
 TEST(ApplicationRun, AMinimisedWindowSleepsThoughAFrameIsDue) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     MinimisedApp app;
-    const std::clock_t before = std::clock();
+    const double before = testing_support::processCpuSeconds();
     EXPECT_EQ(app.run(), 0);
-    const double cpu = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+    const double cpu = testing_support::processCpuSeconds() - before;
     app.closer.join();
     // Asleep it uses about 0.01 s; a loop that spun would use about half the 0.5 s it waited.
     EXPECT_LT(cpu, 0.08) << cpu;
