@@ -122,9 +122,6 @@ class FieldScene : public engine::Layer,
     bool isTransferFinished() const;
     void closeSendingOverlay();
     void showTransferError(const KestrelAppsError& error);
-    // The field row whose line runs on the board on screen, or -1: for whatever shows the program
-    // running.
-    int runningRow() const;
 
     // ---- target and card set ---------------------------------------------------------------
     void openTargetPopup();

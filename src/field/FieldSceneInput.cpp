@@ -5,6 +5,7 @@
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
 #include "field/FieldScene.h"
+#include "field/FieldSimulator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,10 @@ bool FieldScene::closeTopmost() {
     }
     if (portPanel) {
         closePortPanel();
+        return true;
+    }
+    if (simulator && simulator->isShown()) {
+        simulator->close();
         return true;
     }
     if (programViewOpen) {

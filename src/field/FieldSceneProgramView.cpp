@@ -6,6 +6,7 @@
 #include "engine/LayerColor.h"
 #include "engine/Sprite.h"
 #include "field/FieldScene.h"
+#include "field/FieldSimulator.h"
 #include "field/ProgramView.h"
 
 #include <algorithm>
@@ -49,6 +50,9 @@ void FieldScene::addProgramViewButton() {
 }
 
 void FieldScene::openProgramView() {
+    // The two panels take turns over the right of the field: the board on screen runs on behind
+    // the text, which shows its running line.
+    if (simulator) simulator->tuckAway();
     if (!programView) {
         // Paper behind the field right of the panel: moved aside at a small zoom, the field's own
         // paper stops short of the right edge.
@@ -79,6 +83,7 @@ void FieldScene::openProgramView() {
 void FieldScene::closeProgramView() {
     if (!programViewOpen) return;
     programViewOpen = false;
+    if (simulator) simulator->bringBack();
     if (programView) {
         programView->stopAllActions();
         ProgramView* view = programView;

@@ -290,10 +290,6 @@ void FieldScene::closeSendingOverlay() {
     consoleLabel = nullptr;
 }
 
-int FieldScene::runningRow() const {
-    return simulator ? simulator->runningRow() : -1;
-}
-
 void FieldScene::showTransferError(const KestrelAppsError& error) {
     if (error.showMessage) engine::MessageBox(error.message, error.title);
     if (error.rescanPorts) startPortScan();

@@ -63,6 +63,9 @@ void FieldSimulator::run() {
     if (board_ && board_->target() != target) close(false);
     if (!board_) board_ = sim::SimBoard::create(target);
     openPanel();
+    // The board is what Run shows: the text makes way (and brings a tucked panel back).
+    if (scene_.isProgramViewOpen()) scene_.closeProgramView();
+    bringBack();
 
     sent_.clear();
     ProgramGenerator generator(scene_);
@@ -91,6 +94,7 @@ void FieldSimulator::close(bool animated) {
     if (!panel_) return;
     BoardPanel* panel = panel_;
     panel_ = nullptr;
+    tucked_ = false;
     Director::getInstance()->getScheduler()->unschedule(kFrameKey, panel);
     panel->getEventDispatcher()->removeEventListenersForTarget(panel, true);
     panel->stopAllActions();
@@ -107,20 +111,47 @@ void FieldSimulator::openPanel() {
     if (panel_) return;
     panel_ = BoardPanel::create();
     if (!panel_) return;
-    const float width = scene_.designSize.width;
-    panel_->setPosition(width, 0);
-    panel_->runAction(
-        EaseExponentialOut::create(MoveTo::create(kSlideSeconds, Vec2(width - BoardPanel::kWidth, 0))));
+    tucked_ = false;
+    panel_->setPosition(scene_.designSize.width, 0);
     scene_.addChild(panel_);
+    slidePanel(true);
     panel_->onClose = [this] { close(); };
     panel_->onRun = [this] {
         scene_.captureThumbnail([] {});
         run();
     };
     panel_->onStop = [this] { stop(); };
+    panel_->onShowText = [this] { scene_.openProgramView(); };
     consoleRevision_ = 0;
     Director::getInstance()->getScheduler()->scheduleFollowingFrames([this](float dt) { frame(dt); }, panel_,
                                                                      kFrameKey);
+}
+
+void FieldSimulator::tuckAway() {
+    if (!panel_ || tucked_) return;
+    tucked_ = true;
+    slidePanel(false);
+}
+
+void FieldSimulator::bringBack() {
+    if (!panel_ || !tucked_) return;
+    tucked_ = false;
+    slidePanel(true);
+}
+
+void FieldSimulator::slidePanel(bool in) {
+    const float width = scene_.designSize.width;
+    panel_->stopAllActions();
+    // Out of the way, the panel takes no touches and draws nothing; the board still steps.
+    panel_->setVisible(true);
+    Action* slide = EaseExponentialOut::create(
+        MoveTo::create(kSlideSeconds, Vec2(in ? width - BoardPanel::kWidth : width, 0)));
+    if (!in) {
+        BoardPanel* panel = panel_;
+        slide = Sequence::create(static_cast<ActionInterval*>(slide),
+                                 CallFunc::create([panel] { panel->setVisible(false); }));
+    }
+    panel_->runAction(slide);
 }
 
 void FieldSimulator::frame(float dt) {
@@ -165,6 +196,7 @@ void FieldSimulator::fieldChanged() {
 void FieldSimulator::markRow(int row) {
     if (row == markedRow_) return;
     markedRow_ = row;
+    scene_.setRunningRow(row);
     if (row < 0 || row >= scene_.rowCount()) {
         if (rowMark_) rowMark_->setVisible(false);
         return;

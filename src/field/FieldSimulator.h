@@ -33,8 +33,15 @@ class FieldSimulator {
     // Ends the program: the board goes, the mark goes and the panel slides out (or leaves at once).
     void close(bool animated = true);
     bool isOpen() const { return board_ != nullptr; }
+    // The panel and the program as text take turns over the right of the field: tucked away, the
+    // panel leaves the screen while the board runs on (the text shows its running line).
+    void tuckAway();
+    void bringBack();
+    // The panel is on the screen (open and not tucked away).
+    bool isShown() const { return panel_ && !tucked_; }
 
-    // The field row whose line the board runs, or -1.
+    // The field row whose line the board runs, or -1. The scene is told when it changes
+    // (FieldScene::setRunningRow), for the program as text.
     int runningRow() const;
     // The field changed: its rows no longer say which line is which, so no row is marked until
     // the next run.
@@ -68,6 +75,7 @@ class FieldSimulator {
     };
 
     void openPanel();
+    void slidePanel(bool in);
     void markRow(int row);
 
     FieldScene& scene_;
@@ -76,5 +84,6 @@ class FieldSimulator {
     engine::Sprite* rowMark_ = nullptr; // in the field, once a row has been marked
     std::vector<SentRow> sent_;
     int markedRow_ = -1;
+    bool tucked_ = false;
     unsigned consoleRevision_ = 0;
 };

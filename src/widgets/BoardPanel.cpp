@@ -136,11 +136,14 @@ bool BoardPanel::init() {
     addChild(console);
 
     closeButton = part(this, "res/r_sim_close.png", Vec2(240, 574));
+    textButton = part(this, "res/r_program.png", Vec2(192, 574));
+    textButton->setScale(0.8f);
     runButton = part(this, language->getResourcePath("res/r_play.png"), Vec2(72, 42));
     runButton->setScale(0.64f);
     stopButton = part(this, language->getResourcePath("res/r_stop.png"), Vec2(186, 42));
     stopButton->setScale(0.7f);
     addButton(closeButton, &onClose);
+    addButton(textButton, &onShowText);
     addButton(runButton, &onRun);
     addButton(stopButton, &onStop);
 

@@ -40,6 +40,8 @@ class BoardPanel : public engine::Node {
     std::function<void()> onClose;
     std::function<void()> onRun;
     std::function<void()> onStop;
+    // The program as text, in the panel's place.
+    std::function<void()> onShowText;
 
     // Where the car's floor is, in the panel, and the car on it: position from the floor's lower
     // left corner, heading in degrees counterclockwise from straight up.
@@ -62,6 +64,7 @@ class BoardPanel : public engine::Node {
     engine::Label* status = nullptr;
     engine::Label* console = nullptr;
     engine::Sprite* closeButton = nullptr;
+    engine::Sprite* textButton = nullptr;
     engine::Sprite* runButton = nullptr;
     engine::Sprite* stopButton = nullptr;
 

@@ -61,7 +61,7 @@ def main():
     with desktop("en_US") as session:
         env = session.env
         prefix = without_network_prefix()
-        app = session.app = App(args.app, env, artifacts, args.keep_loaded, 1, prefix)
+        app = session.app = App(args.app, env, artifacts, args.keep_loaded, 1, prefix=prefix)
 
         def pixel(name, point):
             return app.pixels(name, [point])[0]
@@ -97,11 +97,11 @@ def main():
         app.shot("2-program-top.png")
         app.tap(PALETTE_DOWN)
         time.sleep(0.8)
-        # Row 60 comes up from the bottom edge: 25 wheel notches of 10 units.
+        # Row 60 comes up from the bottom edge: two wheel notches of a row (128) each.
         app.move(FIELD_MIDDLE)
-        x(env, "xdotool", "click", "--repeat", "25", "--delay", "8", "5")
+        x(env, "xdotool", "click", "--repeat", "2", "--delay", "80", "5")
         time.sleep(0.5)
-        drag_card(LOOP_END_CARD, (640, 14 + 250))
+        drag_card(LOOP_END_CARD, (640, 14 + 2 * 128))
         app.shot("2-program-end.png")
 
         # 2. The Simulator from the board list: counted from the top, where Wi-Fi is.

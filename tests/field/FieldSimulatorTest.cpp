@@ -7,6 +7,7 @@
 #include "engine/Audio.h"
 #include "engine/Scheduler.h"
 #include "field/BoardFixture.h"
+#include "field/ProgramView.h"
 #include "sim/SimBoard.h"
 #include "widgets/BoardPanel.h"
 
@@ -124,7 +125,7 @@ TEST_F(FieldSimulatorTest, RunSlidesThePanelInAndShowsTheLedLitAndTheRunningRow)
     // The first LED 1 has run; the board waits on row 2 (line 30).
     EXPECT_TRUE(board().led);
     EXPECT_TRUE(panel()->ledOn->isVisible());
-    EXPECT_EQ(field->runningRow(), 2);
+    EXPECT_EQ(field->runningRow, 2);
 
     pass(0.5f);
     EXPECT_EQ(world(panel()), Vec2(1024 - BoardPanel::kWidth, 0)) << "slid in over the right of the field";
@@ -142,7 +143,7 @@ TEST_F(FieldSimulatorTest, RunSlidesThePanelInAndShowsTheLedLitAndTheRunningRow)
     pass(0.6f);
     EXPECT_FALSE(board().led);
     EXPECT_FALSE(panel()->ledOn->isVisible());
-    EXPECT_EQ(field->runningRow(), 4);
+    EXPECT_EQ(field->runningRow, 4);
     EXPECT_EQ(world(simulator().rowMark()).y, world(field->fieldRows[4].at(0)).y);
     pass(1.0f);
     EXPECT_TRUE(board().led) << "round again";
@@ -188,7 +189,7 @@ TEST_F(FieldSimulatorTest, StopEndsTheProgramAsTheStopSequenceDoesAndTurnsTheOut
     EXPECT_FALSE(panel()->ledOn->isVisible());
     for (Sprite* pin : panel()->pinsOn)
         EXPECT_FALSE(pin->isVisible());
-    EXPECT_EQ(field->runningRow(), -1);
+    EXPECT_EQ(field->runningRow, -1);
     EXPECT_FALSE(simulator().rowMark()->isVisible());
     EXPECT_EQ(panel()->status->getString(), "Stopped");
     EXPECT_EQ(panel()->console->getString(), "Break in 50");
@@ -215,7 +216,7 @@ TEST_F(FieldSimulatorTest, TheCloseButtonEndsTheProgramAndSlidesThePanelOut) {
     harness.tap(world(panel()->closeButton));
     EXPECT_EQ(simulator().board(), nullptr);
     EXPECT_EQ(panel(), nullptr);
-    EXPECT_EQ(field->runningRow(), -1);
+    EXPECT_EQ(field->runningRow, -1);
     EXPECT_FALSE(simulator().rowMark()->isVisible());
     pass(0.5f);
     EXPECT_EQ(shown->getParent(), nullptr) << "gone after sliding out";
@@ -313,21 +314,21 @@ TEST_F(FieldSimulatorTest, AChangedFieldForgetsWhichRowRunsAndRunAgainSendsTheNe
     layBlink();
     tapPlay();
     pass(0.2f);
-    ASSERT_EQ(field->runningRow(), 2);
+    ASSERT_EQ(field->runningRow, 2);
 
     // A card put down stores the field, whose rows now say something else.
     CardSprite* led = putOnRow(kLedOn, kBasic, 7);
     field->saveField();
-    EXPECT_EQ(field->runningRow(), -1);
+    EXPECT_EQ(field->runningRow, -1);
     EXPECT_FALSE(simulator().rowMark()->isVisible());
     pass(2);
-    EXPECT_EQ(field->runningRow(), -1);
+    EXPECT_EQ(field->runningRow, -1);
 
     // The panel's Run sends the field as it is now; the same board takes it.
     sim::SimBoard* before = simulator().board();
     harness.tap(world(panel()->runButton));
     EXPECT_EQ(simulator().board(), before);
-    EXPECT_EQ(field->runningRow(), 2);
+    EXPECT_EQ(field->runningRow, 2);
     (void)led;
 
     // The thumbnail shows the cards, not the mark.
@@ -346,6 +347,60 @@ TEST_F(FieldSimulatorTest, ALoopWithoutWaitsKeepsTheFramesComingAndTheBoardBound
     pass(0.5f);
     EXPECT_TRUE(simulator().board()->isRunning());
     EXPECT_TRUE(Director::getInstance()->needsRedraw());
-    EXPECT_GE(field->runningRow(), 0);
-    EXPECT_LE(field->runningRow(), 3);
+    EXPECT_GE(field->runningRow, 0);
+    EXPECT_LE(field->runningRow, 3);
+}
+
+// The board panel and the program as text take turns over the right of the field; the board runs
+// on behind the text, which shows the running line.
+TEST_F(FieldSimulatorTest, TheProgramAsTextTakesThePanelsPlaceAndShowsTheRunningLine) {
+    openOnScreen();
+    layBlink();
+    tapPlay();
+    pass(0.5f);
+    ASSERT_TRUE(simulator().isShown());
+
+    harness.tap(world(panel()->textButton));
+    pass(0.5f);
+    EXPECT_TRUE(field->isProgramViewOpen());
+    ASSERT_NE(field->programView, nullptr);
+    EXPECT_FALSE(simulator().isShown());
+    EXPECT_FALSE(panel()->isVisible()) << "out of the way";
+    EXPECT_TRUE(simulator().board()->isRunning());
+    const int waiting = field->runningRow;
+    EXPECT_TRUE(waiting == 2 || waiting == 4) << waiting; // one of the two waits
+    EXPECT_EQ(field->programView->getRunningRow(), waiting);
+    pass(1.0f);
+    EXPECT_EQ(field->programView->getRunningRow(), 6 - waiting) << "the board ran on";
+
+    // Closing the text brings the panel back, the program still running.
+    field->closeProgramView();
+    pass(0.5f);
+    EXPECT_TRUE(simulator().isShown());
+    EXPECT_EQ(world(panel()), Vec2(1024 - BoardPanel::kWidth, 0));
+    EXPECT_TRUE(simulator().board()->isRunning());
+
+    // With the text open, Run shows the board again and the text makes way.
+    field->openProgramView();
+    pass(0.5f);
+    ASSERT_FALSE(simulator().isShown());
+    tapPlay();
+    pass(0.5f);
+    EXPECT_FALSE(field->isProgramViewOpen());
+    EXPECT_TRUE(simulator().isShown());
+
+    // Closing the panel: no row runs, in the text either.
+    harness.tap(world(panel()->closeButton));
+    EXPECT_EQ(field->runningRow, -1);
+    EXPECT_EQ(field->programView->getRunningRow(), -1);
+}
+
+TEST_F(FieldSimulatorTest, EscapeClosesThePanelAndEndsTheProgram) {
+    openOnScreen();
+    layBlink();
+    tapPlay();
+    pass(0.5f);
+    harness.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    EXPECT_EQ(simulator().board(), nullptr);
+    EXPECT_EQ(panel(), nullptr);
 }
