@@ -14,7 +14,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_test import (AROUND_ROW, EDITOR_FIELD, EDITOR_FIELD_TOP, NEW_ITEM, WHITE, App,  # noqa: E402
-                          app_arguments, desktop, missing_tool)
+                          desktop, start)
 from window_test import SKIP, THEME_BLUE, near, wait_for, without_network_prefix, x  # noqa: E402
 
 # The basic palette as it opens: LED on, LED off, wait 1 s, wait 3 s, repeat forever; after one
@@ -50,13 +50,9 @@ def dark(colour):
 
 
 def main():
-    args = app_arguments().parse_args()
-    tool = missing_tool(("Xvfb", "xdotool", "xwininfo", "import", "convert", "ldd"))
-    if tool:
-        print(f"{tool} is not installed")
+    args, artifacts = start("simulator")
+    if args is None:
         return SKIP
-    artifacts = os.path.join(args.artifacts, "simulator")
-    os.makedirs(artifacts, exist_ok=True)
 
     with desktop("en_US") as session:
         env = session.env
