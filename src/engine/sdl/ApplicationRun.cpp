@@ -7,6 +7,7 @@
 #include "engine/sdl/GLViewImpl.h"
 #include "engine/sdl/SdlAudio.h"
 #include "engine/sdl/SdlPlatform.h"
+#include "engine/sdl/WindowSystemErrors.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -66,6 +67,7 @@ int Application::run() {
     // drawn in pixels as elsewhere. Other systems ignore these.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
+    ignoreWakeUpsToClosedWindows();
     // SIGINT and SIGTERM arrive as SDL_QUIT: the loop ends the normal way.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
