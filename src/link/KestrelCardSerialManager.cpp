@@ -88,6 +88,7 @@ bool KestrelCardSerialManager::init() {
         return false;
     const std::lock_guard lock(listMutex_);
     selectedIndex = 0;
+    userChoice_.reset();
     ports.clear();
     udpDestination = destination;
     return true;
@@ -114,7 +115,6 @@ bool KestrelCardSerialManager::searchPorts(const Callback& done) {
             entry->portName = name;
             entry->description = description;
             entry->linkKind = kind;
-            entry->selected = fresh.empty();
             fresh.push_back(entry);
         };
         // A port the system gives no description has no entry.
@@ -129,6 +129,16 @@ bool KestrelCardSerialManager::searchPorts(const Callback& done) {
 
         const std::lock_guard lock(listMutex_);
         ports.swap(fresh);
+        if (!userChoice_) {
+            selectedIndex = 0;
+        } else {
+            const auto same = std::find_if(ports.begin(), ports.end(), [this](const auto& entry) {
+                return entry->portName == userChoice_->portName && entry->linkKind == userChoice_->linkKind;
+            });
+            selectedIndex = same == ports.end() ? -1 : static_cast<int>(same - ports.begin());
+        }
+        for (size_t i = 0; i < ports.size(); ++i)
+            ports[i]->selected = static_cast<int>(i) == selectedIndex;
     }
     if (done) done(complete);
     return complete;
@@ -139,6 +149,8 @@ bool KestrelCardSerialManager::applySelection(const Callback& done) {
         const std::lock_guard lock(listMutex_);
         for (size_t i = 0; i < ports.size(); ++i)
             ports[i]->selected = static_cast<int>(i) == selectedIndex;
+        if (selectedIndex >= 0 && selectedIndex < static_cast<int>(ports.size()))
+            userChoice_ = copyOf(*ports[static_cast<size_t>(selectedIndex)]);
     }
     if (done) done(true);
     return true;

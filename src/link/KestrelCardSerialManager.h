@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // The list of reachable boards (USB serial ports, then the other serial ports, then the board on
@@ -38,9 +39,11 @@ class KestrelCardSerialManager : public engine::Ref, public BoardLink {
 
     // done(true) at the first call on this manager, done(false) at every later one.
     bool startOnce(const Callback& done);
-    // Rebuilds the list; the result is also handed to done. Keeps selectedIndex.
+    // Rebuilds the list; the result is also handed to done. Until the user chooses, the first
+    // entry is marked. After a choice, the same board stays chosen wherever it now stands, and
+    // while it is missing nothing is chosen (selectedIndex -1): no run goes to another board.
     bool searchPorts(const Callback& done);
-    // Marks the entry at selectedIndex as the chosen one and unmarks the others.
+    // Marks the entry at selectedIndex as the chosen one and unmarks the others: the user's choice.
     bool applySelection(const Callback& done);
 
     bool openLink() override;
@@ -67,6 +70,7 @@ class KestrelCardSerialManager : public engine::Ref, public BoardLink {
     mutable std::mutex listMutex_;
     std::vector<engine::RefPtr<KestrelCardSerialData>> ports; // entries never leave listMutex_
     int selectedIndex = 0;
+    std::optional<PortEntry> userChoice_; // the board the user chose, kept across searches
     sockaddr_in udpDestination{};
 
     std::mutex linkMutex_;

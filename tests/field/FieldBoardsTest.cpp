@@ -164,7 +164,7 @@ TEST_F(FieldBoardsTest, EscapeClosesTheListChoosingNothing) {
     EXPECT_FALSE(field->settingsBarOpen);
 }
 
-TEST_F(FieldBoardsTest, ChoosingARowMarksItAndANewSearchKeepsTheChoiceWithoutTheMark) {
+TEST_F(FieldBoardsTest, ChoosingARowMarksItAndANewSearchKeepsItChosen) {
     PtyBoard first;
     PtyBoard second;
     ports->set({{first.slavePath(), "First"}, {second.slavePath(), "Second"}});
@@ -201,13 +201,13 @@ TEST_F(FieldBoardsTest, ChoosingARowMarksItAndANewSearchKeepsTheChoiceWithoutThe
     harness.tap(world(field->reloadButton));
     settle();
     EXPECT_EQ(registry->getSelectedIndex(), 1);
-    EXPECT_EQ(portText(), entry("  ", second.slavePath(), "Second"));
+    EXPECT_EQ(portText(), entry("* ", second.slavePath(), "Second"));
 }
 
-// After a search that found fewer boards the choice lies past the end of the list. Nothing is
-// chosen on the user's behalf: the box asks for a board, Run and Stop open the settings bar instead
-// of sending anywhere, and a board chosen from the list is used again.
-TEST_F(FieldBoardsTest, ASearchWithFewerBoardsChoosesNothingForTheUser) {
+// The chosen board unplugged: nothing is chosen on the user's behalf (the next board up the list
+// may be another child's). The box asks for a board, Run and Stop open the settings bar instead of
+// sending anywhere, and a board chosen from the list is used again.
+TEST_F(FieldBoardsTest, AChosenBoardUnpluggedLeavesNothingChosenForTheUser) {
     for (const char* locale : {"en_US", "ja_JP"}) {
         SCOPED_TRACE(locale);
         useLanguage(locale);
@@ -216,19 +216,19 @@ TEST_F(FieldBoardsTest, ASearchWithFewerBoardsChoosesNothingForTheUser) {
         PtyBoard second;
         ports->set({{first.slavePath(), "First"}, {second.slavePath(), "Second"}});
         openAndSearch();
-        registry->setSelectedIndex(3); // after the two boards and the Simulator
+        registry->setSelectedIndex(1);
         field->startPortConnect();
         settle();
-        ASSERT_EQ(registry->getPortListing().chosenEntry()->portName, "Wi-Fi");
+        ASSERT_EQ(registry->getPortListing().chosenEntry()->portName, second.slavePath());
 
-        ports->set({});
+        ports->set({{first.slavePath(), "First"}});
         field->startPortScan();
         settle();
-        EXPECT_EQ(registry->getSelectedIndex(), 3);
         EXPECT_EQ(registry->getPortListing().chosenEntry(), nullptr);
 
         EXPECT_EQ(portText(),
                   std::string(locale) == "en_US" ? "Choose a board ..." : "ボードをえらんでください");
+        EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port.png"));
 
         for (Node* button : {static_cast<Node*>(field->playButton), static_cast<Node*>(field->stopButton)}) {
             field->hideSettingsBar();
@@ -246,17 +246,16 @@ TEST_F(FieldBoardsTest, ASearchWithFewerBoardsChoosesNothingForTheUser) {
         ASSERT_NE(field->portPanel, nullptr);
         harness.advance(0.1f);
         const std::vector<Label*> labels = rowLabels();
-        ASSERT_EQ(labels.size(), 2u); // the Simulator and Wi-Fi
-        harness.tap(world(labels[0]) + Vec2(20, 0));
+        ASSERT_EQ(labels.size(), 3u); // the first board, the Simulator and Wi-Fi
+        harness.tap(world(labels[1]) + Vec2(20, 0));
         settle();
-        EXPECT_EQ(registry->getSelectedIndex(), 0);
+        EXPECT_EQ(registry->getSelectedIndex(), 1);
         ASSERT_NE(registry->getPortListing().chosenEntry(), nullptr);
         EXPECT_EQ(portText(), std::string(locale) == "en_US" ? "* Simulator" : "● シミュレーター");
     }
 }
 
-// The Simulator chosen, then a search that leaves the choice past the end: the icon no longer
-// says the Simulator.
+// The Simulator chosen stays chosen, with its icon, when the boards before it go.
 TEST_F(FieldBoardsTest, TheSimulatorsIconGoesWithTheChoice) {
     PtyBoard first;
     PtyBoard second;
@@ -271,7 +270,14 @@ TEST_F(FieldBoardsTest, TheSimulatorsIconGoesWithTheChoice) {
     ports->set({});
     field->startPortScan();
     settle();
-    EXPECT_EQ(portText(), "Choose a board ...");
+    EXPECT_EQ(registry->getSelectedIndex(), 0);
+    EXPECT_EQ(portText(), "* Simulator");
+    EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port_sim.png"));
+
+    registry->setSelectedIndex(1); // Wi-Fi
+    field->startPortConnect();
+    settle();
+    EXPECT_EQ(portText(), "* Wi-Fi [ UDP ]");
     EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port.png"));
 }
 

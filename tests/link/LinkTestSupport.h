@@ -29,6 +29,8 @@ class FixedPortSource : public PortSource {
         out.insert(out.end(), ports_.begin(), ports_.end());
         return !fails_;
     }
+    // Boards plugged in or out before the next search.
+    void setPorts(std::vector<PortInfo> ports) { ports_ = std::move(ports); }
 
   private:
     std::vector<PortInfo> ports_;

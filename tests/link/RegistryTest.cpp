@@ -100,7 +100,8 @@ TEST(Registry, UsbPortsComeFirstInTheSystemsOrderThenTheOthers) {
     const std::vector<Case> cases = {
         {"a built-in port listed before a USB board",
          {builtIn, board},
-         {serialEntry("/dev/ttyUSB0", "Kestrel Board", true), serialEntry("/dev/ttyS0", "16550A"), kSimulator, kWifi}},
+         {serialEntry("/dev/ttyUSB0", "Kestrel Board", true), serialEntry("/dev/ttyS0", "16550A"), kSimulator,
+          kWifi}},
         {"USB and other ports mixed",
          {builtIn, adapter, bluetooth, builtIn2, board},
          {serialEntry("/dev/ttyACM0", "USB Serial", true), serialEntry("/dev/ttyUSB0", "Kestrel Board"),
@@ -141,12 +142,12 @@ TEST(Registry, AFailedListingKeepsWhatItFoundAndTheSimulatorWithoutWifi) {
     }
 }
 
-TEST(Registry, ASearchAfterAChoiceMarksTheFirstEntryButKeepsTheChoice) {
+TEST(Registry, ASearchAfterAChoiceKeepsThatBoardChosenWhereverItNowStands) {
     testing_support::UdpReceiver receiver;
-    auto manager = KestrelCardSerialManager::create(
-        std::make_unique<FixedPortSource>(std::vector<PortInfo>{{"/dev/kestrel-missing-0", "Board A"},
-                                                                {"/dev/kestrel-missing-1", "Board B"}}),
-        loopbackSettings(receiver.port()));
+    auto source = std::make_unique<FixedPortSource>(
+        std::vector<PortInfo>{{"/dev/kestrel-missing-0", "Board A"}, {"/dev/kestrel-missing-1", "Board B"}});
+    FixedPortSource* ports = source.get();
+    auto manager = KestrelCardSerialManager::create(std::move(source), loopbackSettings(receiver.port()));
     search(*manager);
 
     manager->setSelectedIndex(3);
@@ -162,18 +163,65 @@ TEST(Registry, ASearchAfterAChoiceMarksTheFirstEntryButKeepsTheChoice) {
     ASSERT_NE(listing.chosenEntry(), nullptr);
     EXPECT_EQ(listing.chosenEntry()->portName, "Wi-Fi");
 
+    // A board plugged in moves the Wi-Fi entry down; it stays the one chosen.
+    ports->setPorts({{"/dev/kestrel-missing-0", "Board A"},
+                     {"/dev/kestrel-missing-1", "Board B"},
+                     {"/dev/kestrel-missing-2", "Board C"}});
     search(*manager);
     listing = manager->getPortListing();
-    EXPECT_EQ(listing.selectedIndex, 3);
-    EXPECT_TRUE(listing.ports[0].selected);
-    EXPECT_FALSE(listing.ports[3].selected);
-    EXPECT_EQ(listing.chosenEntry(), nullptr); // the editor asks the user to choose again
+    EXPECT_EQ(listing.selectedIndex, 4);
+    ASSERT_NE(listing.chosenEntry(), nullptr);
+    EXPECT_EQ(listing.chosenEntry()->portName, "Wi-Fi");
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_FALSE(listing.ports[i].selected) << i;
 
-    // The link still follows selectedIndex: entry 3 is the Wi-Fi entry, not the missing ports.
     ASSERT_TRUE(manager->openLink());
     EXPECT_TRUE(manager->writeByte('K'));
     EXPECT_EQ(receiver.receive(1, std::chrono::seconds(2)), std::vector<std::string>{"K"});
     manager->closeLink();
+}
+
+TEST(Registry, AChosenBoardThatGoesAwayLeavesNothingChosenUntilItComesBack) {
+    auto source = std::make_unique<FixedPortSource>(
+        std::vector<PortInfo>{{"/dev/kestrel-missing-0", "Board A"}, {"/dev/kestrel-missing-1", "Board B"}});
+    FixedPortSource* ports = source.get();
+    auto manager = KestrelCardSerialManager::create(std::move(source), loopbackSettings());
+    search(*manager);
+    manager->setSelectedIndex(0);
+    manager->applySelection({});
+
+    // Board A unplugged: Board B now comes first, but it is not the child's board.
+    ports->setPorts({{"/dev/kestrel-missing-1", "Board B"}});
+    search(*manager);
+    PortListing listing = manager->getPortListing();
+    EXPECT_EQ(listing.selectedIndex, -1);
+    EXPECT_EQ(listing.chosenEntry(), nullptr);
+    for (const PortEntry& entry : listing.ports)
+        EXPECT_FALSE(entry.selected) << entry.portName;
+    EXPECT_FALSE(manager->openLink());
+
+    // Plugged back in, it is chosen again.
+    ports->setPorts({{"/dev/kestrel-missing-1", "Board B"}, {"/dev/kestrel-missing-0", "Board A"}});
+    search(*manager);
+    listing = manager->getPortListing();
+    ASSERT_NE(listing.chosenEntry(), nullptr);
+    EXPECT_EQ(listing.chosenEntry()->portName, "/dev/kestrel-missing-0");
+    EXPECT_EQ(listing.selectedIndex, 1);
+}
+
+TEST(Registry, UntilTheUserChoosesEverySearchMarksTheFirstEntry) {
+    auto source = std::make_unique<FixedPortSource>(std::vector<PortInfo>{});
+    FixedPortSource* ports = source.get();
+    auto manager = KestrelCardSerialManager::create(std::move(source), loopbackSettings());
+    search(*manager);
+    EXPECT_EQ(manager->getPortListing().chosenEntry()->linkKind, LinkKind::simulator);
+
+    // A board plugged in after the first search is the likeliest one now.
+    ports->setPorts({{"/dev/ttyUSB0", "Kestrel Board", PortTransport::usb}});
+    search(*manager);
+    const PortListing listing = manager->getPortListing();
+    ASSERT_NE(listing.chosenEntry(), nullptr);
+    EXPECT_EQ(listing.chosenEntry()->portName, "/dev/ttyUSB0");
 }
 
 TEST(Registry, AChoiceOutsideTheListMarksNothingAndOpensNothing) {
