@@ -1,6 +1,5 @@
 #include "browser/SaveScene.h"
 
-#include "locale/LanguageManager.h"
 #include "browser/SaveItemAddView.h"
 #include "browser/SaveItemSavedView.h"
 #include "engine/ActionInstant.h"
@@ -10,10 +9,12 @@
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
 #include "engine/LayerColor.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "engine/TransitionScene.h"
+#include "locale/LanguageManager.h"
 #include "save/SaveData.h"
 #include "save/SaveDataManager.h"
 #include "widgets/AlertView.h"
@@ -343,7 +344,7 @@ void SaveScene::openRename(SaveItemSavedView* item) {
     overlay->setCascadeOpacityEnabled(true);
 
     // Darken everything but the item's own column.
-    const Vec2 p = item->getParent()->convertToWorldSpace(item->getPosition());
+    const Vec2 p = worldPosition(item);
     const Color4B shade(0, 0, 0, 128);
     if (p.x > 0) overlay->addChild(LayerColor::create(shade, p.x, visible.height));
     if (visible.width - p.x - kItemWidth > 0) {

@@ -11,6 +11,7 @@
 #include "engine/Label.h"
 #include "engine/LabelAtlas.h"
 #include "engine/LayerColor.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -38,13 +39,6 @@ constexpr const char* kForegroundEvent = "KESTREL_EVENT_ENTER_FORGROUND";
 // The row buttons sit in the zoomable field: their picture is widened by half about its centre.
 constexpr float kRowButtonWidening = 1.5f;
 constexpr const char* kCopyrightUrl = "https://kestrel-cards.example.org/copyright";
-
-// The button's rectangle on the screen: its bounding box with the origin taken to world space.
-Rect worldRect(const Node* node) {
-    Rect r = node->getBoundingBox();
-    r.origin = node->getParent()->convertToWorldSpace(r.origin);
-    return r;
-}
 
 // A panel takes the touches that land on it, so that nothing drawn beneath it (a row button, a
 // card, the field's scrolling) reacts to a finger that missed the panel's buttons.

@@ -6,6 +6,7 @@
 #include "engine/EventListener.h"
 #include "engine/Label.h"
 #include "engine/LayerColor.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "field/FieldScene.h"
@@ -21,16 +22,6 @@ namespace {
 constexpr Color4B kThemeBlue{105, 208, 238, 255};
 
 KestrelCardSerialManager* registryOverride = nullptr;
-
-Rect worldRect(const Node* node) {
-    Rect r = node->getBoundingBox();
-    r.origin = node->getParent()->convertToWorldSpace(r.origin);
-    return r;
-}
-
-Vec2 worldPosition(const Node* node) {
-    return node->getParent()->convertToWorldSpace(node->getPosition());
-}
 
 std::string entryText(const PortEntry& entry) {
     const LanguageManager* language = LanguageManager::getInstance();

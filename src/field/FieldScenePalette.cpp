@@ -5,6 +5,7 @@
 #include "engine/EventListener.h"
 #include "engine/LabelAtlas.h"
 #include "engine/LayerColor.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "field/FieldScene.h"
@@ -28,14 +29,6 @@ int currentCardSet() {
     return DeviceManager::getInstance()->cardSet.load();
 }
 
-// The palette card's rectangle on the screen: its bounding box with the origin taken to world
-// space.
-Rect worldBox(const Node* node) {
-    Rect r = node->getBoundingBox();
-    r.origin = node->getParent()->convertToWorldSpace(r.origin);
-    return r;
-}
-
 // The translucent copy of a palette card that follows the finger until it leaves the palette. It
 // appears `lift` off the card, moved on by as far as the finger has already gone, and keeps that
 // offset to the finger from then on.
@@ -45,7 +38,7 @@ void showPaletteGhost(FieldScene& scene, CardSprite* card, const Vec2& lift, con
     ghost->index = card->index;
     ghost->tab = card->tab;
     ghost->setOpacity(150);
-    const Vec2 world = card->getParent()->convertToWorldSpace(card->getPosition()) + lift;
+    const Vec2 world = worldPosition(card) + lift;
     scene.paletteGrip = world - scene.paletteTouchStart;
     ghost->setPosition(scene.convertToNodeSpace(finger + scene.paletteGrip));
     scene.addChild(ghost);
@@ -56,7 +49,7 @@ void showPaletteGhost(FieldScene& scene, CardSprite* card, const Vec2& lift, con
 
 bool paletteTouchBegan(FieldScene& scene, CardSprite* card, Touch* touch) {
     const Vec2 location = touch->getLocation();
-    if (!worldBox(card).containsPoint(location)) return false;
+    if (!worldRect(card).containsPoint(location)) return false;
     // Cards scrolled out of the palette are clipped away; they are not there to be taken.
     if (!scene.paletteView->viewRectInWorld().containsPoint(location)) return false;
     if (!scene.paletteGhost) scene.paletteDragStarted = false;

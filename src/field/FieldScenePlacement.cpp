@@ -3,6 +3,7 @@
 #include "engine/ActionInterval.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "field/FieldScene.h"
@@ -493,7 +494,7 @@ void FieldScene::startAutoScroll(CardSprite* card) {
     if (!card || !card->getParent()) return;
     const float zoom = fieldView->getZoom();
     const float q = card->getContentSize().height * 0.25f * zoom;
-    const float y = card->getParent()->convertToWorldSpace(card->getPosition()).y;
+    const float y = worldPosition(card).y;
     autoScrollStartBottom = y - q;
     autoScrollStartTop = y + q;
     autoScrollArmed = autoScrollStartBottom >= q + 5 && autoScrollStartTop <= designSize.height - 5 - q;
@@ -509,7 +510,7 @@ void FieldScene::autoScrollStep(float) {
     const float zoom = fieldView->getZoom();
     const float height = designSize.height;
     const float q = card->getContentSize().height * 0.25f * zoom;
-    const float y = card->getParent()->convertToWorldSpace(card->getPosition()).y;
+    const float y = worldPosition(card).y;
     const float bottom = y - q;
     const float top = y + q;
 

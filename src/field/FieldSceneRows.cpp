@@ -2,6 +2,7 @@
 #include "engine/ActionInterval.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "field/FieldScene.h"
 
@@ -28,8 +29,7 @@ constexpr int kRowSlideTag = 0x5e1d;
 // The icon's rectangle on the screen, doubled about its centre: a card dropped near the bin
 // still lands in it.
 Rect cardCleanBox(const Sprite* icon) {
-    Rect r = icon->getBoundingBox();
-    r.origin = icon->getParent()->convertToWorldSpace(r.origin);
+    const Rect r = worldRect(icon);
     return Rect(r.origin.x - r.size.width / 2, r.origin.y - r.size.height / 2, r.size.width * 2,
                 r.size.height * 2);
 }
@@ -111,7 +111,7 @@ void FieldScene::deleteCard(CardSprite* card) {
 
     Vec2 target = card->getPosition();
     if (cardCleanSprite && card->getParent()) {
-        const Vec2 world = cardCleanSprite->getParent()->convertToWorldSpace(cardCleanSprite->getPosition());
+        const Vec2 world = worldPosition(cardCleanSprite);
         target = card->getParent()->convertToNodeSpace(world);
     }
     card->stopAllActions();

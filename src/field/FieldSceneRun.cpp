@@ -9,6 +9,7 @@
 #include "engine/Label.h"
 #include "engine/LayerColor.h"
 #include "engine/MessageBox.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "field/FieldScene.h"
@@ -32,12 +33,6 @@ constexpr const char* kConsoleFont = "fonts/KestrelMono-1.2.ttf";
 constexpr const char* kConsoleSystemFont = "HiraKakuProN-W6";
 constexpr float kConsoleFontSize = 20;
 constexpr const char* kFinishedOverlay = "finished";
-
-Rect worldRect(const Node* node) {
-    Rect r = node->getBoundingBox();
-    r.origin = node->getParent()->convertToWorldSpace(r.origin);
-    return r;
-}
 
 // The field as it was when the run started. The worker reads this copy, never the scene, so a
 // scene that goes away mid-transfer leaves nothing behind for it to read.

@@ -5,6 +5,7 @@
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
 #include "engine/LayerColor.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "field/FieldScene.h"
@@ -21,12 +22,6 @@ constexpr const char* kTargetButtonImages[] = {"res/r_to_jam_on.png", "res/r_to_
 constexpr const char* kChoiceCurrentImages[] = {"res/r_to_jam.png", "res/r_to_latte.png"};
 constexpr const char* kChoiceOtherImages[] = {"res/r_to_jam_on.png", "res/r_to_latte_on.png"};
 constexpr int kChoiceCount = 2;
-
-Rect worldRect(const Node* node) {
-    Rect r = node->getBoundingBox();
-    r.origin = node->getParent()->convertToWorldSpace(r.origin);
-    return r;
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "engine/EventListener.h"
 #include "engine/Label.h"
 #include "engine/LayerColor.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "field/FieldScene.h"
@@ -216,9 +217,7 @@ void FieldScene::addTopBar() {
             listener->onTouchBegan = [this, isUndo, button, standardBegan](Touch* touch, Event* event) {
                 const bool possible = isUndo ? undoHistory.canUndo() : undoHistory.canRedo();
                 if (possible) return standardBegan(touch, event);
-                Rect r = button->getBoundingBox();
-                r.origin = button->getParent()->convertToWorldSpace(r.origin);
-                return r.containsPoint(touch->getLocation());
+                return worldRect(button).containsPoint(touch->getLocation());
             };
         }
     }

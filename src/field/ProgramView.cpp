@@ -7,6 +7,7 @@
 #include "engine/EventListener.h"
 #include "engine/Label.h"
 #include "engine/LayerColor.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Platform.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
@@ -33,12 +34,6 @@ constexpr float kWheelLines = 3;
 constexpr float kWheelDuration = 0.08f;
 constexpr float kCopiedNoteTime = 1.2f;
 constexpr float kCopiedNoteFade = 0.3f;
-
-Rect worldRect(const Node* node) {
-    Rect r = node->getBoundingBox();
-    r.origin = node->getParent()->convertToWorldSpace(r.origin);
-    return r;
-}
 
 std::string text(const char* japanese, const char* english) {
     return LanguageManager::getInstance()->getText(japanese, english);

@@ -7,6 +7,7 @@
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
 #include "engine/Label.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "locale/LanguageManager.h"
@@ -48,12 +49,6 @@ bool drivesCar(const sim::BoardState& state) {
     return state.pin(1) || state.pin(2) || state.pin(5) || state.pin(6);
 }
 
-Rect worldBox(const Node* node) {
-    Rect box = node->getBoundingBox();
-    box.origin = node->getParent()->convertToWorldSpace(box.origin);
-    return box;
-}
-
 Sprite* part(Node* parent, const std::string& file, const Vec2& at) {
     Sprite* sprite = Sprite::create(file);
     if (!sprite) sprite = Sprite::create();
@@ -87,7 +82,7 @@ bool BoardPanel::init() {
     auto* swallow = EventListenerTouchOneByOne::create();
     swallow->setSwallowTouches(true);
     swallow->onTouchBegan = [this](Touch* touch, Event*) {
-        return isVisible() && worldBox(background).containsPoint(touch->getLocation());
+        return isVisible() && worldRect(background).containsPoint(touch->getLocation());
     };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow, background);
 
