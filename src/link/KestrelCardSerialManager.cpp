@@ -117,10 +117,17 @@ bool KestrelCardSerialManager::searchPorts(const Callback& done) {
             entry->linkKind = kind;
             fresh.push_back(entry);
         };
-        // A port the system gives no description has no entry.
-        for (const PortInfo& port : found)
-            if (!port.portName.empty() && !port.description.empty())
-                append(port.portName, port.description, LinkKind::serial);
+        // A port the system gives no description has no entry. Boards come over USB: the first
+        // USB port is the likeliest board, and without one the board on screen is, rather than a
+        // port built into the machine with nothing behind it.
+        int likeliest = -1;
+        for (const PortInfo& port : found) {
+            if (port.portName.empty() || port.description.empty()) continue;
+            if (likeliest < 0 && port.transport == PortTransport::usb)
+                likeliest = static_cast<int>(fresh.size());
+            append(port.portName, port.description, LinkKind::serial);
+        }
+        if (likeliest < 0) likeliest = static_cast<int>(fresh.size());
         // The board on screen needs no device, so it is there whatever the listing found; it comes
         // before the Wi-Fi entry, so that without a serial port programs run on screen rather
         // than go to a network address. A failed listing keeps what it found, without Wi-Fi.
@@ -130,7 +137,7 @@ bool KestrelCardSerialManager::searchPorts(const Callback& done) {
         const std::lock_guard lock(listMutex_);
         ports.swap(fresh);
         if (!userChoice_) {
-            selectedIndex = 0;
+            selectedIndex = likeliest;
         } else {
             const auto same = std::find_if(ports.begin(), ports.end(), [this](const auto& entry) {
                 return entry->portName == userChoice_->portName && entry->linkKind == userChoice_->linkKind;

@@ -39,8 +39,8 @@ class KestrelCardSerialManager : public engine::Ref, public BoardLink {
 
     // done(true) at the first call on this manager, done(false) at every later one.
     bool startOnce(const Callback& done);
-    // Rebuilds the list; the result is also handed to done. Until the user chooses, the first
-    // entry is marked. After a choice, the same board stays chosen wherever it now stands, and
+    // Rebuilds the list; the result is also handed to done. Until the user chooses, the likeliest
+    // board is marked: the first USB port, else the board on screen. After a choice, the same board stays chosen wherever it now stands, and
     // while it is missing nothing is chosen (selectedIndex -1): no run goes to another board.
     bool searchPorts(const Callback& done);
     // Marks the entry at selectedIndex as the chosen one and unmarks the others: the user's choice.

@@ -46,7 +46,10 @@ class TestPorts : public PortSource {
         out.insert(out.end(), ports_.begin(), ports_.end());
         return !fails_;
     }
+    // The pseudo-terminal boards stand in for boards on USB, where boards are.
     void set(std::vector<PortInfo> ports, bool fails = false) {
+        for (PortInfo& port : ports)
+            port.transport = PortTransport::usb;
         const std::lock_guard lock(mutex_);
         ports_ = std::move(ports);
         fails_ = fails;

@@ -55,7 +55,7 @@ TEST(Registry, StartsEmptyWithTheFirstEntryChosen) {
     EXPECT_EQ(listing.chosenEntry(), nullptr);
 }
 
-TEST(Registry, ListsTheSerialPortsThenTheSimulatorThenWifiWithTheFirstMarked) {
+TEST(Registry, ListsTheSerialPortsThenTheSimulatorThenWifiWithTheFirstBoardMarked) {
     struct Case {
         const char* name;
         std::vector<PortInfo> ports;
@@ -65,11 +65,14 @@ TEST(Registry, ListsTheSerialPortsThenTheSimulatorThenWifiWithTheFirstMarked) {
         // Without a board, programs run on screen rather than go to a network address.
         {"no serial port", {}, {selectedSimulator(), kWifi}},
         {"two ports",
-         {{"/dev/ttyUSB0", "Kestrel Board"}, {"/dev/ttyACM0", "USB Serial"}},
+         {{"/dev/ttyUSB0", "Kestrel Board", PortTransport::usb},
+          {"/dev/ttyACM0", "USB Serial", PortTransport::usb}},
          {serialEntry("/dev/ttyUSB0", "Kestrel Board", true), serialEntry("/dev/ttyACM0", "USB Serial"),
           kSimulator, kWifi}},
         {"ports without a description or name are left out",
-         {{"/dev/ttyS0", ""}, {"", "Nameless"}, {"/dev/ttyUSB1", "Kestrel Board"}},
+         {{"/dev/ttyS0", ""},
+          {"", "Nameless", PortTransport::usb},
+          {"/dev/ttyUSB1", "Kestrel Board", PortTransport::usb}},
          {serialEntry("/dev/ttyUSB1", "Kestrel Board", true), kSimulator, kWifi}},
         {"only ports without a description", {{"/dev/ttyS0", ""}}, {selectedSimulator(), kWifi}},
     };
@@ -84,8 +87,9 @@ TEST(Registry, ListsTheSerialPortsThenTheSimulatorThenWifiWithTheFirstMarked) {
     }
 }
 
-// The first entry is marked, so it must be the likeliest board: a USB port before a port built
-// into the machine, whatever order the system lists them in.
+// The list opens with the likeliest board: a USB port before a port built into the machine,
+// whatever order the system lists them in. The first USB port is marked; without one, the board
+// on screen is, rather than a built-in port with nothing behind it.
 TEST(Registry, UsbPortsComeFirstInTheSystemsOrderThenTheOthers) {
     const PortInfo builtIn{"/dev/ttyS0", "16550A", PortTransport::native};
     const PortInfo builtIn2{"/dev/ttyS1", "16550A", PortTransport::native};
@@ -109,7 +113,11 @@ TEST(Registry, UsbPortsComeFirstInTheSystemsOrderThenTheOthers) {
           serialEntry("/dev/ttyS1", "16550A"), kSimulator, kWifi}},
         {"only built-in ports",
          {builtIn, builtIn2},
-         {serialEntry("/dev/ttyS0", "16550A", true), serialEntry("/dev/ttyS1", "16550A"), kSimulator, kWifi}},
+         {serialEntry("/dev/ttyS0", "16550A"), serialEntry("/dev/ttyS1", "16550A"), selectedSimulator(),
+          kWifi}},
+        {"a Bluetooth port and no USB port",
+         {bluetooth},
+         {serialEntry("/dev/rfcomm0", "Phone"), selectedSimulator(), kWifi}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +136,7 @@ TEST(Registry, AFailedListingKeepsWhatItFoundAndTheSimulatorWithoutWifi) {
     const std::vector<Case> cases = {
         {"nothing found", {}, {selectedSimulator()}},
         {"one port found",
-         {{"/dev/ttyUSB0", "Kestrel Board"}},
+         {{"/dev/ttyUSB0", "Kestrel Board", PortTransport::usb}},
          {serialEntry("/dev/ttyUSB0", "Kestrel Board", true), kSimulator}},
     };
     for (const Case& c : cases) {
@@ -318,10 +326,10 @@ class SlowAlternatingSource : public PortSource {
         int seen = maxActive_.load();
         while (running > seen && !maxActive_.compare_exchange_weak(seen, running)) {
         }
-        out.push_back({"/dev/ttyUSB0", "Board A"});
+        out.push_back({"/dev/ttyUSB0", "Board A", PortTransport::usb});
         if (calls_.fetch_add(1) % 2 == 0) {
-            out.push_back({"/dev/ttyUSB1", "Board B"});
-            out.push_back({"/dev/ttyUSB2", "Board C"});
+            out.push_back({"/dev/ttyUSB1", "Board B", PortTransport::usb});
+            out.push_back({"/dev/ttyUSB2", "Board C", PortTransport::usb});
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         active_.fetch_sub(1);
