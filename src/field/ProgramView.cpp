@@ -15,6 +15,7 @@
 #include "widgets/FieldScrollView.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 using namespace engine;
@@ -37,6 +38,50 @@ constexpr float kCopiedNoteFade = 0.3f;
 
 std::string text(const char* japanese, const char* english) {
     return LanguageManager::getInstance()->getText(japanese, english);
+}
+
+Label* consoleLabel(const std::string& text) {
+    Label* label = Label::createWithTTF(text, kConsoleFont, kFontSize);
+    return label != nullptr ? label : Label::createWithSystemFont(text, "Courier", kFontSize);
+}
+
+// Cuts a line longer than `columns` characters into pieces that fit; the pieces after the first
+// start two spaces further in than the line itself, so they read as its continuation.
+std::vector<ListingLine> wrapped(const std::vector<ListingLine>& lines, std::size_t columns) {
+    std::vector<ListingLine> out;
+    for (const ListingLine& line : lines) {
+        const std::string& t = line.text;
+        if (t.size() <= columns) {
+            out.push_back(line);
+            continue;
+        }
+        const std::size_t indent =
+            std::min(t.find_first_not_of(' ') == std::string::npos ? 0 : t.find_first_not_of(' '),
+                     columns / 2) +
+            2;
+        std::size_t at = 0;
+        bool first = true;
+        while (at < t.size()) {
+            const std::size_t room = first ? columns : columns - indent;
+            std::size_t end = std::min(t.size(), at + room);
+            // Rather after a bracket, a separator or a space, where one lies in the second half.
+            if (end < t.size()) {
+                for (std::size_t cut = end; cut > at + room / 2; --cut) {
+                    if (std::string_view("()[]{};, ").find(t[cut - 1]) != std::string_view::npos) {
+                        end = cut;
+                        break;
+                    }
+                }
+            }
+            // Never between the bytes of one character.
+            while (end < t.size() && end > at + 1 && (static_cast<unsigned char>(t[end]) & 0xC0) == 0x80)
+                --end;
+            out.push_back({line.row, (first ? "" : std::string(indent, ' ')) + t.substr(at, end - at)});
+            at = end;
+            first = false;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -242,39 +287,50 @@ float ProgramView::lineTop(int line) const {
 }
 
 void ProgramView::layOutLines() {
+    shown_ = wrapped(lines_, columns());
     const Size view = textView->getViewSize();
-    const float height = std::max(view.height, kLineHeight * static_cast<float>(lines_.size()) + kInset);
+    const float height = std::max(view.height, kLineHeight * static_cast<float>(shown_.size()) + kInset);
     // Keep the same distance from the top while the content grows or shrinks.
     const float fromTop = textView->getContentSize().height + textView->getOffset().y;
     textView->setContentSize(Size(view.width, height));
     textView->setOffset(Vec2(0, fromTop - height), false);
 
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
+    for (std::size_t i = 0; i < shown_.size(); ++i) {
         Label* label = nullptr;
         if (i < lineLabels.size()) {
             label = lineLabels.at(i);
         } else {
-            label = Label::createWithTTF("", kConsoleFont, kFontSize);
-            if (label == nullptr) label = Label::createWithSystemFont("", "Courier", kFontSize);
+            label = consoleLabel("");
             label->setColor(kInk);
             label->setAnchorPoint(Vec2(0, 0.5f));
             textView->addChild(label, 1);
             lineLabels.pushBack(label);
         }
-        if (label->getString() != lines_[i].text) label->setString(lines_[i].text);
+        if (label->getString() != shown_[i].text) label->setString(shown_[i].text);
         label->setVisible(true);
         label->setPosition(kTextLeft, lineTop(static_cast<int>(i)) - kLineHeight / 2);
     }
-    for (std::size_t i = lines_.size(); i < lineLabels.size(); ++i)
+    for (std::size_t i = shown_.size(); i < lineLabels.size(); ++i)
         lineLabels.at(i)->setVisible(false);
     emptyHint->setVisible(lines_.empty());
+}
+
+std::size_t ProgramView::columns() const {
+    // Measured once: the console font is monospaced.
+    static const float width = [] {
+        const std::string sample(20, '0');
+        Label* probe = consoleLabel(sample);
+        return probe->getContentSize().width / static_cast<float>(sample.size());
+    }();
+    const float room = textView->getViewSize().width - 2 * kTextLeft;
+    return width > 0 ? std::max<std::size_t>(8, static_cast<std::size_t>(room / width)) : 1000;
 }
 
 std::pair<int, int> ProgramView::linesOf(int row) const {
     int first = -1;
     int count = 0;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].row != row) continue;
+    for (std::size_t i = 0; i < shown_.size(); ++i) {
+        if (shown_[i].row != row) continue;
         if (first < 0) first = static_cast<int>(i);
         ++count;
     }

@@ -43,7 +43,11 @@ class ProgramView : public engine::Node {
     // The row under the finger or the pointer as `rowAt` tells it; -1 for none.
     int getPointedRow() const { return pointedRow_; }
     const std::vector<ListingLine>& getLines() const { return lines_; }
-    // Every line, one after the other, each ended by a line feed.
+    // The lines as the panel shows them: a line too long for the panel goes on in the lines
+    // under it, indented a little further, with the same row.
+    const std::vector<ListingLine>& getShownLines() const { return shown_; }
+    // Every line, one after the other, each ended by a line feed (the lines as the board is told
+    // them, never cut).
     std::string getText() const;
     // Puts the text on the clipboard and says so for a moment.
     bool copyToClipboard();
@@ -75,8 +79,12 @@ class ProgramView : public engine::Node {
     float lineTop(int line) const;
     void pointAt(const engine::Vec2& worldPoint);
 
+    // How many characters of the console font fit on a line of the panel.
+    std::size_t columns() const;
+
     const CardField* field_ = nullptr;
     std::vector<ListingLine> lines_;
+    std::vector<ListingLine> shown_;
     engine::Vec2 pointer_;
     bool hasPointer_ = false;
     int pointedRow_ = -1;

@@ -201,6 +201,54 @@ TEST_F(ProgramViewTest, TheRowUnderTheFingerOrThePointerAndTheRunningRowAreHighl
     EXPECT_FALSE(view->runningBar->isVisible());
 }
 
+// Deeply nested loops make lines longer than the panel is wide: they go on in the lines under
+// them, inside the panel, highlighted with their row; the copy keeps them whole.
+TEST_F(ProgramViewTest, ALineTooLongForThePanelGoesOnInTheLinesUnderIt) {
+    DeviceManager::getInstance()->target = static_cast<int>(Target::latte);
+    open();
+    const int depth = 6;
+    for (int row = 0; row < depth; ++row)
+        layOnRow(kLoopForever, kBasic, row);
+    layOnRow(kLed1, kBasic, depth);
+    for (int row = depth + 1; row <= 2 * depth; ++row)
+        layOnRow(kLoopEnd, kBasic, row);
+    field->setRunningRow(depth - 1);
+    ProgramView* view = openView();
+
+    const std::vector<std::string> whole = generatedRowLines();
+    ASSERT_EQ(whole.at(depth - 1), std::string(2 * (depth - 1), ' ') + "while(uart()==-1){");
+    // Every piece inside the panel; put back together, the pieces are the lines.
+    const float right = view->textView->getViewSize().width;
+    // Each row here makes one line, so a piece of the row before goes on with its line.
+    std::vector<std::string> joined;
+    int lastRow = -1;
+    for (const ListingLine& piece : view->getShownLines()) {
+        if (piece.row == lastRow) {
+            joined.back() += piece.text.substr(piece.text.find_first_not_of(' '));
+        } else {
+            joined.push_back(piece.text);
+        }
+        lastRow = piece.row;
+    }
+    EXPECT_EQ(joined, whole);
+    EXPECT_GT(view->getShownLines().size(), whole.size()) << "the deepest lines are cut";
+    for (Label* label : view->lineLabels) {
+        if (!label->isVisible()) continue;
+        EXPECT_LE(label->getPositionX() + label->getContentSize().width, right) << label->getString();
+    }
+    // The running row's bar lies behind all of its pieces.
+    std::string behindRunning;
+    for (const std::string& piece : behind(view->runningBar))
+        behindRunning += piece.substr(piece.find_first_not_of(' '));
+    EXPECT_EQ(behindRunning, "while(uart()==-1){");
+
+    harness.tap(world(view->copyButton));
+    std::string all;
+    for (const std::string& line : whole)
+        all += line + "\n";
+    EXPECT_EQ(platform.clipboard, all);
+}
+
 TEST_F(ProgramViewTest, TheCopyButtonPutsTheTextOnTheClipboard) {
     layOnRow(kLed1, kBasic, 0);
     layOnRow(kLed0, kBasic, 1);
