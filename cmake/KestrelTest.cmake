@@ -13,8 +13,7 @@ function(kc_add_test name)
   endif()
   if(CMAKE_CROSSCOMPILING)
     # Under an emulator (wine64) every start is costly: one run per suite.
-    # libplist's Windows build reads a string holding a NUL byte differently; not yet understood.
-    add_test(NAME ${name} COMMAND ${name} --gtest_filter=-FuzzRegression.AStringHoldingANulByteReadsUpToIt)
+    add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 300 ENVIRONMENT SDL_VIDEODRIVER=dummy)
     return()
   endif()

@@ -36,7 +36,7 @@ TEST(FuzzRegression, RealsBeyondIntegersReadAsZero) {
 // while it loaded a damaged list; it reads up to that byte instead.
 TEST(FuzzRegression, AStringHoldingANulByteReadsUpToIt) {
     const testing_support::TempDir temp;
-    const std::string file = temp.str() + "nul.plist";
+    const std::string file = temp.str() + "string-with-nul.plist";
     std::ofstream(file, std::ios::binary)
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
            "<dict><key>title</key><string>"
