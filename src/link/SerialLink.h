@@ -10,8 +10,8 @@
 // or on Windows through the communications calls.
 class SerialLink {
   public:
-    explicit SerialLink(std::chrono::milliseconds writeTimeout);
-    ~SerialLink();
+    explicit SerialLink(std::chrono::milliseconds writeTimeout) : writeTimeout_(writeTimeout) {}
+    ~SerialLink() { close(); }
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
 

@@ -36,12 +36,6 @@ bool applyFraming(int fd) {
 
 } // namespace
 
-SerialLink::SerialLink(std::chrono::milliseconds writeTimeout) : writeTimeout_(writeTimeout) {}
-
-SerialLink::~SerialLink() {
-    close();
-}
-
 bool SerialLink::open(const std::string& path) {
     close();
     cancelled_.clear();

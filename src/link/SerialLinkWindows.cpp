@@ -49,12 +49,6 @@ bool applyFraming(HANDLE port) {
 
 } // namespace
 
-SerialLink::SerialLink(std::chrono::milliseconds writeTimeout) : writeTimeout_(writeTimeout) {}
-
-SerialLink::~SerialLink() {
-    close();
-}
-
 bool SerialLink::open(const std::string& path) {
     close();
     cancelled_.clear();

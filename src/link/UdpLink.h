@@ -11,8 +11,8 @@ class UdpLink {
   public:
     enum class OpenResult { opened, noSocket, bindFailed };
 
-    explicit UdpLink(std::chrono::milliseconds retryTimeout);
-    ~UdpLink();
+    explicit UdpLink(std::chrono::milliseconds retryTimeout) : retryTimeout_(retryTimeout) {}
+    ~UdpLink() { close(); }
     UdpLink(const UdpLink&) = delete;
     UdpLink& operator=(const UdpLink&) = delete;
 

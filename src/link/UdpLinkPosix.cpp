@@ -14,12 +14,6 @@ int descriptor(std::intptr_t handle) {
 
 } // namespace
 
-UdpLink::UdpLink(std::chrono::milliseconds retryTimeout) : retryTimeout_(retryTimeout) {}
-
-UdpLink::~UdpLink() {
-    close();
-}
-
 UdpLink::OpenResult UdpLink::open(const sockaddr_in& local) {
     close();
     cancelled_.clear();

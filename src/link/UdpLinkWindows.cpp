@@ -20,12 +20,6 @@ bool winsockReady() {
 
 } // namespace
 
-UdpLink::UdpLink(std::chrono::milliseconds retryTimeout) : retryTimeout_(retryTimeout) {}
-
-UdpLink::~UdpLink() {
-    close();
-}
-
 UdpLink::OpenResult UdpLink::open(const sockaddr_in& local) {
     close();
     cancelled_.clear();
