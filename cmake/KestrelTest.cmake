@@ -12,7 +12,9 @@ function(kc_add_test name)
     set_property(GLOBAL APPEND PROPERTY KC_THREAD_TESTS ${name})
   endif()
   if(CMAKE_CROSSCOMPILING)
-    # Under an emulator (wine64) every start is costly: one run per suite.
+    # Under an emulator (wine64) every start is costly: one run per suite. The tests themselves
+    # build quicker unoptimised; the code they test is built as it ships.
+    target_compile_options(${name} PRIVATE -O0)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 300 ENVIRONMENT SDL_VIDEODRIVER=dummy)
     return()
