@@ -47,19 +47,26 @@ bool applyFraming(HANDLE port) {
            applied.StopBits == ONESTOPBIT && !applied.fOutxCtsFlow && !applied.fOutX && !applied.fInX;
 }
 
+// A wait of at least a millisecond: zero would not wait at all.
+DWORD waitMilliseconds(std::chrono::milliseconds wait) {
+    return static_cast<DWORD>(std::clamp<long long>(wait.count(), 1, MAXDWORD - 1));
+}
+
 } // namespace
 
 bool SerialLink::open(const std::string& path) {
     close();
     cancelled_.clear();
     // No sharing: a port another program holds refuses the open, and others are kept out.
+    // Overlapped, so that a write's wait can end on a cancel as well as on the device.
     const HANDLE port = CreateFileW(devicePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (port == INVALID_HANDLE_VALUE) return false;
-    // Reads return at once; a write that the device does not take within the timeout fails.
+    // Reads return at once; a write that the device does not take within the timeout fails (the
+    // wait in writeByte ends it too).
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(std::max<long long>(1, writeTimeout_.count()));
+    timeouts.WriteTotalTimeoutConstant = waitMilliseconds(writeTimeout_);
     // A port left at another speed or framing would garble every character: refuse it.
     if (!applyFraming(port) || !SetCommTimeouts(port, &timeouts)) {
         CloseHandle(port);
@@ -70,12 +77,23 @@ bool SerialLink::open(const std::string& path) {
 }
 
 bool SerialLink::writeByte(unsigned char byte) {
-    if (handle_ < 0) return false;
-    // The write in flight waits out its timeout; the ones after a cancel are not made.
-    if (cancelled_.isRaised()) return false;
+    if (handle_ < 0 || cancelled_.isRaised()) return false;
+    const HANDLE port = handleOf(handle_);
+    OVERLAPPED write{};
+    write.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (write.hEvent == nullptr) return false;
     DWORD written = 0;
-    // Waits at most the write timeout set at open; a timed-out write succeeds with nothing written.
-    return WriteFile(handleOf(handle_), &byte, 1, &written, nullptr) && written == 1;
+    if (WriteFile(port, &byte, 1, nullptr, &write) || GetLastError() == ERROR_IO_PENDING) {
+        // Wait for the device to take the byte, but not forever, and not past a cancel.
+        const HANDLE wakers[2] = {write.hEvent, handleOf(cancelled_.handle())};
+        const DWORD count = cancelled_.handle() == -1 ? 1 : 2;
+        if (WaitForMultipleObjects(count, wakers, FALSE, waitMilliseconds(writeTimeout_)) != WAIT_OBJECT_0)
+            CancelIoEx(port, &write);
+        // The write is over, done or called off, before `write` goes away.
+        if (!GetOverlappedResult(port, &write, &written, TRUE)) written = 0;
+    }
+    CloseHandle(write.hEvent);
+    return written == 1;
 }
 
 void SerialLink::close() {

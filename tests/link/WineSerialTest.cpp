@@ -1,6 +1,7 @@
-// A transfer through a real COM port. tests/windows/wine_serial_test.py maps a COM port of Wine
-// to a pseudo-terminal, names it in KESTREL_TEST_COM_PORT and a file in KESTREL_TEST_CHUNKS, and
-// checks at the far end every byte and the pauses between them against the chunks written there.
+// Real COM ports. tests/windows/wine_serial_test.py maps COM ports of Wine to pseudo-terminals:
+// one board that reads, named in KESTREL_TEST_COM_PORT (with a file in KESTREL_TEST_CHUNKS, against
+// which it checks at the far end every byte and the pauses between them), and one that has stopped
+// reading and is full, named in KESTREL_TEST_STALLED_COM_PORT.
 #include "LinkTestSupport.h"
 #include "cards/DeviceManager.h"
 #include "link/Transfer.h"
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iomanip>
+#include <thread>
 
 using link_test::loopbackSettings;
 using link_test::managerWith;
@@ -51,4 +53,38 @@ TEST(ComPortTransfer, TypesAProgramWithTheTargetsPauses) {
         out << '\n';
     }
     ASSERT_FALSE(chunks.given().empty());
+}
+
+// A cancel wakes a write that waits for a board that takes nothing, at once rather than after the
+// write's wait, and fails the writes after it until the link is opened again; then writes wait as
+// before.
+TEST(ComPortStall, ACancelWakesWaitingWritesUntilTheNextOpen) {
+    const char* port = std::getenv("KESTREL_TEST_STALLED_COM_PORT");
+    if (port == nullptr) GTEST_SKIP() << "no stalled COM port given";
+    LinkSettings settings = loopbackSettings();
+    settings.serialWriteTimeout = std::chrono::milliseconds(1500);
+    auto manager = managerWith({{port, "Kestrel Board"}}, 0, settings);
+    ASSERT_TRUE(manager->openLink());
+    const auto timed = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const bool written = manager->writeByte('x');
+        return std::make_pair(written, std::chrono::steady_clock::now() - start);
+    };
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        manager->cancelWrites();
+    });
+    const auto [written, took] = timed();
+    canceller.join();
+    EXPECT_FALSE(written);
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    const auto [again, tookAgain] = timed();
+    EXPECT_FALSE(again);
+    EXPECT_LT(tookAgain, std::chrono::milliseconds(100));
+
+    ASSERT_TRUE(manager->openLink());
+    const auto [afterOpen, waited] = timed();
+    EXPECT_FALSE(afterOpen);
+    EXPECT_GE(waited, settings.serialWriteTimeout);
+    manager->closeLink();
 }

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""A serial transfer under Wine: COM7 of the Wine prefix is mapped to a pseudo-terminal (a
-dosdevices link), link_tests.exe types a program into it, and the board end here checks that it
-received every byte, in order, with at least the target's pause after each."""
+"""Serial ports under Wine, each a COM port of the Wine prefix mapped to a pseudo-terminal (a
+dosdevices link). Through COM7 link_tests.exe types a program, and the board end here checks that
+it received every byte, in order, with at least the target's pause after each. COM8 is a board
+that stopped reading long ago and is full: there link_tests.exe checks that a cancel wakes a
+waiting write."""
 
 import argparse
+import errno
 import os
+import select
 import subprocess
 import sys
 import threading
@@ -12,8 +16,39 @@ import time
 import tty
 
 PORT = "COM7"
+STALLED_PORT = "COM8"
 # Bytes are stamped when this end reads them, a little after they arrive.
 EARLY_MS = 2
+
+
+def map_port(prefix, port, slave):
+    """Maps the Wine prefix's COM port to the pseudo-terminal's slave, raw; the link made."""
+    tty.setraw(slave)
+    link = os.path.join(prefix, "dosdevices", port.lower())
+    if os.path.lexists(link):
+        os.remove(link)
+    os.symlink(os.ttyname(slave), link)
+    return link
+
+
+def fill(slave):
+    """Writes into the pseudo-terminal until it takes no more, as a board that stopped reading
+    long ago leaves it. The kernel moves bytes on to the other side in the background and so makes
+    room again for a while: full is when no room has come for a good moment."""
+    fd = os.open(os.ttyname(slave), os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        poller = select.poll()
+        poller.register(fd, select.POLLOUT)
+        block = b"x" * 256
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                os.write(fd, block)
+            except OSError as e:
+                if e.errno != errno.EAGAIN or not poller.poll(300):
+                    return
+    finally:
+        os.close(fd)
 
 
 def main():
@@ -26,11 +61,10 @@ def main():
     os.makedirs(args.work, exist_ok=True)
 
     master, slave = os.openpty()
-    tty.setraw(slave)
-    link = os.path.join(prefix, "dosdevices", PORT.lower())
-    if os.path.lexists(link):
-        os.remove(link)
-    os.symlink(os.ttyname(slave), link)
+    link = map_port(prefix, PORT, slave)
+    stalled_master, stalled_slave = os.openpty()
+    stalled_link = map_port(prefix, STALLED_PORT, stalled_slave)
+    fill(stalled_slave)
 
     received = []  # (byte, monotonic seconds)
     stop = threading.Event()
@@ -47,14 +81,15 @@ def main():
     reader = threading.Thread(target=read, daemon=True)
     reader.start()
     chunks_file = os.path.join(args.work, "chunks.txt")
-    env = dict(os.environ, KESTREL_TEST_COM_PORT=PORT, KESTREL_TEST_CHUNKS="Z:" + chunks_file)
+    env = dict(os.environ, KESTREL_TEST_COM_PORT=PORT, KESTREL_TEST_CHUNKS="Z:" + chunks_file,
+               KESTREL_TEST_STALLED_COM_PORT=STALLED_PORT)
     try:
-        run = subprocess.run([args.wine, args.tests, "--gtest_filter=ComPortTransfer.*"], env=env,
+        run = subprocess.run([args.wine, args.tests, "--gtest_filter=ComPort*"], env=env,
                              capture_output=True, text=True, timeout=120)
         print(run.stdout[-3000:])
-        if run.returncode != 0 or "[  SKIPPED ]" in run.stdout:
+        if run.returncode != 0 or "[  SKIPPED ]" in run.stdout or "[  PASSED  ] 2 tests" not in run.stdout:
             print(run.stderr[-3000:], file=sys.stderr)
-            print("1 failed: the transfer through the COM port did not succeed")
+            print("1 failed: the tests through the COM ports did not succeed")
             return 1
         expected = []  # (byte, pause after it in ms)
         with open(chunks_file) as f:
@@ -66,9 +101,10 @@ def main():
             time.sleep(0.05)
     finally:
         stop.set()
-        os.remove(link)
-        os.close(master)
-        os.close(slave)
+        for path in (link, stalled_link):
+            os.remove(path)
+        for fd in (master, slave, stalled_master, stalled_slave):
+            os.close(fd)
 
     got = bytes(b for b, _ in received)
     want = bytes(b for b, _ in expected)
@@ -89,7 +125,8 @@ def main():
         return 1
     total = received[-1][1] - received[0][1]
     print(f"ok: {len(got)} bytes through {PORT} byte for byte, each after its pause ({total:.1f} s)")
-    print("1 passed, 0 failed")
+    print(f"ok: a cancel woke a write waiting on {STALLED_PORT}")
+    print("2 passed, 0 failed")
     return 0
 
 
