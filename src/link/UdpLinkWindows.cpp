@@ -1,9 +1,13 @@
 #include "link/UdpLink.h"
 
+#include <algorithm>
 #include <mswsock.h>
 #include <thread>
 
 namespace {
+
+// How long a cancel may wait for a waiting send to notice it.
+constexpr std::chrono::milliseconds kCancelSlice{10};
 
 SOCKET socketOf(std::intptr_t handle) {
     return static_cast<SOCKET>(handle);
@@ -69,9 +73,11 @@ bool UdpLink::writeByte(unsigned char byte, const sockaddr_in& destination) {
             std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(1)));
             continue;
         }
+        // In short slices, so that a cancel ends the wait soon: WSAPoll cannot watch the cancel's
+        // event as well. A slice that passes tries the send again.
         WSAPOLLFD waiter{s, POLLWRNORM, 0};
-        const int ready = WSAPoll(&waiter, 1, static_cast<INT>(left.count()));
-        if (ready <= 0) return false;
+        const int ready = WSAPoll(&waiter, 1, static_cast<INT>(std::min(left, kCancelSlice).count()));
+        if (ready < 0) return false;
         if (waiter.revents & (POLLERR | POLLNVAL)) return false;
     }
 }

@@ -38,6 +38,8 @@ class WineApp(App):
         self.window = wait_for("the KestrelApps window", find_window, 60)
         self.left, self.top, width, height = geometry(env, self.window)
         assert (width, height) == (1024, 768), f"window is {width}x{height}"
+        self.width, self.height = width, height
+        self.scale = 1.0  # window pixels per design unit
 
     def finish(self, how, timeout=30, codes=(0,)):
         try:
