@@ -153,8 +153,16 @@ bool FileUtils::isFileExist(const std::string& path) const {
     const std::string full = fullPathForFilename(path);
     std::error_code ec;
     if (full.empty()) return false;
-    const fs::path file = utf8Path(full);
-    return fs::is_regular_file(isOwnFile(full) ? fs::symlink_status(file, ec) : fs::status(file, ec));
+    if (isOwnFile(full)) return entryAt(full) == PathEntry::file;
+    return fs::is_regular_file(utf8Path(full), ec);
+}
+
+bool FileUtils::isEntryPresent(const std::string& fullPath) const {
+    return entryAt(fullPath) != PathEntry::none;
+}
+
+bool FileUtils::isLink(const std::string& fullPath) const {
+    return entryAt(fullPath) == PathEntry::link;
 }
 
 bool FileUtils::isDirectoryExist(const std::string& path) const {
@@ -171,11 +179,10 @@ bool FileUtils::createDirectory(const std::string& path) const {
 }
 
 bool FileUtils::removeFile(const std::string& path) const {
+    const PathEntry entry = entryAt(path);
+    if (entry != PathEntry::file && entry != PathEntry::link) return false;
     std::error_code ec;
-    const fs::path file = utf8Path(path);
-    if (!fs::is_regular_file(fs::symlink_status(file, ec)) && !fs::is_symlink(fs::symlink_status(file, ec)))
-        return false;
-    return fs::remove(file, ec) && !ec;
+    return fs::remove(utf8Path(path), ec) && !ec;
 }
 
 bool FileUtils::renameFile(const std::string& oldPath, const std::string& newPath) const {

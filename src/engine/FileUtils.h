@@ -13,7 +13,7 @@ namespace engine {
 // atomically (a temporary file in the same folder, flushed, then renamed over the target), so a
 // failed write leaves the old file as it was and returns false.
 class FileUtils {
-public:
+  public:
     static FileUtils* getInstance();
 
     // The writable folder, ending with '/': the platform's unless set here (tests set it).
@@ -31,6 +31,10 @@ public:
     // followed, so it neither exists as a file nor reads as one (a saved program or thumbnail
     // linked to another file reads as missing).
     bool isFileExist(const std::string& path) const;
+    // Whether anything, a link or a folder too, is at the full path itself; a link is not followed.
+    bool isEntryPresent(const std::string& fullPath) const;
+    // Whether the full path itself is a symbolic link (on Windows, any reparse point).
+    bool isLink(const std::string& fullPath) const;
     bool isDirectoryExist(const std::string& path) const;
     // Creates the folder and any missing parents.
     bool createDirectory(const std::string& path) const;
@@ -51,7 +55,7 @@ public:
     bool writeStringToFile(const std::string& text, const std::string& fullPath) const;
     bool writeDataToFile(const std::vector<std::uint8_t>& data, const std::string& fullPath) const;
 
-private:
+  private:
     FileUtils();
 
     // True for a path in the writable folder, where links are not followed.

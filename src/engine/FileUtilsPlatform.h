@@ -24,4 +24,9 @@ bool replaceFile(const std::string& from, const std::string& to);
 // other reparse point) at the path itself is not followed: it reads as empty.
 std::vector<std::uint8_t> readRegularFile(const std::string& path, std::uintmax_t maxSize, bool followLinks);
 
+// What is at the path itself, a link there not followed. Asked of the system: MinGW's
+// std::filesystem follows links even in symlink_status, so it cannot tell.
+enum class PathEntry { none, file, link, other };
+PathEntry entryAt(const std::string& path);
+
 } // namespace engine

@@ -90,4 +90,12 @@ std::vector<std::uint8_t> readRegularFile(const std::string& path, std::uintmax_
     return data;
 }
 
+PathEntry entryAt(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? PathEntry::none : PathEntry::other;
+    if (S_ISLNK(info.st_mode)) return PathEntry::link;
+    return S_ISREG(info.st_mode) ? PathEntry::file : PathEntry::other;
+}
+
 } // namespace engine

@@ -96,8 +96,8 @@ bool replaceFile(const std::string& from, const std::string& to) {
 std::vector<std::uint8_t> readRegularFile(const std::string& path, std::uintmax_t maxSize, bool followLinks) {
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     FileHandle file(CreateFileW(utf8Path(path).wstring().c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                flags, nullptr));
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, flags, nullptr));
     if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) return {};
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file.get(), &info)) return {};
@@ -115,6 +115,18 @@ std::vector<std::uint8_t> readRegularFile(const std::string& path, std::uintmax_
     }
     data.resize(got);
     return data;
+}
+
+PathEntry entryAt(const std::string& path) {
+    // Does not follow a link (or other reparse point) at the path itself.
+    const DWORD attributes = GetFileAttributesW(utf8Path(path).wstring().c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathEntry::none
+                                                                              : PathEntry::other;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathEntry::link;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathEntry::other : PathEntry::file;
 }
 
 } // namespace engine

@@ -184,8 +184,7 @@ bool SaveDataManager::init() {
 
     // Anything in the list's place, a link or a folder too, is read, and kept aside when it is
     // not a list: never replaced unseen.
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(utf8Path(listFile), ec))) {
+    if (files->isEntryPresent(listFile)) {
         if (readList(files->getValueMapFromFile(listFile))) {
             // A list in good order may still miss a program: its first save wrote the file, then
             // the list could not be written (a full disk, a crash between the two). Taken in, or
@@ -260,8 +259,7 @@ bool SaveDataManager::moveListAside() {
     const std::string base = root() + asideName;
     for (int n = 1; n <= 1000; ++n) {
         const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
-        std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(utf8Path(target), ec))) continue;
+        if (files->isEntryPresent(target)) continue;
         return files->renameFile(root() + listName, target);
     }
     return false;
@@ -269,13 +267,14 @@ bool SaveDataManager::moveListAside() {
 
 bool SaveDataManager::recoverProgramFiles() {
     namespace fs = std::filesystem;
+    const FileUtils* files = FileUtils::getInstance();
     std::error_code ec;
     fs::directory_iterator it(utf8Path(root() + directoryName), ec);
     if (ec) return false;
     bool found = false;
     for (const fs::directory_entry& entry : it) {
         // A link is no program of ours, whatever it points to.
-        if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+        if (!entry.is_regular_file(ec) || files->isLink(utf8String(entry.path()))) continue;
         const std::string name = utf8String(entry.path().filename());
         const std::string suffix = ".plist";
         if (name.size() <= suffix.size() ||
@@ -298,13 +297,14 @@ bool SaveDataManager::recoverProgramFiles() {
 
 void SaveDataManager::removeLeftovers(std::filesystem::file_time_type start) const {
     namespace fs = std::filesystem;
+    const FileUtils* files = FileUtils::getInstance();
     std::error_code ec;
     fs::directory_iterator it(utf8Path(root() + directoryName), ec);
     if (ec) return;
     for (const fs::directory_entry& entry : it) {
         // Only plain files from before this start: a write that another copy of the application
         // has under way is newer.
-        if (entry.is_symlink(ec) || !entry.is_regular_file(ec) ||
+        if (files->isLink(utf8String(entry.path())) || !entry.is_regular_file(ec) ||
             !isLeftover(utf8String(entry.path().filename())))
             continue;
         const auto written = entry.last_write_time(ec);
@@ -335,10 +335,7 @@ bool SaveDataManager::contains(const SaveData* data) const {
 // link or other entry that no write could replace, which would make every new save fail.
 int SaveDataManager::nextIdentifier() {
     const std::string base = root();
-    const auto taken = [](const std::string& path) {
-        std::error_code ec;
-        return std::filesystem::exists(std::filesystem::symlink_status(utf8Path(path), ec));
-    };
+    const auto taken = [](const std::string& path) { return FileUtils::getInstance()->isEntryPresent(path); };
     const auto isFree = [&](int id) {
         return !isIdentifierInUse(id) && !taken(base + makeProgramPath(id)) &&
                !taken(base + makeImagePath(id));
