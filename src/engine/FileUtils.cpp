@@ -135,7 +135,9 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) return {};
     std::error_code ec;
-    if (utf8Path(filename).is_absolute())
+    // Rooted rather than absolute: Windows calls "/x" relative (to the current drive), but it is no
+    // more a name to look up in the search paths than "C:/x" is.
+    if (utf8Path(filename).has_root_directory())
         return fs::exists(utf8Path(filename), ec) ? filename : std::string();
     for (const std::string& dir : searchPaths_) {
         const std::string candidate = dir + filename;

@@ -3,11 +3,10 @@
 #include "support/FakePlatform.h"
 #include "support/TempDir.h"
 
-#include <plist/plist.h>
-
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 using engine::FileUtils;
 using engine::Value;
@@ -17,7 +16,7 @@ using engine::ValueVector;
 namespace {
 
 class FileUtilsTest : public ::testing::Test {
-protected:
+  protected:
     void write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir.path() / name, std::ios::binary) << bytes;
     }
@@ -129,7 +128,8 @@ TEST_F(FileUtilsTest, FailedWriteLeavesTheOldFileAndNoLeftovers) {
     EXPECT_EQ(read("keep.txt"), "old");
 
     size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 2u) << "temporary files were left behind";
 }
 
@@ -162,6 +162,22 @@ TEST_F(FileUtilsTest, ResourcesResolveThroughSearchPathsInOrder) {
     files->setSearchPaths(saved);
 }
 
+// A path from the root is taken as it is, not looked up in the search paths, with or without a
+// drive before it: Windows calls "/x" relative (to the current drive).
+TEST_F(FileUtilsTest, ARootedPathIsTakenAsItIs) {
+    const auto saved = files->getSearchPaths();
+    write("a.txt", "rooted");
+    files->setSearchPaths({full("")});
+    const std::filesystem::path file = dir.path() / "a.txt";
+    const std::filesystem::path rooted = file.root_directory() / file.relative_path();
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path()); // the drive the rooted path is on
+    EXPECT_EQ(files->fullPathForFilename(rooted.string()), rooted.string());
+    EXPECT_EQ(files->getStringFromFile(rooted.string()), "rooted");
+    std::filesystem::current_path(cwd);
+    files->setSearchPaths(saved);
+}
+
 TEST_F(FileUtilsTest, WritablePathComesFromThePlatformUnlessSet) {
     testing_support::FakePlatform platform;
     platform.writable = "/tmp/from-platform";
@@ -182,7 +198,14 @@ TEST_F(FileUtilsTest, TextsThatXmlCannotCarryStillReadBack) {
         {"carriage return", "a\r\nb", "a\r\nb"},
         {"tab and line feed", "a\tb\nc", "a\tb\nc"},
         {"markup", "]]><![CDATA[ </string>", "]]><![CDATA[ </string>"},
-        {"control characters", std::string("a\x01" "b\x1f" "c\x7f", 6), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD"},
+        {"control characters",
+         std::string("a\x01"
+                     "b\x1f"
+                     "c\x7f",
+                     6),
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"
+         "c\xEF\xBF\xBD"},
         {"empty", "", ""},
     };
     for (const Case& c : cases) {
@@ -196,9 +219,9 @@ TEST_F(FileUtilsTest, TextsThatXmlCannotCarryStillReadBack) {
 }
 
 TEST_F(FileUtilsTest, RealsAndEmptyContainersReadBack) {
-    const ValueMap map{{"half", Value(0.5)},          {"whole", Value(3.0)},
-                       {"tiny", Value(1e-300)},       {"list", Value(ValueVector{})},
-                       {"map", Value(ValueMap{})},    {"flags", Value(ValueVector{Value(true), Value(false)})}};
+    const ValueMap map{{"half", Value(0.5)},       {"whole", Value(3.0)},
+                       {"tiny", Value(1e-300)},    {"list", Value(ValueVector{})},
+                       {"map", Value(ValueMap{})}, {"flags", Value(ValueVector{Value(true), Value(false)})}};
     ASSERT_TRUE(files->writeValueMapToFile(map, full("r.plist")));
     EXPECT_EQ(files->getValueMapFromFile(full("r.plist")), map);
 }
