@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -144,5 +145,34 @@ class CountingLink : public BoardLink {
   private:
     BoardLink& inner_;
 };
+
+// On a serial link that is open to a board that takes nothing: a cancel from another thread wakes
+// the write that waits for it within `wokenWithin` (well before the write timeout), and fails any
+// later one at once, until the link is opened again; then writes wait out the timeout as before.
+inline void expectACancelWakesWaitingWritesUntilTheNextOpen(KestrelCardSerialManager& manager,
+                                                            std::chrono::milliseconds writeTimeout,
+                                                            std::chrono::milliseconds wokenWithin) {
+    const auto timed = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const bool written = manager.writeByte('x');
+        return std::make_pair(written, std::chrono::steady_clock::now() - start);
+    };
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        manager.cancelWrites();
+    });
+    const auto [written, took] = timed();
+    canceller.join();
+    EXPECT_FALSE(written);
+    EXPECT_LT(took, wokenWithin);
+    const auto [again, tookAgain] = timed();
+    EXPECT_FALSE(again);
+    EXPECT_LT(tookAgain, std::chrono::milliseconds(100));
+
+    ASSERT_TRUE(manager.openLink());
+    const auto [afterOpen, waited] = timed();
+    EXPECT_FALSE(afterOpen);
+    EXPECT_GE(waited, writeTimeout);
+}
 
 } // namespace link_test

@@ -170,25 +170,6 @@ TEST(SerialLink, ACancelWakesWaitingWritesUntilTheNextOpen) {
     settings.serialWriteTimeout = std::chrono::milliseconds(600);
     auto manager = managerWith(boardPort(board), 0, settings);
     ASSERT_TRUE(manager->openLink());
-    const auto timed = [&] {
-        const auto start = std::chrono::steady_clock::now();
-        const bool written = manager->writeByte('x');
-        return std::make_pair(written, std::chrono::steady_clock::now() - start);
-    };
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        manager->cancelWrites();
-    });
-    const auto [written, took] = timed();
-    canceller.join();
-    EXPECT_FALSE(written);
-    EXPECT_LT(took, std::chrono::milliseconds(400));
-    const auto [again, tookAgain] = timed();
-    EXPECT_FALSE(again);
-    EXPECT_LT(tookAgain, std::chrono::milliseconds(100));
-
-    ASSERT_TRUE(manager->openLink());
-    const auto [afterOpen, waited] = timed();
-    EXPECT_FALSE(afterOpen);
-    EXPECT_GE(waited, settings.serialWriteTimeout);
+    link_test::expectACancelWakesWaitingWritesUntilTheNextOpen(*manager, settings.serialWriteTimeout,
+                                                               std::chrono::milliseconds(400));
 }

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iomanip>
-#include <thread>
 
 using link_test::loopbackSettings;
 using link_test::managerWith;
@@ -55,9 +54,7 @@ TEST(ComPortTransfer, TypesAProgramWithTheTargetsPauses) {
     ASSERT_FALSE(chunks.given().empty());
 }
 
-// A cancel wakes a write that waits for a board that takes nothing, at once rather than after the
-// write's wait, and fails the writes after it until the link is opened again; then writes wait as
-// before.
+// As on Linux: a cancel wakes a write waiting for the full board, long before the write timeout.
 TEST(ComPortStall, ACancelWakesWaitingWritesUntilTheNextOpen) {
     const char* port = std::getenv("KESTREL_TEST_STALLED_COM_PORT");
     if (port == nullptr) GTEST_SKIP() << "no stalled COM port given";
@@ -65,26 +62,7 @@ TEST(ComPortStall, ACancelWakesWaitingWritesUntilTheNextOpen) {
     settings.serialWriteTimeout = std::chrono::milliseconds(1500);
     auto manager = managerWith({{port, "Kestrel Board"}}, 0, settings);
     ASSERT_TRUE(manager->openLink());
-    const auto timed = [&] {
-        const auto start = std::chrono::steady_clock::now();
-        const bool written = manager->writeByte('x');
-        return std::make_pair(written, std::chrono::steady_clock::now() - start);
-    };
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        manager->cancelWrites();
-    });
-    const auto [written, took] = timed();
-    canceller.join();
-    EXPECT_FALSE(written);
-    EXPECT_LT(took, std::chrono::milliseconds(1000));
-    const auto [again, tookAgain] = timed();
-    EXPECT_FALSE(again);
-    EXPECT_LT(tookAgain, std::chrono::milliseconds(100));
-
-    ASSERT_TRUE(manager->openLink());
-    const auto [afterOpen, waited] = timed();
-    EXPECT_FALSE(afterOpen);
-    EXPECT_GE(waited, settings.serialWriteTimeout);
+    link_test::expectACancelWakesWaitingWritesUntilTheNextOpen(*manager, settings.serialWriteTimeout,
+                                                               std::chrono::milliseconds(1000));
     manager->closeLink();
 }
