@@ -116,8 +116,11 @@ class MinimisedApp : public Application {
         director->runWithScene(Scene::create());
         director->stopAnimation();
         director->requestFrameAt(std::chrono::steady_clock::now() - std::chrono::milliseconds(1));
-        closer = std::thread([] {
+        // Only the wait is measured: starting and ending SDL and its audio are not the loop's doing.
+        closer = std::thread([this] {
+            const double before = testing_support::processCpuSeconds();
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            idleCpu = testing_support::processCpuSeconds() - before;
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
@@ -127,17 +130,16 @@ class MinimisedApp : public Application {
     void applicationDidEnterBackground() override {}
     void applicationWillEnterForeground() override {}
     std::thread closer;
+    double idleCpu = 0;
 };
 
 TEST(ApplicationRun, AMinimisedWindowSleepsThoughAFrameIsDue) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     MinimisedApp app;
-    const double before = testing_support::processCpuSeconds();
     EXPECT_EQ(app.run(), 0);
-    const double cpu = testing_support::processCpuSeconds() - before;
     app.closer.join();
-    // Asleep it uses about 0.01 s; a loop that spun would use about half the 0.5 s it waited.
-    EXPECT_LT(cpu, 0.08) << cpu;
+    // Asleep it uses next to nothing; a loop that spun would use most of the 0.5 s it waited.
+    EXPECT_LT(app.idleCpu, 0.08) << app.idleCpu;
 }
 
 TEST(ApplicationRun, FailedStartUpEndsWithAnError) {
