@@ -72,13 +72,9 @@ bool SerialLink::writeByte(unsigned char byte) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
-        pollfd waiters[2] = {{descriptor(handle_), POLLOUT, 0},
-                             {static_cast<int>(cancelled_.handle()), POLLIN, 0}};
-        const int ready = ::poll(waiters, 2, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
-        if (waiters[1].revents != 0) return false;
-        if (waiters[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+        const auto wait = cancelled_.waitForRoom(descriptor(handle_), POLLERR | POLLHUP | POLLNVAL, left);
+        if (wait == WakeSignal::RoomWait::interrupted) continue;
+        if (wait == WakeSignal::RoomWait::stop) return false;
     }
 }
 

@@ -47,13 +47,9 @@ bool UdpLink::writeByte(unsigned char byte, const sockaddr_in& destination) {
             std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(1)));
             continue;
         }
-        pollfd waiters[2] = {{descriptor(handle_), POLLOUT, 0},
-                             {static_cast<int>(cancelled_.handle()), POLLIN, 0}};
-        const int ready = ::poll(waiters, 2, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
-        if (waiters[1].revents != 0) return false;
-        if (waiters[0].revents & (POLLERR | POLLNVAL)) return false;
+        const auto wait = cancelled_.waitForRoom(descriptor(handle_), POLLERR | POLLNVAL, left);
+        if (wait == WakeSignal::RoomWait::interrupted) continue;
+        if (wait == WakeSignal::RoomWait::stop) return false;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 // Wakes a thread that waits on a port: raised from any thread, it stays raised until the waiting
@@ -17,6 +18,13 @@ class WakeSignal {
     bool isRaised() const;
     // The descriptor or handle to wait on; -1 when the system gave none (nothing then wakes).
     std::intptr_t handle() const { return read_; }
+
+#ifndef _WIN32
+    enum class RoomWait { room, interrupted, stop };
+    // Waits until descriptor `fd` takes bytes again. `stop`: this signal was raised, the time ran
+    // out or `fd` reported one of `failures` (poll events); `interrupted`: a signal cut the wait.
+    RoomWait waitForRoom(int fd, short failures, std::chrono::milliseconds timeout) const;
+#endif
 
   private:
     std::intptr_t read_ = -1;

@@ -40,3 +40,11 @@ bool WakeSignal::isRaised() const {
     pollfd waiter{static_cast<int>(read_), POLLIN, 0};
     return ::poll(&waiter, 1, 0) > 0;
 }
+
+WakeSignal::RoomWait WakeSignal::waitForRoom(int fd, short failures, std::chrono::milliseconds timeout) const {
+    pollfd waiters[2] = {{fd, POLLOUT, 0}, {static_cast<int>(read_), POLLIN, 0}};
+    const int ready = ::poll(waiters, 2, static_cast<int>(timeout.count()));
+    if (ready < 0 && errno == EINTR) return RoomWait::interrupted;
+    if (ready <= 0 || waiters[1].revents != 0 || (waiters[0].revents & failures) != 0) return RoomWait::stop;
+    return RoomWait::room;
+}
