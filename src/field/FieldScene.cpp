@@ -284,7 +284,7 @@ bool FieldScene::init(SaveData* data) {
     addChild(frameTop);
     addChild(frameRight);
     addChild(frameBottom);
-    buildSaveNotice();
+    buildNotices();
 
     addProgramViewButton();
     for (Node* panel :

@@ -140,7 +140,7 @@ class FieldScene : public engine::Layer,
     bool dropOnCardClean(CardSprite* card, const engine::Vec2& location);
     void deleteCard(CardSprite* card);
     // Refused while the last row holds a card: the add buttons are dimmed then, and a tap on one
-    // shakes the last row so that the child sees why.
+    // shakes the last row and shows a notice of why, for the last row may well be off screen.
     void insertRow(int row);
     void deleteRow(int row);
     bool lastRowHoldsCard() const;
@@ -159,9 +159,15 @@ class FieldScene : public engine::Layer,
     void saveField();
     void captureThumbnail(std::function<void()> done);
     void restoreField();
-    // The notice that a save failed: over the top of the field, taking no touch, shown from a
-    // failed save until one succeeds.
-    void buildSaveNotice();
+
+    // ---- notices ---------------------------------------------------------------------------
+    // Cards of text over the top of the field that take no touch: that a save failed, shown from a
+    // failed save until one succeeds, and why an insert was refused, shown for a few seconds.
+    void buildNotices();
+    // Stacks the shown notices under the title, the save notice first.
+    void placeNotices();
+    void showInsertNotice();
+    void hideInsertNotice();
 
     // ---- undo and redo ---------------------------------------------------------------------
     // The field as an undo step keeps it: the cards where they come to rest, and the target.
@@ -206,6 +212,8 @@ class FieldScene : public engine::Layer,
     engine::Sprite* stopButton = nullptr;
     engine::Sprite* targetButton = nullptr;
     engine::LayerColor* saveNotice = nullptr;
+    // Says why an add button did nothing; fades by itself.
+    engine::LayerColor* insertNotice = nullptr;
     engine::Vector<CardSprite*> placedCards;
     engine::Vector<engine::Sprite*> cardSetTabs;
     std::vector<std::vector<int>> cardCounts;
@@ -348,6 +356,11 @@ class FieldScene : public engine::Layer,
     engine::Vec2 clampDelta(CardSprite* card, const engine::Vector<CardSprite*>& group,
                             engine::Vec2 delta) const;
     engine::EventListenerTouchOneByOne* cardListener(CardSprite* card) const;
+
+    // Notices: a hidden card of `text`, centred between the palette and `noticeRight`, the undo
+    // plate's left edge.
+    engine::LayerColor* buildNotice(const std::string& text);
+    float noticeRight() const;
 
     // Removal and rows: moves the card of one row head to the row head of another row.
     void moveRowCard(CardSprite* from, CardSprite* to);

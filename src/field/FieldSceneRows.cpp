@@ -192,7 +192,10 @@ bool FieldScene::lastRowHoldsCard() const {
 }
 
 void FieldScene::refreshInsertButtons() {
-    const std::uint8_t opacity = lastRowHoldsCard() ? kRefusedOpacity : 255;
+    const bool refused = lastRowHoldsCard();
+    // With the last row emptied the notice of why no longer holds.
+    if (!refused) hideInsertNotice();
+    const std::uint8_t opacity = refused ? kRefusedOpacity : 255;
     for (Sprite* button : insertButtons)
         button->setOpacity(opacity);
 }
@@ -237,6 +240,7 @@ void FieldScene::insertRow(int row) {
     // Nothing is ever pushed out of the field: the last row must be empty to make room.
     if (lastRowHoldsCard()) {
         shakeLastRow(row);
+        showInsertNotice();
         refreshInsertButtons();
         return;
     }

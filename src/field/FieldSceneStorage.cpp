@@ -1,12 +1,10 @@
 #include "engine/Director.h"
-#include "engine/Label.h"
 #include "engine/LayerColor.h"
 #include "engine/RenderTexture.h"
 #include "engine/Sprite.h"
 #include "engine/Value.h"
 #include "field/FieldScene.h"
 #include "field/FieldSimulator.h"
-#include "locale/LanguageManager.h"
 #include "save/SaveDataManager.h"
 
 #include <cmath>
@@ -31,18 +29,6 @@ int truncated(float v) {
     if (t >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     return static_cast<int>(t);
 }
-
-// The save notice: a pale yellow card with an orange rim, centred over the field's top, between
-// the palette and the return button.
-constexpr float kNoticeCentreX = 588;
-constexpr float kNoticeTop = 14;
-constexpr float kNoticeFontSize = 22;
-constexpr float kNoticeRim = 3;
-constexpr float kNoticePaddingX = 22;
-constexpr float kNoticePaddingY = 10;
-const Color4B kNoticeRimColour(236, 130, 30, 255);
-const Color4B kNoticeFill(255, 246, 220, 255);
-const Color4B kNoticeText(110, 55, 0, 255);
 
 const Value& entry(const ValueMap& map, const char* key) {
     const auto it = map.find(key);
@@ -69,33 +55,16 @@ void FieldScene::saveField() {
     const bool known = SaveDataManager::getInstance()->saveProgram(currentData, cards, &written);
     // The child's work is not on disk until a save succeeds: say so meanwhile, without stopping
     // the editing, since the next save may well go through.
-    if (saveNotice) saveNotice->setVisible(!written);
+    if (saveNotice && saveNotice->isVisible() == written) {
+        saveNotice->setVisible(!written);
+        placeNotices();
+    }
     if (simulator) simulator->fieldChanged();
     if (!known) captureThumbnail([] {});
     // Every finished edit comes through here.
     refreshInsertButtons();
     // Every store ends an edit: it is one undo step.
     recordEdit();
-}
-
-void FieldScene::buildSaveNotice() {
-    const std::string text = LanguageManager::getInstance()->getText(
-        "ほぞんできません。ディスクがいっぱいかもしれません。", "Can't save. Is the disk full?");
-    Label* label = Label::createWithSystemFont(text, "", kNoticeFontSize);
-    label->setTextColor(kNoticeText);
-    const Size textSize = label->getContentSize();
-    const float width = textSize.width + 2 * kNoticePaddingX;
-    const float height = textSize.height + 2 * kNoticePaddingY;
-    saveNotice = LayerColor::create(kNoticeRimColour, width, height);
-    LayerColor* fill = LayerColor::create(kNoticeFill, width - 2 * kNoticeRim, height - 2 * kNoticeRim);
-    fill->setPosition(kNoticeRim, kNoticeRim);
-    saveNotice->addChild(fill);
-    label->setPosition(width / 2, height / 2);
-    saveNotice->addChild(label);
-    saveNotice->setPosition(std::round(kNoticeCentreX - width / 2), designSize.height - kNoticeTop - height);
-    saveNotice->setVisible(false);
-    // Above the field and its buttons, below every overlay added later.
-    addChild(saveNotice);
 }
 
 void FieldScene::captureThumbnail(std::function<void()> done) {

@@ -191,14 +191,14 @@ TEST_F(SaveNotice, ShowsWhileSavesFailAndTakesNoTouch) {
     ASSERT_TRUE(noticeShown());
     EXPECT_EQ(noticeText(), "Can't save. Is the disk full?");
     const Rect box(world(field->saveNotice), field->saveNotice->getContentSize());
-    EXPECT_GE(box.getMinX(), 275); // right of the palette
-    EXPECT_LE(box.getMaxX(), 900); // left of the return button
+    EXPECT_GE(box.getMinX(), 275);                                          // right of the palette
+    EXPECT_LE(box.getMaxX(), field->undoPlate->getBoundingBox().getMinX()); // left of undo and redo
     EXPECT_GE(box.getMinY(), 640);
     EXPECT_LE(box.getMaxY(), 768);
 
-    // A card under the notice is still taken by the finger.
+    // A card under the notice's right end is still taken by the finger.
     CardSprite* card = field->placedCards.at(0);
-    const Vec2 under(box.getMidX(), box.getMidY());
+    const Vec2 under(box.getMaxX() - 20, box.getMidY());
     showRowAt(0, under.y);
     const Vec2 before = world(card);
     holdAndDrag(under, under + Vec2(0, -150), 0.2f);
@@ -216,8 +216,10 @@ TEST_F(SaveNotice, SpeaksJapaneseOnAJapaneseSystem) {
     platform.setLocales({"ja_JP"});
     LanguageManager::getInstance()->reload();
     open();
-    EXPECT_EQ(noticeText(), "ほぞんできません。ディスクがいっぱいかもしれません。");
-    EXPECT_LE(world(field->saveNotice).x + field->saveNotice->getContentSize().width, 900);
+    EXPECT_EQ(noticeText(), "ほぞん できません。\nディスクが いっぱいかも しれません。");
+    // Left of the undo plate: the notice never hides undo and redo.
+    EXPECT_LE(world(field->saveNotice).x + field->saveNotice->getContentSize().width,
+              field->undoPlate->getBoundingBox().getMinX());
 }
 
 // With the last identifier there is already taken, a new program is still saved.

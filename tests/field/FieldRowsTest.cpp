@@ -3,11 +3,17 @@
 #include "EditingFixture.h"
 #include "engine/ActionInterval.h"
 #include "engine/EventDispatcher.h"
+#include "engine/Label.h"
 #include "engine/LabelAtlas.h"
+#include "engine/LayerColor.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Ref.h"
+#include "locale/LanguageManager.h"
 
 #include <array>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace editing_test;
@@ -414,6 +420,181 @@ TEST_F(RowsTest, WhileTheLastRowHoldsACardTheAddButtonsAreDimmedAndInsertNothing
     field->insertRow(kLastRow - 1);
     EXPECT_EQ(head(kLastRow)->connectors[0].partner, moved);
     EXPECT_LT(addButtonOpacities().front(), 200);
+}
+
+// The shake of line 400 is far off screen while a child works near the top of the field: a notice
+// over the field says why an add button does nothing, and goes by itself.
+class InsertNotice : public RowsTest {
+  protected:
+    ~InsertNotice() override {
+        platform.setLocales({"en_US"});
+        LanguageManager::getInstance()->reload();
+    }
+
+    // A new program in an editor speaking the locale's language, the field at its top.
+    void openIn(const std::string& locale) {
+        platform.setLocales({locale});
+        LanguageManager::getInstance()->reload();
+        scene = Scene::create();
+        field = FieldScene::create(nullptr);
+        field->steadyNow = [this] { return clockNow; };
+        scene->addChild(field);
+        harness.runScene(scene);
+        field->fieldView->setOffset(field->fieldView->minOffset(), false);
+    }
+
+    // Cards on lines 20 and 400, stored as a drop leaves them.
+    void fillLastRow() {
+        putOnRow(0, kBasic, 1);
+        putOnRow(5, kBasic, kLastRow);
+        field->saveField();
+    }
+
+    bool shown(const LayerColor* notice) const {
+        return notice && notice->isVisible() && notice->getDisplayedOpacity() > 0;
+    }
+    bool shown() const { return shown(field->insertNotice); }
+
+    static Label* label(const LayerColor* notice) {
+        for (Node* child : notice->getChildren())
+            if (auto* found = dynamic_cast<Label*>(child)) return found;
+        return nullptr;
+    }
+
+    static Rect box(const LayerColor* notice) {
+        return Rect(notice->getParent()->convertToWorldSpace(notice->getPosition()),
+                    notice->getContentSize());
+    }
+
+    void tapAdd(int row) { harness.tap(worldCentre(rowButton("res/r_btn_add.png", row))); }
+
+    // Undo, redo, their plate and the return button: a notice must leave them in sight.
+    std::vector<Rect> topButtons() const {
+        std::vector<Rect> rects = {worldRect(field->undoPlate), worldRect(field->undoButton),
+                                   worldRect(field->redoButton)};
+        for (Node* node : field->getChildren()) {
+            auto* sprite = dynamic_cast<Sprite*>(node);
+            if (sprite && (sprite->getTexture() == texture("res/r_record.png") ||
+                           sprite->getTexture() == texture("res/r_record_back.png")))
+                rects.push_back(worldRect(sprite));
+        }
+        return rects;
+    }
+
+    void expectReadable(const LayerColor* notice) const {
+        const Rect card = box(notice);
+        EXPECT_GE(card.getMinX(), 275) << "right of the palette";
+        EXPECT_LE(card.getMaxY(), 768);
+        EXPECT_GE(card.getMinY(), 384) << "over the top half of the field";
+        for (const Rect& button : topButtons())
+            EXPECT_FALSE(card.intersectsRect(button)) << "covers a button at " << button.getMinX();
+        EXPECT_EQ(label(notice)->getScale(), 1.0f) << "the wording fits without squeezing";
+        const Rect text = worldRect(label(notice));
+        EXPECT_GT(text.size.width, 100);
+        EXPECT_GE(text.getMinX(), card.getMinX() + 6);
+        EXPECT_LE(text.getMaxX(), card.getMaxX() - 6);
+        EXPECT_GE(text.getMinY(), card.getMinY() + 3);
+        EXPECT_LE(text.getMaxY(), card.getMaxY() - 3);
+    }
+};
+
+TEST_F(InsertNotice, ARefusedInsertSaysWhyInTheChildsLanguageAndGoesAfterItsTime) {
+    const std::vector<std::pair<std::string, std::string>> languages = {
+        {"en_US", "Row 400 has a card.\nMove it away to add a row."},
+        {"ja_JP", "400ばんの ぎょうに カードが あるよ。\nカードを うごかすと ぎょうを ふやせるよ。"}};
+    for (const auto& [locale, text] : languages) {
+        SCOPED_TRACE(locale);
+        openIn(locale);
+        fillLastRow();
+        ASSERT_FALSE(worldRect(head(kLastRow)).intersectsRect(Rect(0, 0, 1024, 768)))
+            << "line 400 off screen";
+        EXPECT_FALSE(shown());
+
+        const std::vector<CardSprite*> before = rows();
+        tapAdd(0);
+        harness.step();
+        ASSERT_TRUE(shown());
+        EXPECT_EQ(label(field->insertNotice)->getString(), text);
+        expectReadable(field->insertNotice);
+        // Nothing inserted, nothing lost, the buttons still dimmed.
+        EXPECT_EQ(rows(), before);
+        EXPECT_EQ(field->placedCards.size(), 2u);
+        EXPECT_EQ(storedCards().size(), 2u);
+        EXPECT_LT(rowButton("res/r_btn_add.png", 0)->getOpacity(), 200);
+
+        // A fresh refused tap starts its time again.
+        harness.advance(2.0f);
+        EXPECT_TRUE(shown());
+        tapAdd(2);
+        harness.advance(2.5f);
+        EXPECT_TRUE(shown()) << "the second tap restarted the time";
+        harness.advance(1.0f);
+        EXPECT_FALSE(shown());
+        EXPECT_EQ(rows(), before);
+    }
+}
+
+TEST_F(InsertNotice, TakesNoTouch) {
+    fillLastRow();
+    tapAdd(0);
+    harness.step();
+    ASSERT_TRUE(shown());
+    // Line 20's delete button under the notice's middle: a tap there deletes the row.
+    const Rect card = box(field->insertNotice);
+    Sprite* remove = rowButton("res/r_btn_delete.png", 1);
+    const Vec2 offset = field->fieldView->getOffset();
+    field->fieldView->setOffset(Vec2(offset.x, offset.y + card.getMidY() - worldCentre(remove).y), false);
+    ASSERT_TRUE(card.containsPoint(worldCentre(remove)));
+    harness.tap(worldCentre(remove));
+    harness.step();
+    EXPECT_EQ(head(1)->connectors[0].partner, nullptr);
+    EXPECT_EQ(field->placedCards.size(), 1u);
+}
+
+TEST_F(InsertNotice, GoesWithTheLastRowsCardAndAnInsertThenShowsNone) {
+    fillLastRow();
+    tapAdd(0);
+    harness.step();
+    ASSERT_TRUE(shown());
+    // Line 400 emptied: the reason has gone, and so has the notice.
+    field->deleteRow(kLastRow);
+    EXPECT_FALSE(shown());
+    CardSprite* card = head(1)->connectors[0].partner;
+    tapAdd(0);
+    harness.advance(0.2f);
+    EXPECT_EQ(head(2)->connectors[0].partner, card);
+    EXPECT_FALSE(shown());
+}
+
+// A failed save is told above the refused insert, both readable, whichever came first; the save
+// notice stays when the other goes.
+TEST_F(InsertNotice, StandsBelowTheSaveNotice) {
+    fillLastRow();
+    const std::filesystem::path program = dir.path() / field->currentData->path;
+    for (const bool saveFailsFirst : {true, false}) {
+        SCOPED_TRACE(saveFailsFirst);
+        std::filesystem::remove(program);
+        std::filesystem::create_directory(program);
+        if (saveFailsFirst) field->saveField();
+        tapAdd(0);
+        if (!saveFailsFirst) field->saveField();
+        harness.step();
+        ASSERT_TRUE(shown(field->saveNotice));
+        ASSERT_TRUE(shown());
+        expectReadable(field->saveNotice);
+        expectReadable(field->insertNotice);
+        const Rect save = box(field->saveNotice);
+        const Rect insert = box(field->insertNotice);
+        EXPECT_FALSE(save.intersectsRect(insert));
+        EXPECT_GT(save.getMinY(), insert.getMaxY());
+
+        harness.advance(3.5f);
+        EXPECT_FALSE(shown());
+        EXPECT_TRUE(shown(field->saveNotice));
+        std::filesystem::remove(program);
+        field->saveField();
+        EXPECT_FALSE(shown(field->saveNotice));
+    }
 }
 
 TEST_F(RowsTest, DeletingTheTopRowRemovesItsCardAndLiftsTheRest) {

@@ -1,0 +1,113 @@
+#include "engine/ActionInstant.h"
+#include "engine/ActionInterval.h"
+#include "engine/Label.h"
+#include "engine/LabelAtlas.h"
+#include "engine/LayerColor.h"
+#include "engine/Sprite.h"
+#include "field/FieldScene.h"
+#include "locale/LanguageManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+// Notices: pale yellow cards with an orange rim, stacked under the title over the field, between
+// the palette and the undo plate so that no button is hidden.
+constexpr float kFieldLeft = 275;
+constexpr float kNoticeTop = 36;
+constexpr float kNoticeMargin = 8;
+constexpr float kNoticeGap = 6;
+constexpr float kNoticeFontSize = 22;
+constexpr float kNoticeRim = 3;
+constexpr float kNoticePaddingX = 18;
+constexpr float kNoticePaddingY = 10;
+const Color4B kNoticeRimColour(236, 130, 30, 255);
+const Color4B kNoticeFill(255, 246, 220, 255);
+const Color4B kNoticeText(110, 55, 0, 255);
+
+// Long enough to be read twice by a slow reader; the fade is its last part.
+constexpr float kInsertNoticeTime = 3;
+constexpr float kInsertNoticeFade = 0.4f;
+
+} // namespace
+
+float FieldScene::noticeRight() const {
+    return undoPlate ? undoPlate->getBoundingBox().getMinX() : designSize.width - 120;
+}
+
+LayerColor* FieldScene::buildNotice(const std::string& text) {
+    const float left = kFieldLeft + kNoticeMargin;
+    const float right = noticeRight() - kNoticeMargin;
+    Label* label = Label::createWithSystemFont(text, "", kNoticeFontSize, Size::ZERO, TextHAlignment::CENTER);
+    label->setTextColor(kNoticeText);
+    const Size textSize = label->getContentSize();
+    // A font wider than ours is squeezed rather than let out of the card.
+    const float room = right - left - 2 * kNoticePaddingX;
+    const float scale = textSize.width > room ? room / textSize.width : 1;
+    label->setScale(scale);
+    const float width = std::ceil(textSize.width * scale + 2 * kNoticePaddingX);
+    const float height = std::ceil(textSize.height * scale + 2 * kNoticePaddingY);
+    LayerColor* notice = LayerColor::create(kNoticeRimColour, width, height);
+    LayerColor* fill = LayerColor::create(kNoticeFill, width - 2 * kNoticeRim, height - 2 * kNoticeRim);
+    fill->setPosition(kNoticeRim, kNoticeRim);
+    notice->addChild(fill);
+    label->setPosition(width / 2, height / 2);
+    notice->addChild(label);
+    notice->setCascadeOpacityEnabled(true);
+    notice->setPositionX(std::round((left + right - width) / 2));
+    notice->setVisible(false);
+    // Above the field and its buttons, below every overlay added later. It takes no touch.
+    addChild(notice);
+    return notice;
+}
+
+void FieldScene::buildNotices() {
+    const LanguageManager* language = LanguageManager::getInstance();
+    saveNotice = buildNotice(language->getText("ほぞん できません。\nディスクが いっぱいかも しれません。",
+                                               "Can't save. Is the disk full?"));
+    // The last row's own number, as its plate shows it.
+    std::string last = std::to_string(10 * fieldRows.size());
+    for (Node* node : lastRowNodes)
+        if (auto* number = dynamic_cast<LabelAtlas*>(node)) last = number->getString();
+    insertNotice = buildNotice(language->getText(
+        last + "ばんの ぎょうに カードが あるよ。\nカードを うごかすと ぎょうを ふやせるよ。",
+        "Row " + last + " has a card.\nMove it away to add a row."));
+    placeNotices();
+}
+
+void FieldScene::placeNotices() {
+    // The save notice first: a lost save matters more than a refused insert.
+    float top = designSize.height - kNoticeTop;
+    for (LayerColor* notice : {saveNotice, insertNotice}) {
+        if (!notice || !notice->isVisible()) continue;
+        notice->setPositionY(top - notice->getContentSize().height);
+        top -= notice->getContentSize().height + kNoticeGap;
+    }
+}
+
+void FieldScene::showInsertNotice() {
+    if (!insertNotice) return;
+    // A fresh refusal starts the time again.
+    insertNotice->stopAllActions();
+    insertNotice->setOpacity(255);
+    insertNotice->setVisible(true);
+    placeNotices();
+    LayerColor* notice = insertNotice;
+    insertNotice->runAction(Sequence::create(DelayTime::create(kInsertNoticeTime - kInsertNoticeFade),
+                                             FadeOut::create(kInsertNoticeFade),
+                                             CallFunc::create([this, notice] {
+                                                 notice->setVisible(false);
+                                                 placeNotices();
+                                             })));
+}
+
+void FieldScene::hideInsertNotice() {
+    if (!insertNotice || !insertNotice->isVisible()) return;
+    insertNotice->stopAllActions();
+    insertNotice->setVisible(false);
+    placeNotices();
+}
