@@ -52,9 +52,14 @@ inline void checkList(const SaveDataManager& manager, int uncommitted = 0) {
 inline void readCards(const engine::ValueVector& cards) {
     for (const engine::Value& card : cards) {
         const engine::ValueMap& map = card.asValueMap();
-        for (const char* key : {"tab", "index", "x", "y", "zorder"}) {
+        for (const char* key : {"tab", "index", "x", "y", "zorder", "row"}) {
             const auto it = map.find(key);
-            if (it != map.end()) (void)it->second.asInt();
+            if (it != map.end()) (void)it->second.asInt64();
+        }
+        const auto links = map.find("links");
+        if (links != map.end()) {
+            for (const engine::Value& linked : links->second.asValueVector())
+                (void)linked.asInt64();
         }
         const auto value = map.find("value");
         if (value != map.end()) (void)value->second.asString();

@@ -337,8 +337,14 @@ class FieldScene : public engine::Layer,
         CardSprite* rowHead = nullptr;
     };
     SnapPair findSnap(CardSprite* card) const;
-    // The card's point is on the point of the nearest free row head, as a snapped card's is.
-    bool liesOnFreeRowHead(CardSprite* card) const;
+    // The card's point is on the row head's point, as a snapped card's is (but for the truncation
+    // of a stored place).
+    bool liesOnRowHead(const CardSprite* card, const CardSprite* rowHead) const;
+    // The free row head on whose point the card lies; null when there is none.
+    CardSprite* freeRowHeadUnder(CardSprite* card) const;
+    // Connects the card to the row head, where it lies when that is on the head's point and moved
+    // onto that point otherwise.
+    void connectToRowHead(CardSprite* card, CardSprite* rowHead);
     void takeRowNeighbours(CardSprite* card, CardSprite* rowHead);
     bool fieldCardTouchBegan(CardSprite* card, engine::Touch* touch, engine::Event* event);
     void fieldCardTouchMoved(CardSprite* card, engine::Touch* touch, engine::Event* event);

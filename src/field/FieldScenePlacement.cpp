@@ -162,14 +162,32 @@ FieldScene::SnapPair FieldScene::findSnap(CardSprite* card) const {
     return best;
 }
 
-bool FieldScene::liesOnFreeRowHead(CardSprite* card) const {
-    // A stored place is truncated toward zero: less than a unit off on each axis.
-    constexpr float kStoredPrecision = 1.5f;
+bool FieldScene::liesOnRowHead(const CardSprite* card, const CardSprite* rowHead) const {
+    // A stored place is truncated toward zero, less than a unit off on each axis; a card within two
+    // units of the point looks connected to anyone who sees it.
+    constexpr float kStoredPrecision = 2.0f;
+    return fieldPoint(card, card->connectors[0].anchor)
+               .distance(fieldPoint(rowHead, rowHead->connectors[0].anchor)) < kStoredPrecision;
+}
+
+CardSprite* FieldScene::freeRowHeadUnder(CardSprite* card) const {
     const SnapPair pair = findSnap(card);
-    if (!pair.rowHead) return false;
-    const Connector& own = card->connectors[static_cast<std::size_t>(pair.own)];
-    const Connector& slot = pair.rowHead->connectors[static_cast<std::size_t>(pair.head)];
-    return fieldPoint(card, own.anchor).distance(fieldPoint(pair.rowHead, slot.anchor)) < kStoredPrecision;
+    if (!pair.rowHead || pair.own != 0 || pair.head != 0 || !liesOnRowHead(card, pair.rowHead))
+        return nullptr;
+    return pair.rowHead;
+}
+
+void FieldScene::connectToRowHead(CardSprite* card, CardSprite* rowHead) {
+    if (!card || !rowHead) return;
+    Connector& own = card->connectors[0];
+    Connector& slot = rowHead->connectors[0];
+    if (!liesOnRowHead(card, rowHead))
+        card->setPosition(card->getPosition() + fieldPoint(rowHead, slot.anchor) -
+                          fieldPoint(card, own.anchor));
+    own.partner = rowHead;
+    slot.partner = card;
+    takeRowNeighbours(card, rowHead);
+    rowHead->setColor(kOccupiedHead);
 }
 
 void FieldScene::takeRowNeighbours(CardSprite* card, CardSprite* rowHead) {

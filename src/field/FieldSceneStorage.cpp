@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,9 +40,14 @@ const Value& entry(const ValueMap& map, const char* key) {
 
 void FieldScene::saveField() {
     if (!currentData) return;
+    // The row each card holds and the cards it is linked to, so that a reopen gives back these
+    // very connections rather than guessing them from the places.
+    const FieldState state = captureFieldState();
     ValueVector cards;
     cards.reserve(placedCards.size());
-    for (CardSprite* card : placedCards) {
+    for (std::size_t i = 0; i < placedCards.size(); ++i) {
+        CardSprite* card = placedCards.at(i);
+        const CardState& kept = state.cards[i];
         ValueMap map;
         map["tab"] = Value(card->tab);
         map["index"] = Value(card->index);
@@ -49,6 +55,11 @@ void FieldScene::saveField() {
         map["y"] = Value(truncated(card->getPositionY()));
         map["zorder"] = Value(card->getLocalZOrder());
         map["value"] = Value(card->value);
+        map["row"] = Value(kept.row);
+        ValueVector links;
+        for (const int linked : kept.links)
+            links.emplace_back(linked);
+        map["links"] = Value(std::move(links));
         cards.emplace_back(std::move(map));
     }
     bool written = false;
@@ -111,9 +122,10 @@ void FieldScene::captureThumbnail(std::function<void()> done) {
 
 void FieldScene::restoreField() {
     const ValueVector cards = SaveDataManager::getInstance()->loadProgram(currentData);
-    std::vector<CardSprite*> restored;
-    for (const Value& item : cards) {
-        const ValueMap& map = item.asValueMap();
+    // By their places in the file; null where an entry was left out.
+    std::vector<CardSprite*> restored(cards.size(), nullptr);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const ValueMap& map = cards[i].asValueMap();
         const float y = static_cast<float>(entry(map, "y").asInt());
         const float x = static_cast<float>(entry(map, "x").asInt());
         const int tab = entry(map, "tab").asInt();
@@ -128,25 +140,43 @@ void FieldScene::restoreField() {
         Vector<CardSprite*> alone;
         alone.pushBack(card);
         card->setPosition(card->getPosition() + clampDelta(card, alone, Vec2::ZERO));
-        restored.push_back(card);
+        restored[i] = card;
     }
 
-    // The file does not say which card held a row. A card that did was stored right on its row
-    // head's point (but for the truncation of its place), so those connect first; in file order an
-    // older loose card within reach of the row would take it. The others then connect, where they
-    // lie, to a free row head within reach.
-    std::vector<CardSprite*> others;
-    for (CardSprite* card : restored) {
-        if (liesOnFreeRowHead(card)) {
-            moveCards(card, Vec2::ZERO);
-            snapTarget = nullptr;
-        } else {
-            others.push_back(card);
-        }
+    // The row a card held, when its entry says: -1 for a loose card, nothing for an entry that
+    // does not say (written before rows were kept, or damaged).
+    const auto storedRow = [&](std::size_t i) -> std::optional<int> {
+        const Value& row = entry(cards[i].asValueMap(), "row");
+        if (row.getType() != Value::Type::INTEGER) return std::nullopt;
+        const long long r = row.asInt64();
+        if (r < -1 || r >= static_cast<long long>(fieldRows.size())) return std::nullopt;
+        return static_cast<int>(r);
+    };
+    // First the rows the file names; a second card naming a row already held stays loose.
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const std::optional<int> row = storedRow(i);
+        if (!restored[i] || !row || *row < 0) continue;
+        const Vector<CardSprite*>& heads = fieldRows[static_cast<std::size_t>(*row)];
+        if (!heads.empty() && !heads.at(0)->connectors[0].partner) connectToRowHead(restored[i], heads.at(0));
     }
-    for (CardSprite* card : others) {
-        moveCards(card, Vec2::ZERO);
-        snapTarget = nullptr;
+    // Then the entries that do not say. A card that held a row was stored right on its row head's
+    // point (but for the truncation of its place); a loose card almost never lies there, and one
+    // merely within reach of a free row stays loose, as it was.
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        if (restored[i] && !storedRow(i)) connectToRowHead(restored[i], freeRowHeadUnder(restored[i]));
+    }
+    // The links of cards moved together, loose ones too, as the file has them.
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const Value& links = entry(cards[i].asValueMap(), "links");
+        if (!restored[i] || links.getType() != Value::Type::VECTOR) continue;
+        const ValueVector& stored = links.asValueVector();
+        for (std::size_t k = 0; k < restored[i]->links.size(); ++k) {
+            const long long linked =
+                k < stored.size() && stored[k].getType() == Value::Type::INTEGER ? stored[k].asInt64() : -1;
+            const bool valid = linked >= 0 && linked < static_cast<long long>(restored.size()) &&
+                               static_cast<std::size_t>(linked) != i;
+            restored[i]->links[k] = valid ? restored[static_cast<std::size_t>(linked)] : nullptr;
+        }
     }
     refreshInsertButtons();
 }

@@ -5,6 +5,7 @@
 #include "engine/LabelAtlas.h"
 
 #include <SDL_image.h>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -72,6 +73,39 @@ class FieldStorage : public FieldFixture {
         field->snapTarget = nullptr;
         field->snapOffset = Vec2::ZERO;
     }
+
+    // A move made by hand ends as a drop does.
+    void settle() {
+        field->movingCards.clear();
+        field->snapTarget = nullptr;
+        field->snapOffset = Vec2::ZERO;
+        field->snapShift = Vec2::ZERO;
+    }
+
+    // The row the card holds, -1 when it lies loose.
+    int rowOf(const CardSprite* card) const {
+        for (int r = 0; r < field->rowCount(); ++r) {
+            if (head(r)->connectors[0].partner == card && card->connectors[0].partner == head(r)) return r;
+        }
+        return -1;
+    }
+
+    std::vector<int> rows() const {
+        std::vector<int> held;
+        for (CardSprite* card : field->placedCards)
+            held.push_back(rowOf(card));
+        return held;
+    }
+
+    // A card entry at the truncated content point `at`, as the field stores it.
+    static Value cardAt(int index, const Vec2& at, ValueMap extra = {}) {
+        ValueMap map = card(kBasic, index, static_cast<int>(at.x), static_cast<int>(at.y), 1).asValueMap();
+        map.merge(extra);
+        return Value(std::move(map));
+    }
+
+    std::string connections() const;
+    void dragToBin(const Vec2& from);
 };
 
 TEST_F(FieldStorage, AnEmptyFieldIsStoredAsAnEmptyArrayAndReopensEmpty) {
@@ -269,9 +303,35 @@ TEST_F(FieldStorage, RestoredCardsKeepTheirPlaceAndNoneIsOutOfReach) {
     EXPECT_EQ(field->placedCards.at(3)->value, "12.5");
 }
 
-// What the field sends is the same after a reopen, byte for byte, for both targets: each row keeps
-// its card, and no loose card lying within reach of a row takes it, however old it is.
-TEST_F(FieldStorage, AReopenedFieldSendsTheSameProgram) {
+// Each card as a line: what it is, the row it holds (-1 loose) and the cards it is linked to, by
+// their place in the field's list (the order of the program file).
+std::string FieldStorage::connections() const {
+    std::string text;
+    for (CardSprite* card : field->placedCards) {
+        text += std::to_string(card->tab) + "/" + std::to_string(card->index) + " row " +
+                std::to_string(rowOf(card)) + " links";
+        for (CardSprite* linked : card->links) {
+            const auto at = std::find(field->placedCards.begin(), field->placedCards.end(), linked);
+            text += " " + (linked && at != field->placedCards.end()
+                               ? std::to_string(at - field->placedCards.begin())
+                               : std::string("-"));
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// A card touched where `from` lies (a content point), held and dragged to the bin.
+void FieldStorage::dragToBin(const Vec2& from) {
+    holdAndDrag(field->fieldView->container->convertToWorldSpace(from), world(field->cardCleanSprite), 0.1f,
+                30);
+}
+
+// A reopened field holds the very connections it was saved with, and what it sends is the same
+// byte for byte, for both targets: each row keeps its card, a card that lay loose stays loose
+// wherever it lies (within reach of a free row, or right on its point), and a loose chain keeps
+// its links.
+TEST_F(FieldStorage, AReopenedFieldKeepsItsConnectionsAndSendsTheSameProgram) {
     constexpr int kWait1 = 2;
     constexpr int kLoopAny = 8;
     struct Field {
@@ -323,6 +383,65 @@ TEST_F(FieldStorage, AReopenedFieldSendsTheSameProgram) {
                  drop(kWait1, kBasic, onRow(row, Vec2(35, 15)));
          },
          5},
+        {"a loose card by line 10, whose card went to the bin",
+         [this] {
+             CardSprite* a = drop(kLed1, kBasic, onRow(0));
+             drop(kLed0, kBasic, onRow(0, Vec2(25, 20)));
+             dragToBin(a->getPosition() + Vec2(-80, -45));
+         },
+         0},
+        {"a loose card by a row whose card an insert moved down",
+         [this] {
+             drop(kLed1, kBasic, onRow(3));
+             drop(kLed0, kBasic, onRow(3, Vec2(40, 5)));
+             field->insertRow(1);
+             pass(0.2f);
+         },
+         1},
+        {"a loose card under the free end of a chain moved up",
+         [this] {
+             CardSprite* top = drop(kLed1, kBasic, onRow(2));
+             drop(kLed0, kBasic, onRow(3));
+             drop(kLed1, kBasic, onRow(4));
+             drop(kLed0, kBasic, onRow(4, Vec2(20, 30)));
+             field->snapTarget = head(2);
+             field->pickUpChain(top);
+             field->moveCards(top, slot(1) - slot(2));
+             settle();
+         },
+         3},
+        {"a loose chain over taken rows, its last card by a free one",
+         [this] {
+             drop(kLed1, kBasic, onRow(0));
+             drop(kLed1, kBasic, onRow(1));
+             CardSprite* top = drop(kLed0, kBasic, onRow(10));
+             drop(kWaitAny, kFull, onRow(11), "2");
+             drop(kLed1, kBasic, onRow(12));
+             field->snapTarget = head(10);
+             field->pickUpChain(top);
+             field->moveCards(top, slot(0) - slot(10) + Vec2(30, -10));
+             settle();
+         },
+         2},
+        {"a loose card laid exactly over a connected one, whose card then left",
+         [this] {
+             CardSprite* a = drop(kLed1, kBasic, onRow(5));
+             drop(kLed0, kBasic, onRow(5));
+             field->snapTarget = head(5);
+             field->movingCards.pushBack(a);
+             field->moveCards(a, slot(7) - slot(5));
+             settle();
+         },
+         1},
+        {"a loose card older in the file laid exactly over a connected one",
+         [this] {
+             CardSprite* older = drop(kLed0, kBasic, onRow(20, Vec2(250, 0)));
+             drop(kLed1, kBasic, onRow(6));
+             field->movingCards.pushBack(older);
+             field->moveCards(older, onRow(6) - older->getPosition());
+             settle();
+         },
+         1},
     };
     for (const Target target : {Target::jam, Target::latte}) {
         for (const Field& f : fields) {
@@ -335,11 +454,120 @@ TEST_F(FieldStorage, AReopenedFieldSendsTheSameProgram) {
                 lines += field->placedCard(row, 0).has_value() ? 1 : 0;
             EXPECT_EQ(lines, f.lines);
             field->saveField();
+            const std::string links = connections();
             const std::string sent = program();
             reopen();
+            EXPECT_EQ(connections(), links);
             EXPECT_EQ(program(), sent);
         }
     }
+}
+
+// A file that does not say which cards held rows (written before the editor kept them): a card
+// connects only where it lies on a row head's point, as a connected card is stored; one merely
+// within reach of a free row stays loose.
+TEST_F(FieldStorage, AFileWithoutRowsConnectsOnlyTheCardsOnARowHeadsPoint) {
+    open();
+    const struct {
+        const char* name;
+        ValueVector cards;
+        std::vector<int> rows;
+    } cases[] = {
+        {"on the point of a row head", {cardAt(kLed1, onRow(5))}, {5}},
+        {"within reach of a free row, off its point", {cardAt(kLed1, onRow(5, Vec2(30, 10)))}, {-1}},
+        {"just off the point", {cardAt(kLed1, onRow(5, Vec2(3, 0)))}, {-1}},
+        {"two on one row head's point", {cardAt(kLed0, onRow(5)), cardAt(kLed1, onRow(5))}, {5, -1}},
+        {"a row's card and a loose one by the next row",
+         {cardAt(kLed0, onRow(4, Vec2(25, -5))), cardAt(kLed1, onRow(3))},
+         {-1, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RefPtr<SaveData> data = recordWith(c.cards);
+        open(data.get());
+        EXPECT_EQ(rows(), c.rows);
+    }
+}
+
+// Where the file says which row a card held, that holds over where it lies; a damaged entry is read
+// from the places as an older file is.
+TEST_F(FieldStorage, RowsAndLinksInTheFileHoldOverThePlaces) {
+    open();
+    const auto row = [](int r) { return ValueMap{{"row", Value(r)}}; };
+    const auto links = [](std::vector<Value> l) {
+        return ValueMap{{"links", Value(ValueVector(l.begin(), l.end()))}};
+    };
+    const struct {
+        const char* name;
+        ValueVector cards;
+        std::vector<int> rows;
+        std::string connections;
+    } cases[] = {
+        {"a loose card on a free row head's point", {cardAt(kLed1, onRow(5), row(-1))}, {-1}, ""},
+        {"a row card lying away from its row", {cardAt(kLed1, onRow(5, Vec2(150, 200)), row(5))}, {5}, ""},
+        {"two cards naming one row",
+         {cardAt(kLed0, onRow(9), row(9)), cardAt(kLed1, onRow(9), row(9))},
+         {9, -1},
+         ""},
+        {"rows out of range or not numbers, read from the places",
+         {cardAt(kLed0, onRow(2), row(40)), cardAt(kLed1, onRow(3), ValueMap{{"row", Value("7")}}),
+          cardAt(kLed0, onRow(4, Vec2(20, 20)), row(-2))},
+         {2, 3, -1},
+         ""},
+        {"a loose chain",
+         {cardAt(kLed0, Vec2(800, 3000), links({Value(-1), Value(-1), Value(1), Value(-1)})),
+          cardAt(kLed1, Vec2(800, 2936), links({Value(0), Value(-1), Value(-1), Value(-1)}))},
+         {-1, -1},
+         "0/1 row -1 links - - 1 -\n0/0 row -1 links 0 - - -\n"},
+        {"links to nothing, to itself or not numbers",
+         {cardAt(kLed0, Vec2(800, 3000), links({Value(5), Value(0), Value("1"), Value(-7)})),
+          cardAt(kLed1, Vec2(800, 2936), links({Value(0)}))},
+         {-1, -1},
+         "0/1 row -1 links - - - -\n0/0 row -1 links 0 - - -\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RefPtr<SaveData> data = recordWith(c.cards);
+        open(data.get());
+        EXPECT_EQ(rows(), c.rows);
+        if (!c.connections.empty()) {
+            EXPECT_EQ(connections(), c.connections);
+        }
+        // A connected card lies on its row head's point, whatever the file said of its place.
+        for (CardSprite* card : field->placedCards) {
+            const int r = rowOf(card);
+            if (r >= 0) {
+                EXPECT_LT(leftMiddle(card).distance(headAnchor(head(r))), 2);
+            }
+        }
+    }
+}
+
+// An older editor reads a new file as if it had no rows and links: its row cards still lie on
+// their row heads' points, so they connect there again.
+TEST_F(FieldStorage, ANewFileReadWithoutRowsAndLinksKeepsItsRowCards) {
+    open();
+    CardSprite* top = drop(kLed1, kBasic, onRow(2));
+    drop(kWaitAny, kFull, onRow(3), "12");
+    drop(kLed0, kBasic, onRow(4));
+    drop(kLed0, kBasic, onRow(8, Vec2(0, -64))); // between two rows, out of reach of both
+    field->snapTarget = head(2);
+    field->pickUpChain(top);
+    field->moveCards(top, slot(6) - slot(2));
+    settle();
+    field->saveField();
+    const std::vector<int> held = rows();
+    ASSERT_EQ(held, (std::vector<int>{6, 7, 8, -1}));
+    const std::string sent = program();
+    ValueVector cards = stored();
+    for (Value& card : cards) {
+        EXPECT_EQ(card.asValueMap().erase("row"), 1u);
+        EXPECT_EQ(card.asValueMap().erase("links"), 1u);
+    }
+    const RefPtr<SaveData> data = recordWith(cards);
+    open(data.get());
+    EXPECT_EQ(rows(), held);
+    EXPECT_EQ(program(), sent);
 }
 
 TEST_F(FieldStorage, ACardStoredOffItsRowHeadByTruncationStillConnects) {
