@@ -12,8 +12,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import (EDITOR_FIELD, EDITOR_FIELD_TOP, LED_ON_IN_PALETTE, NEW_ITEM, ROW_10,  # noqa: E402
-                          ROW_20, WAIT_IN_PALETTE, WHITE, App, app_arguments, desktop, missing_tool)
+from browser_test import (AROUND_ROW, EDITOR_FIELD, EDITOR_FIELD_TOP, LED_ON_IN_PALETTE, NEW_ITEM,  # noqa: E402
+                          ROW_10, ROW_20, WAIT_IN_PALETTE, WHITE, App, app_arguments, desktop, missing_tool)
 from window_test import SKIP, THEME_BLUE, wait_for, x  # noqa: E402
 
 SCREEN = "1280x720x24"
@@ -61,6 +61,8 @@ def main():
             return "= 256, 256" in shown
 
         wait_for("the app's icon on the window", icon, 10)
+        # A click that comes before the first frame finds no scene to take it.
+        app.wait_for_pixels("the browser", "1-browser.png", [(AROUND_ROW, THEME_BLUE)])
 
         # 2. A new program with LED on in row 10 and a wait in row 20.
         app.tap(NEW_ITEM)
