@@ -125,7 +125,8 @@ TEST_F(FieldStructure, ControlsArePlacedFromTheirImageSizes) {
     const Size port = imageSize("res/r_port.png");
     const Size box = imageSize("res/r_port_input.png");
     const float portX = 275 + 5 + port.width / 2;
-    expectAt(findSprite(field->settingsBar, "res/r_port.png"), portX, 61, "port");
+    // Its picture follows the chosen board (the Simulator has its own): found as the icon, not by picture.
+    expectAt(field->portIcon, portX, 61, "port");
     expectAt(field->portBox, portX + port.width / 2 + 10 + box.width / 2, 61, "port box");
     expectAt(field->portLabel, portX + port.width / 2 + 20, 61, "port label");
     expectAt(field->reloadButton, field->portBox->getPositionX() + box.width / 2, 61, "reload");
