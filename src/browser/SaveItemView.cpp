@@ -6,6 +6,7 @@
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
 #include "engine/Label.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "save/SaveData.h"
@@ -20,13 +21,6 @@ const char* const kSelectedMark = "res/r_record_selected.png";
 // An empty title has no height; it must still take a tap, or a program renamed to nothing could
 // never be renamed again.
 constexpr float kTitleMinHeight = 44.0f;
-
-// The node's box in world space, as the parent places it.
-Rect worldBox(const Node* node) {
-    Rect box = node->getBoundingBox();
-    if (const Node* parent = node->getParent()) box.origin = parent->convertToWorldSpace(box.origin);
-    return box;
-}
 
 } // namespace
 
@@ -87,11 +81,11 @@ void SaveItemView::onExit() {
 }
 
 bool SaveItemView::pictureContains(const Vec2& location) const {
-    return worldBox(thumbnailNode).containsPoint(location);
+    return worldRect(thumbnailNode).containsPoint(location);
 }
 
 bool SaveItemView::titleContains(const Vec2& location) const {
-    Rect box = worldBox(titleLabel);
+    Rect box = worldRect(titleLabel);
     if (box.size.height < kTitleMinHeight) {
         box.origin.y -= kTitleMinHeight - box.size.height;
         box.size.height = kTitleMinHeight;

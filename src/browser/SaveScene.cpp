@@ -18,6 +18,7 @@
 #include "save/SaveData.h"
 #include "save/SaveDataManager.h"
 #include "widgets/AlertView.h"
+#include "widgets/PressButton.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,15 +36,8 @@ SaveScene::EditorFactory& editorFactory() {
 
 const Color4B kThemeBlue{105, 208, 238, 255};
 constexpr float kSlideSeconds = 0.5f;
-constexpr std::uint8_t kButtonPressedOpacity = 192;
 constexpr float kWheelStep = 60.0f;
 const char* const kAlertName = "deleteAlert";
-
-Rect worldBox(const Node* node) {
-    Rect box = node->getBoundingBox();
-    if (const Node* parent = node->getParent()) box.origin = parent->convertToWorldSpace(box.origin);
-    return box;
-}
 
 void showSelected(SaveItemView* item, bool selected) {
     item->selected = selected;
@@ -285,19 +279,9 @@ void SaveScene::setDeleteMode(bool on) {
 }
 
 void SaveScene::addOverlayButton(Node* button, void (SaveScene::*action)()) {
-    auto* listener = EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(true);
-    listener->onTouchBegan = [button](Touch* touch, Event*) {
-        if (!worldBox(button).containsPoint(touch->getLocation())) return false;
-        button->setOpacity(kButtonPressedOpacity);
-        return true;
-    };
-    listener->onTouchEnded = [this, button, action](Touch* touch, Event*) {
-        button->setOpacity(255);
-        if (worldBox(button).containsPoint(touch->getLocation())) (this->*action)();
-    };
-    listener->onTouchCancelled = [button](Touch*, Event*) { button->setOpacity(255); };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, button);
+    PressButton::listen(
+        button, [button](const Vec2& location) { return worldRect(button).containsPoint(location); },
+        [this, action] { (this->*action)(); });
 }
 
 void SaveScene::cancelDeleteMode() {

@@ -4,11 +4,11 @@
 
 namespace engine {
 
-// A node's bounding box with its origin in world space (its size as the parent sees it), and its
-// position in world space. The node must have a parent.
+// A node's bounding box with its origin in world space (its size as the parent sees it; a node
+// without a parent is in world space already), and its position in world space, which needs a parent.
 inline Rect worldRect(const Node* node) {
     Rect r = node->getBoundingBox();
-    r.origin = node->getParent()->convertToWorldSpace(r.origin);
+    if (const Node* parent = node->getParent()) r.origin = parent->convertToWorldSpace(r.origin);
     return r;
 }
 

@@ -20,6 +20,7 @@
 #include "field/FieldSimulator.h"
 #include "locale/LanguageManager.h"
 #include "save/SaveData.h"
+#include "widgets/PressButton.h"
 #include "widgets/TouchArea.h"
 
 #include <algorithm>
@@ -425,21 +426,7 @@ EventListenerTouchOneByOne* FieldScene::addButtonListener(Node* button, std::fun
         }
         return worldRect(button).containsPoint(location);
     };
-    auto* listener = EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(true);
-    listener->onTouchBegan = [button, hit](Touch* touch, Event*) {
-        if (!hit(touch->getLocation())) return false;
-        button->setOpacity(192);
-        return true;
-    };
-    listener->onTouchEnded = [button, hit, action = std::move(action)](Touch* touch, Event*) {
-        button->setOpacity(255);
-        if (hit(touch->getLocation())) action();
-    };
-    // A press the system takes away (the window lost the focus) must not leave the button dimmed.
-    listener->onTouchCancelled = [button](Touch*, Event*) { button->setOpacity(255); };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, button);
-    return listener;
+    return PressButton::listen(button, hit, std::move(action));
 }
 
 void FieldScene::yieldToCards(EventListenerTouchOneByOne* listener) {

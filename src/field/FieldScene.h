@@ -175,7 +175,7 @@ class FieldScene : public engine::Layer,
     // Puts the field back as `state` has it, zoom and scroll untouched, and stores it.
     void applyFieldState(const FieldState& state);
     // A finished edit: a new undo step when it changed the field.
-    void recordEdit();
+    void recordEdit(FieldState state);
     // False when there is nothing to undo or redo, or while something under way would be pulled
     // away (a card held, an entry, chooser or list open, a transfer).
     bool undo();

@@ -18,6 +18,7 @@
 #include "link/KestrelCardSerialManager.h"
 #include "link/Transfer.h"
 #include "locale/LanguageManager.h"
+#include "widgets/PressButton.h"
 
 #include <memory>
 #include <mutex>
@@ -201,23 +202,18 @@ void FieldScene::showSendingOverlay() {
         overlayStopButton->setPosition(visible.width - s.width / 2 - 10, visible.height / 2 - 120);
         sendingOverlay->addChild(overlayStopButton);
         Sprite* button = overlayStopButton;
-        auto* listener = EventListenerTouchOneByOne::create();
-        listener->setSwallowTouches(true);
-        listener->onTouchBegan = [button](Touch* touch, Event*) {
-            if (!button->isVisible() || !worldRect(button).containsPoint(touch->getLocation())) return false;
-            button->setOpacity(192);
-            return true;
-        };
-        listener->onTouchEnded = [this, button](Touch* touch, Event*) {
-            button->setOpacity(255);
-            if (!worldRect(button).containsPoint(touch->getLocation())) return;
-            runAction(CallFunc::create([this] {
-                finishSendingOverlay();
-                cancelRequested = true;
-                lifeline.cancelTransfer();
-            }));
-        };
-        getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, button);
+        PressButton::listen(
+            button,
+            [button](const Vec2& location) {
+                return button->isVisible() && worldRect(button).containsPoint(location);
+            },
+            [this] {
+                runAction(CallFunc::create([this] {
+                    finishSendingOverlay();
+                    cancelRequested = true;
+                    lifeline.cancelTransfer();
+                }));
+            });
     }
 
     if (DeviceManager::getInstance()->target.load() == static_cast<int>(Target::jam))

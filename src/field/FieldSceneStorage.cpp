@@ -42,7 +42,7 @@ void FieldScene::saveField() {
     if (!currentData) return;
     // The row each card holds and the cards it is linked to, so that a reopen gives back these
     // very connections rather than guessing them from the places.
-    const FieldState state = captureFieldState();
+    FieldState state = captureFieldState();
     ValueVector cards;
     cards.reserve(placedCards.size());
     for (std::size_t i = 0; i < placedCards.size(); ++i) {
@@ -71,11 +71,15 @@ void FieldScene::saveField() {
         placeNotices();
     }
     if (simulator) simulator->fieldChanged();
-    if (!known) captureThumbnail([] {});
+    // The first save of a new program gives it its title.
+    if (!known) {
+        refreshTitle();
+        captureThumbnail([] {});
+    }
     // Every finished edit comes through here.
     refreshInsertButtons();
     // Every store ends an edit: it is one undo step.
-    recordEdit();
+    recordEdit(std::move(state));
 }
 
 void FieldScene::captureThumbnail(std::function<void()> done) {

@@ -97,7 +97,7 @@ void FieldScene::closeTargetPopup() {
     targetPopupListeners.clear();
     targetPopup = nullptr;
     // A target switched is an edit of its own, to undo like any other.
-    recordEdit();
+    recordEdit(captureFieldState());
 }
 
 void FieldScene::refreshTargetVisuals() {

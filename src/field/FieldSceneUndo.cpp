@@ -151,11 +151,10 @@ void FieldScene::applyFieldState(const FieldState& state) {
 
 // ---- steps ------------------------------------------------------------------------------------
 
-void FieldScene::recordEdit() {
+void FieldScene::recordEdit(FieldState state) {
     if (restoringState) return;
-    undoHistory.record(captureFieldState());
+    undoHistory.record(std::move(state));
     refreshUndoButtons();
-    refreshTitle();
 }
 
 bool FieldScene::canEditNow() const {
@@ -233,7 +232,7 @@ void FieldScene::addTopBar() {
 
 void FieldScene::refreshTitle() {
     if (!titleLabel || !titleBacking) return;
-    std::string title = currentData ? currentData->title : std::string();
+    std::string title = currentData ? currentData->shownTitle() : std::string();
     titleLabel->setString(title);
     // A long title is cut, whole characters at a time, and ends in an ellipsis.
     while (!title.empty() && titleLabel->getContentSize().width > kTitleWidth) {

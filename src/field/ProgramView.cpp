@@ -13,6 +13,7 @@
 #include "engine/Touch.h"
 #include "locale/LanguageManager.h"
 #include "widgets/FieldScrollView.h"
+#include "widgets/PressButton.h"
 
 #include <algorithm>
 #include <string_view>
@@ -211,19 +212,9 @@ bool ProgramView::initWithField(const CardField& field, const Size& size) {
 
 void ProgramView::addButton(Sprite* button, std::function<void()> action) {
     addChild(button);
-    auto* listener = EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(true);
-    listener->onTouchBegan = [button](Touch* touch, Event*) {
-        if (!worldRect(button).containsPoint(touch->getLocation())) return false;
-        button->setOpacity(192);
-        return true;
-    };
-    listener->onTouchEnded = [button, action = std::move(action)](Touch* touch, Event*) {
-        button->setOpacity(255);
-        if (worldRect(button).containsPoint(touch->getLocation())) action();
-    };
-    listener->onTouchCancelled = [button](Touch*, Event*) { button->setOpacity(255); };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, button);
+    PressButton::listen(
+        button, [button](const Vec2& location) { return worldRect(button).containsPoint(location); },
+        std::move(action));
 }
 
 void ProgramView::pointAt(const Vec2& worldPoint) {

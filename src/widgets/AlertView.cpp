@@ -6,6 +6,7 @@
 #include "engine/EventListener.h"
 #include "engine/Label.h"
 #include "engine/Layer.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 
@@ -17,13 +18,6 @@ namespace {
 const Size kDesignSize(1024, 768);
 const Vec2 kCentre(512, 384);
 constexpr std::uint8_t kPressedOpacity = 192;
-
-// The node's box in world space, as its parent places it.
-Rect worldBox(const Node* node) {
-    Rect box = node->getBoundingBox();
-    if (const Node* parent = node->getParent()) box.origin = parent->convertToWorldSpace(box.origin);
-    return box;
-}
 
 Sprite* spriteOrEmpty(const std::string& path) {
     Sprite* sprite = Sprite::create(path);
@@ -69,10 +63,10 @@ bool AlertView::initWithMessage(const std::string& text) {
     auto* outside = EventListenerTouchOneByOne::create();
     outside->setSwallowTouches(true);
     outside->onTouchBegan = [this](Touch* touch, Event*) {
-        return worldBox(background).containsPoint(touch->getLocation());
+        return worldRect(background).containsPoint(touch->getLocation());
     };
     outside->onTouchEnded = [this](Touch* touch, Event*) {
-        if (worldBox(background).containsPoint(touch->getLocation())) report(this, outsideCallback);
+        if (worldRect(background).containsPoint(touch->getLocation())) report(this, outsideCallback);
     };
     dispatcher->addEventListenerWithSceneGraphPriority(outside, background);
 
@@ -82,7 +76,7 @@ bool AlertView::initWithMessage(const std::string& text) {
     auto* onWindow = EventListenerTouchOneByOne::create();
     onWindow->setSwallowTouches(true);
     onWindow->onTouchBegan = [this](Touch* touch, Event*) {
-        return worldBox(window).containsPoint(touch->getLocation());
+        return worldRect(window).containsPoint(touch->getLocation());
     };
     dispatcher->addEventListenerWithSceneGraphPriority(onWindow, window);
 
@@ -96,13 +90,13 @@ bool AlertView::initWithMessage(const std::string& text) {
         auto* press = EventListenerTouchOneByOne::create();
         press->setSwallowTouches(true);
         press->onTouchBegan = [button](Touch* touch, Event*) {
-            if (!worldBox(button).containsPoint(touch->getLocation())) return false;
+            if (!worldRect(button).containsPoint(touch->getLocation())) return false;
             button->setOpacity(kPressedOpacity);
             return true;
         };
         // Released off the button: nothing, and it stays dimmed until pressed again.
         press->onTouchEnded = [this, button](Touch* touch, Event*) {
-            if (!worldBox(button).containsPoint(touch->getLocation())) return;
+            if (!worldRect(button).containsPoint(touch->getLocation())) return;
             button->setOpacity(255);
             report(this, button == okButton ? okCallback : cancelCallback);
         };

@@ -11,6 +11,7 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "locale/LanguageManager.h"
+#include "widgets/PressButton.h"
 #include "widgets/TouchArea.h"
 
 #include <algorithm>
@@ -149,21 +150,15 @@ bool BoardPanel::init() {
 }
 
 void BoardPanel::addButton(Sprite* button, std::function<void()>* action) {
-    auto* listener = EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(true);
     // The close button is small: it takes touches over a fingertip's width.
-    listener->onTouchBegan = [this, button](Touch* touch, Event*) {
-        if (!isVisible() || !TouchArea::contains(button, touch->getLocation())) return false;
-        button->setOpacity(192);
-        return true;
-    };
-    listener->onTouchEnded = [button, action](Touch* touch, Event*) {
-        button->setOpacity(255);
-        if (!TouchArea::contains(button, touch->getLocation()) || !*action) return;
-        const std::function<void()> act = *action; // the action may close the panel
-        act();
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, button);
+    PressButton::listen(
+        button,
+        [this, button](const Vec2& location) { return isVisible() && TouchArea::contains(button, location); },
+        [action] {
+            if (!*action) return;
+            const std::function<void()> act = *action; // the action may close the panel
+            act();
+        });
 }
 
 float BoardPanel::armAngle(int pulse) {
