@@ -398,15 +398,17 @@ bool JamBoard::term(int& value) {
     if (!factor(value)) return false;
     for (;;) {
         char op = 0;
-        for (const char candidate : {'*', '/'})
-            if (takeSymbol(candidate)) op = candidate;
+        if (takeSymbol('*'))
+            op = '*';
+        else if (takeSymbol('/'))
+            op = '/';
         if (op == 0) return true;
         int right = 0;
         if (!factor(right)) return false;
         if (op == '*') {
             value = clampToInt(static_cast<long long>(value) * right);
         } else {
-            value = right == 0 ? 0 : value / right;
+            value = right == 0 ? 0 : clampToInt(static_cast<long long>(value) / right);
         }
     }
 }

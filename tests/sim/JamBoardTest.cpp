@@ -83,6 +83,17 @@ TEST(JamBoard, ALineItCannotReadStopsTheProgramNamingTheLine) {
     EXPECT_TRUE(direct.state().led);
 }
 
+// Arithmetic stays within an integer at both ends, and each operator stands between two numbers.
+TEST(JamBoard, ArithmeticAtTheIntegerEndsNeitherWrapsNorCrashes) {
+    Jam jam;
+    jam.type("LED -32767*32767*3/-1\r\n"); // the smallest integer divided by -1
+    EXPECT_EQ(jam.console(), "");
+    EXPECT_TRUE(jam.state().led);
+    jam.type("LED 0\r\nLED 2*/3\r\n");
+    EXPECT_EQ(jam.console(), "Syntax error\n");
+    EXPECT_FALSE(jam.state().led);
+}
+
 TEST(JamBoard, EscStopsARunningProgramAndPutsTheLedAndPulsesOut) {
     Jam jam;
     jam.type(
