@@ -28,6 +28,7 @@ void Scheduler::schedule(Callback callback, void* target, float interval, unsign
         existing->elapsed = 0.0f;
         existing->timesExecuted = 0;
         existing->waitsForNextFrame = updating_;
+        existing->followsFrames = false;
         return;
     }
     auto timer = std::make_shared<Timer>();

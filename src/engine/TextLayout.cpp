@@ -39,7 +39,7 @@ void wrapParagraph(std::string_view rest, int width, const TextLayout::Fit& fit,
         }
         std::size_t cut = fits;
         std::size_t next = fits;
-        if (rest[fits] != ' ') {
+        if (fits < rest.size() && rest[fits] != ' ') {
             const std::size_t space = rest.rfind(' ', fits);
             if (space != std::string_view::npos && space > 0) {
                 cut = space;

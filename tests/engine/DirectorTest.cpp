@@ -222,6 +222,10 @@ TEST_F(DirectorTest, CallbacksFollowingFramesAndFramesAskedForAtATimeLetTheWindo
     EXPECT_FALSE(director->needsRedraw());
     EXPECT_EQ(director->getRequestedFrameTime(), std::nullopt);
 
+    // The same key scheduled again as a timer of its own starts over as one: it keeps frames coming.
+    director->getScheduler()->schedule([](float) {}, this, 0.0f, 0, 1.0f, false, "follow");
+    EXPECT_TRUE(director->needsRedraw());
+
     director->getScheduler()->unschedule("follow", this);
     director->requestFrameAt(now + std::chrono::hours(1));
     director->reset();
