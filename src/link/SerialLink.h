@@ -27,6 +27,9 @@ class SerialLink {
 
   private:
     std::intptr_t handle_ = -1; // a descriptor, or a Windows HANDLE; -1 when closed
+#ifdef _WIN32
+    std::intptr_t writeDone_ = -1; // the event each write's completion sets, made once an open
+#endif
     WakeSignal cancelled_;
     std::chrono::milliseconds writeTimeout_;
 };

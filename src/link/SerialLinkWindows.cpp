@@ -68,11 +68,15 @@ bool SerialLink::open(const std::string& path) {
     timeouts.ReadIntervalTimeout = MAXDWORD;
     timeouts.WriteTotalTimeoutConstant = waitMilliseconds(writeTimeout_);
     // A port left at another speed or framing would garble every character: refuse it.
-    if (!applyFraming(port) || !SetCommTimeouts(port, &timeouts)) {
+    // WriteFile resets it as each write begins.
+    const HANDLE writeDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (writeDone == nullptr || !applyFraming(port) || !SetCommTimeouts(port, &timeouts)) {
+        if (writeDone != nullptr) CloseHandle(writeDone);
         CloseHandle(port);
         return false;
     }
     handle_ = reinterpret_cast<std::intptr_t>(port);
+    writeDone_ = reinterpret_cast<std::intptr_t>(writeDone);
     return true;
 }
 
@@ -80,8 +84,7 @@ bool SerialLink::writeByte(unsigned char byte) {
     if (handle_ < 0 || cancelled_.isRaised()) return false;
     const HANDLE port = handleOf(handle_);
     OVERLAPPED write{};
-    write.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (write.hEvent == nullptr) return false;
+    write.hEvent = handleOf(writeDone_);
     DWORD written = 0;
     if (WriteFile(port, &byte, 1, nullptr, &write) || GetLastError() == ERROR_IO_PENDING) {
         // Wait for the device to take the byte, but not forever, and not past a cancel.
@@ -92,12 +95,13 @@ bool SerialLink::writeByte(unsigned char byte) {
         // The write is over, done or called off, before `write` goes away.
         if (!GetOverlappedResult(port, &write, &written, TRUE)) written = 0;
     }
-    CloseHandle(write.hEvent);
     return written == 1;
 }
 
 void SerialLink::close() {
     if (handle_ < 0) return;
     CloseHandle(handleOf(handle_));
+    CloseHandle(handleOf(writeDone_));
     handle_ = -1;
+    writeDone_ = -1;
 }
