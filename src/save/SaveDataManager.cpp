@@ -273,15 +273,17 @@ bool SaveDataManager::recoverProgramFiles() {
     if (ec) return false;
     bool found = false;
     for (const fs::directory_entry& entry : it) {
-        // A link is no program of ours, whatever it points to.
-        if (!entry.is_regular_file(ec) || files->isLink(utf8String(entry.path()))) continue;
         const std::string name = utf8String(entry.path().filename());
         const std::string suffix = ".plist";
         if (name.size() <= suffix.size() ||
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
         const std::optional<int> identifier = parseIdentifier(name.substr(0, name.size() - suffix.size()));
-        if (!identifier || isIdentifierInUse(*identifier)) continue;
+        // The name first, so that only candidates cost a look at the file itself. A link is no
+        // program of ours, whatever it points to.
+        if (!identifier || isIdentifierInUse(*identifier) || !entry.is_regular_file(ec) ||
+            files->isLink(utf8String(entry.path())))
+            continue;
         RefPtr<SaveData> data = SaveData::create();
         data->identifier = *identifier;
         data->title = fileTimestamp(entry.path());
@@ -304,8 +306,8 @@ void SaveDataManager::removeLeftovers(std::filesystem::file_time_type start) con
     for (const fs::directory_entry& entry : it) {
         // Only plain files from before this start: a write that another copy of the application
         // has under way is newer.
-        if (files->isLink(utf8String(entry.path())) || !entry.is_regular_file(ec) ||
-            !isLeftover(utf8String(entry.path().filename())))
+        if (!isLeftover(utf8String(entry.path().filename())) || !entry.is_regular_file(ec) ||
+            files->isLink(utf8String(entry.path())))
             continue;
         const auto written = entry.last_write_time(ec);
         if (!ec && written < start) fs::remove(entry.path(), ec);
