@@ -103,7 +103,7 @@ void LatteBoard::enterLine(const std::string& line) {
             printLine("ms: " + parts[1] + ": no such file");
             return;
         }
-        const File program = file->second;
+        const File& program = file->second;
         variables_.clear();
         start(program.text, &program.lineOffsets);
     } else if (parts.size() == 4 && parts[0] == "cat" && parts[1] == "uart" && parts[2] == ">") {

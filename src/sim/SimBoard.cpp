@@ -27,7 +27,6 @@ void SimBoard::receive(char c) {
 void SimBoard::advance(Clock::time_point now) {
     lastAdvance_ = now;
     if (!waiting_) clock_ = now;
-    busy_ = false;
     int steps = kStepsPerAdvance;
     for (;;) {
         if (readInput()) continue;
@@ -42,10 +41,7 @@ void SimBoard::advance(Clock::time_point now) {
             }
             waiting_ = false;
         }
-        if (steps == 0) {
-            busy_ = true;
-            break;
-        }
+        if (steps == 0) break; // still running: the next advance goes on
         --steps;
         step();
     }
@@ -53,7 +49,7 @@ void SimBoard::advance(Clock::time_point now) {
 
 std::optional<Clock::time_point> SimBoard::nextWork() const {
     if (waiting_) return waitCutShort() ? clock_ : wakeAt_;
-    if (running_ || busy_ || !input_.empty()) return clock_;
+    if (running_ || !input_.empty()) return clock_;
     return std::nullopt;
 }
 

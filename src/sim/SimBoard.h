@@ -96,7 +96,6 @@ class SimBoard {
     Clock::time_point lastAdvance_{};
     bool waiting_ = false;
     Clock::time_point wakeAt_{};
-    bool busy_ = false; // the last advance stopped for its step limit
     std::deque<std::string> console_;
     unsigned consoleRevision_ = 0;
 };
