@@ -32,8 +32,6 @@ using namespace engine;
 namespace {
 
 constexpr Color4B kThemeBlue{105, 208, 238, 255};
-constexpr float kPaletteWidth = 275;
-constexpr float kBarHeight = 96;
 constexpr float kBarClosedY = -92;
 constexpr int kRowCount = 40;
 constexpr const char* kForegroundEvent = "KESTREL_EVENT_ENTER_FORGROUND";

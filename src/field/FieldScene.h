@@ -52,6 +52,10 @@ class FieldScene : public engine::Layer,
                    public engine::ui::EditBoxDelegate,
                    public CardField {
   public:
+    // The palette takes the left of the screen, the settings bar the foot (design points).
+    static constexpr float kPaletteWidth = 275;
+    static constexpr float kBarHeight = 96;
+
     using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
     // Null when init fails. A null record starts a new program.
@@ -181,6 +185,8 @@ class FieldScene : public engine::Layer,
     bool undo();
     bool redo();
     bool canEditNow() const;
+    // An entry, a chooser, a list or a transfer lies over the field.
+    bool isOverlayOpen() const;
     void refreshUndoButtons();
     // The program's title at the top of the field.
     void refreshTitle();

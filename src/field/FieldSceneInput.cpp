@@ -14,7 +14,6 @@ using namespace engine;
 
 namespace {
 
-constexpr float kPaletteWidth = 275;
 // A turn of the wheel eases over twice this.
 constexpr float kWheelDuration = 0.08f;
 // One notch of Ctrl and the wheel zooms by this factor; a key press by this step.
@@ -40,7 +39,7 @@ void FieldScene::addMouseListener() {
 
 void FieldScene::scrollByWheel(EventMouse* event) {
     // Under an entry, a chooser, a list or a transfer the field stays where it is.
-    if (numberEditOverlay || targetPopup || portPanel || sendingOverlay || loadingOverlay) return;
+    if (isOverlayOpen()) return;
     const bool overPalette = event->getCursorX() < kPaletteWidth;
     const float notches = event->getScrollY();
     if (event->getModifiers().ctrl) {

@@ -17,7 +17,6 @@ namespace {
 
 // Notices: pale yellow cards with an orange rim, stacked under the title over the field, between
 // the palette and the undo plate so that no button is hidden.
-constexpr float kFieldLeft = 275;
 constexpr float kNoticeTop = 36;
 constexpr float kNoticeMargin = 8;
 constexpr float kNoticeGap = 6;
@@ -40,7 +39,7 @@ float FieldScene::noticeRight() const {
 }
 
 LayerColor* FieldScene::buildNotice(const std::string& text) {
-    const float left = kFieldLeft + kNoticeMargin;
+    const float left = kPaletteWidth + kNoticeMargin;
     const float right = noticeRight() - kNoticeMargin;
     Label* label = Label::createWithSystemFont(text, "", kNoticeFontSize, Size::ZERO, TextHAlignment::CENTER);
     label->setTextColor(kNoticeText);

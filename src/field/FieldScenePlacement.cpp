@@ -20,7 +20,6 @@ using namespace engine;
 
 namespace {
 
-constexpr float kPaletteWidth = 275;
 constexpr float kFrameWidth = 5;
 constexpr float kSnapReach = 60;
 constexpr float kPickUpDelay = 0.05f;

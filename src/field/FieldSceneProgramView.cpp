@@ -16,8 +16,6 @@ using namespace engine;
 
 namespace {
 
-constexpr float kPaletteWidth = 275;
-constexpr float kBarHeight = 96;
 // Between the rows and the run controls, below the buttons at the top and above the settings bar.
 const Rect kPanel(620, 104, 226, 586);
 constexpr float kPanelSlide = 24;

@@ -158,8 +158,11 @@ void FieldScene::recordEdit(FieldState state) {
 }
 
 bool FieldScene::canEditNow() const {
-    return !touchedCard && !paletteDropCard && !paletteGhost && !numberEditOverlay && !targetPopup &&
-           !portPanel && !sendingOverlay && !loadingOverlay;
+    return !touchedCard && !paletteDropCard && !paletteGhost && !isOverlayOpen();
+}
+
+bool FieldScene::isOverlayOpen() const {
+    return numberEditOverlay || targetPopup || portPanel || sendingOverlay || loadingOverlay;
 }
 
 bool FieldScene::undo() {
