@@ -227,6 +227,21 @@ TEST_F(FieldSimulatorTest, TheCloseButtonEndsTheProgramAndSlidesThePanelOut) {
     EXPECT_EQ(field->loadingOverlay, nullptr);
 }
 
+// A press the system takes away (the window lost the focus) neither acts nor leaves the button dim.
+TEST_F(FieldSimulatorTest, ACancelledPressOnAPanelButtonLeavesItAsItWas) {
+    openOnScreen();
+    layBlink();
+    tapPlay();
+    pass(0.5f);
+    Sprite* close = panel()->closeButton;
+    harness.touchBegan(world(close));
+    EXPECT_LT(close->getOpacity(), 255) << "dimmed while pressed";
+    harness.touchCancelled(world(close));
+    EXPECT_EQ(close->getOpacity(), 255);
+    ASSERT_NE(panel(), nullptr) << "a cancelled press does not close the panel";
+    EXPECT_NE(simulator().board(), nullptr);
+}
+
 TEST_F(FieldSimulatorTest, LeavingTheEditorMidRunEndsTheProgram) {
     openOnScreen();
     layLoop({{kBeep, kFull}, {kWait1, kBasic}});
