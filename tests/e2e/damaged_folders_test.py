@@ -11,11 +11,10 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import FIRST_PROGRAM, App, desktop, start  # noqa: E402
+from browser_test import AROUND_ROW, FIRST_PROGRAM, App, desktop, start  # noqa: E402
 from window_test import SKIP, THEME_BLUE, near  # noqa: E402
 
 RED = (230, 20, 20)
-AROUND_ROW = (100, 384)
 
 
 def record(n, title):

@@ -104,16 +104,22 @@ def main():
         app.tap(SETTINGS_CLOSED)
         time.sleep(0.6)
         app.tap(PORT_BOX)
-        time.sleep(0.6)
         frame_top = [(PORT_BOX[0], LIST_BOTTOM + 40 * n + 2 * (n - 1) + 2.5) for n in range(1, 9)]
-        tops = app.pixels("3-board-list.png", frame_top)
-        rows = next((n + 1 for n, colour in enumerate(tops) if near(colour, THEME_BLUE, 8)), 0)
-        assert rows >= 2, f"the board list has {rows} rows"
+
+        seen = []
+
+        def list_rows():
+            tops = app.pixels("3-board-list.png", frame_top)
+            seen.append(next((n + 1 for n, colour in enumerate(tops) if near(colour, THEME_BLUE, 8)), 0))
+            # Open once its frame (at least the Simulator and Wi-Fi) is the same in two looks.
+            return seen[-1] if len(seen) >= 2 and seen[-1] == seen[-2] >= 2 else None
+
+        rows = wait_for("the board list", list_rows, 10)
         simulator_row = rows - 2  # the last row is Wi-Fi
         app.tap((PORT_BOX[0], LIST_BOTTOM + LIST_ROW * simulator_row + 20))
-        time.sleep(0.8)
-        icon = pixel("3-simulator-chosen.png", SIMULATOR_ICON)
-        assert near(icon, BOARD_GREEN, 12), f"the selector does not show the Simulator (icon {icon})"
+        # Run is pressed only once the selector shows the Simulator.
+        wait_for("the Simulator's icon on the selector",
+                 lambda: near(pixel("3-simulator-chosen.png", SIMULATOR_ICON), BOARD_GREEN, 12), 10)
         app.tap(SETTINGS_OPEN)
         time.sleep(0.6)
 
@@ -129,7 +135,7 @@ def main():
 
         # 4. Stop ends the program: the LED goes dark and stays dark (it would light within 2 s).
         app.tap(PANEL_STOP)
-        time.sleep(0.3)
+        wait_for("the LED dark after Stop", lambda: dark(pixel("6-stopped.png", PANEL_LED)), 5)
         for i in range(3):
             colour = pixel(f"6-stopped-{i}.png", PANEL_LED)
             assert dark(colour), f"the LED is {colour} after Stop"

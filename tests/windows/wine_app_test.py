@@ -14,8 +14,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from browser_test import (AROUND_ROW, EDITOR_FIELD, FIRST_PROGRAM, LED_ON_IN_PALETTE, NEW_ITEM,  # noqa: E402
-                          RETURN_BUTTON, ROW_10, WHITE, App)
+from browser_test import (AROUND_ROW, EDITOR_FIELD, EDITOR_FIELD_TOP, FIRST_PROGRAM,  # noqa: E402
+                          LED_ON_IN_PALETTE, NEW_ITEM, RETURN_BUTTON, ROW_10, WHITE, App)
 from window_test import THEME_BLUE, geometry, near, start_xvfb, wait_for, x  # noqa: E402
 
 
@@ -79,7 +79,7 @@ def main():
 
         # 2. A new program with one card, stored through the Windows file calls.
         app.tap(NEW_ITEM)
-        app.wait_for_pixels("the editor", "wine-2-editor.png", [(EDITOR_FIELD, WHITE)])
+        app.wait_for_pixels("the editor", "wine-2-editor.png", [(EDITOR_FIELD, WHITE), (EDITOR_FIELD_TOP, WHITE)])
         time.sleep(0.5)
         app.drag(LED_ON_IN_PALETTE, ROW_10)
         wait_for("the program file", lambda: os.path.exists(os.path.join(saves, "1.plist")), 20)
