@@ -4,8 +4,8 @@
 
 namespace engine {
 
-// A node's bounding box with its origin in world space (its size as the parent sees it; a node
-// without a parent is in world space already), and its position in world space, which needs a parent.
+// A node's bounding box with its origin in world space (its size as the parent sees it), and its
+// position in world space. A node without a parent is in world space already.
 inline Rect worldRect(const Node* node) {
     Rect r = node->getBoundingBox();
     if (const Node* parent = node->getParent()) r.origin = parent->convertToWorldSpace(r.origin);
@@ -13,7 +13,8 @@ inline Rect worldRect(const Node* node) {
 }
 
 inline Vec2 worldPosition(const Node* node) {
-    return node->getParent()->convertToWorldSpace(node->getPosition());
+    const Node* parent = node->getParent();
+    return parent ? parent->convertToWorldSpace(node->getPosition()) : node->getPosition();
 }
 
 } // namespace engine

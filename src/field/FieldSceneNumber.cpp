@@ -6,6 +6,7 @@
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
 #include "engine/LayerColor.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "field/FieldScene.h"
 
@@ -49,9 +50,7 @@ void FieldScene::openNumberEditor(InputCardSprite* card) {
 
     // The card's own picture at full size over the card, whatever the field's zoom.
     auto* image = Sprite::create(devices->getCardPicture(card->index, card->tab));
-    Vec2 at =
-        card->getParent() ? card->getParent()->convertToWorldSpace(card->getPosition()) : card->getPosition();
-    at = convertToNodeSpace(at);
+    const Vec2 at = convertToNodeSpace(worldPosition(card));
     Size imageSize;
     if (image) {
         image->setPosition(at);
