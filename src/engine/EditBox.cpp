@@ -8,6 +8,7 @@
 #include "engine/LayerColor.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
+#include "engine/Utf8.h"
 
 #include <algorithm>
 
@@ -21,19 +22,15 @@ constexpr float kCaretWidth = 2.0f;
 EditBox* typing = nullptr;
 
 std::size_t utf8Length(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-bool continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !isUtf8Continuation(c); }));
 }
 
 // The start of the character before byte `at`.
 std::size_t previousCharacter(const std::string& text, std::size_t at) {
     if (at == 0) return 0;
     --at;
-    while (at > 0 && continuation(text[at]))
+    while (at > 0 && isUtf8Continuation(text[at]))
         --at;
     return at;
 }
@@ -42,7 +39,7 @@ std::size_t previousCharacter(const std::string& text, std::size_t at) {
 std::size_t nextCharacter(const std::string& text, std::size_t at) {
     if (at >= text.size()) return text.size();
     ++at;
-    while (at < text.size() && continuation(text[at]))
+    while (at < text.size() && isUtf8Continuation(text[at]))
         ++at;
     return at;
 }
@@ -326,16 +323,7 @@ void EditBox::onText(const std::string& text) {
     if (maxLength_ >= 0) {
         std::size_t room = static_cast<std::size_t>(maxLength_) -
                            std::min(static_cast<std::size_t>(maxLength_), utf8Length(text_));
-        std::string cut;
-        for (std::size_t i = 0; i < accepted.size() && room > 0;) {
-            std::size_t next = i + 1;
-            while (next < accepted.size() && (static_cast<unsigned char>(accepted[next]) & 0xC0) == 0x80)
-                ++next;
-            cut.append(accepted, i, next - i);
-            i = next;
-            --room;
-        }
-        accepted = cut;
+        accepted = std::string(utf8Prefix(accepted, room));
     }
     cursor_ = std::min(cursor_, text_.size());
     text_.insert(cursor_, accepted);

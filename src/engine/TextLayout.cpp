@@ -10,10 +10,6 @@ namespace {
 // all fit.
 constexpr std::size_t kFirstWindow = 64;
 
-bool isContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // The bytes of the longest start of `text` that fits, measuring a window that grows until it
 // holds more than fits, so that a long text costs no more than its lines.
 std::size_t fitting(std::string_view text, int width, const TextLayout::Fit& fit) {
@@ -33,9 +29,7 @@ void wrapParagraph(std::string_view rest, int width, const TextLayout::Fit& fit,
             return;
         }
         if (fits == 0) { // one character wider than the box: it has a line of its own
-            fits = 1;
-            while (fits < rest.size() && isContinuation(rest[fits]))
-                ++fits;
+            fits = utf8Prefix(rest, 1).size();
         }
         std::size_t cut = fits;
         std::size_t next = fits;

@@ -66,7 +66,7 @@ std::string_view utf8Prefix(std::string_view text, std::size_t characters) {
     std::size_t at = 0;
     while (at < text.size() && characters > 0) {
         ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        while (at < text.size() && isUtf8Continuation(text[at]))
             ++at;
         --characters;
     }

@@ -11,6 +11,11 @@ namespace engine {
 // ill-formed part, as the Unicode standard recommends.
 std::string validUtf8(std::string_view text);
 
+// Whether the byte continues a character that an earlier byte began.
+inline bool isUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 // The first `characters` characters of the text, never cutting one in two.
 std::string_view utf8Prefix(std::string_view text, std::size_t characters);
 
