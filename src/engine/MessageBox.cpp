@@ -4,7 +4,7 @@
 #include "engine/Platform.h"
 #include "engine/Scheduler.h"
 
-#include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,40 +32,6 @@ void present(const std::string& text, const std::string& title) {
     }
 }
 
-// A worker's wait for its box: over when the box has been closed, or when the function that was
-// to show it is dropped unrun (the engine was reset, the application ended).
-class BoxWait {
-  public:
-    void end() {
-        {
-            const std::lock_guard lock(mutex_);
-            over_ = true;
-        }
-        changed_.notify_all();
-    }
-    void wait() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return over_; });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool over_ = false;
-};
-
-// Ends the wait when the last copy of the posted function goes, whether it ran or not.
-class EndsWait {
-  public:
-    explicit EndsWait(std::shared_ptr<BoxWait> wait) : wait_(std::move(wait)) {}
-    ~EndsWait() { wait_->end(); }
-    EndsWait(const EndsWait&) = delete;
-    EndsWait& operator=(const EndsWait&) = delete;
-
-  private:
-    std::shared_ptr<BoxWait> wait_;
-};
-
 } // namespace
 
 void MessageBox(const std::string& text, const std::string& title) {
@@ -75,13 +41,17 @@ void MessageBox(const std::string& text, const std::string& title) {
     }
     // Boxes belong to the window's thread. This one waits until the box is closed, so that what
     // it does next still comes after the box.
-    auto wait = std::make_shared<BoxWait>();
-    {
-        auto ends = std::make_shared<EndsWait>(wait);
-        Director::getInstance()->getScheduler()->performFunctionInCocosThread(
-            [ends = std::move(ends), text, title] { present(text, title); });
-    }
-    wait->wait();
+    // The wait is also over when the function is dropped unrun (the engine was reset, the
+    // application ended): its promise goes unkept, which ends the wait as well.
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> over = closed->get_future();
+    // Only the function holds the promise.
+    Director::getInstance()->getScheduler()->performFunctionInCocosThread(
+        [closed = std::move(closed), text, title] {
+            present(text, title);
+            closed->set_value();
+        });
+    over.wait();
 }
 
 void setMessagePresenter(MessagePresenter newPresenter) {
