@@ -397,16 +397,9 @@ void EditBox::visit(Renderer* renderer, const AffineTransform& parentTransform, 
     const Size size = getContentSize();
     const Rect box =
         getNodeToParentTransform().concat(parentTransform).apply(Rect(0, 0, size.width, size.height));
-    const bool outerOn = view->isScissorEnabled();
-    const Rect outer = view->getScissorRect();
-    const Rect clip = outerOn ? box.intersection(outer) : box;
-    view->setScissorInPoints(clip.origin.x, clip.origin.y, clip.size.width, clip.size.height);
+    const GLView::ScissorState outer = view->pushScissor(box);
     Node::visit(renderer, parentTransform, parentFlags);
-    if (outerOn) {
-        view->setScissorInPoints(outer.origin.x, outer.origin.y, outer.size.width, outer.size.height);
-    } else {
-        view->disableScissor();
-    }
+    view->popScissor(outer);
 }
 
 } // namespace engine::ui

@@ -86,18 +86,10 @@ Size GLView::fitWindowSize(const Size& design, const Size& usable) {
 
 GLView::ScissorState GLView::pushScissor(const Rect& rect) {
     const ScissorState previous{scissorEnabled_, scissorRect_};
-    if (!scissorEnabled_) {
-        setScissorInPoints(rect.getMinX(), rect.getMinY(), rect.size.width, rect.size.height);
-    } else if (rect.intersectsRect(scissorRect_)) {
-        const float x = std::max(rect.getMinX(), scissorRect_.getMinX());
-        const float y = std::max(rect.getMinY(), scissorRect_.getMinY());
-        const float right = std::min(rect.getMaxX(), scissorRect_.getMaxX());
-        const float top = std::min(rect.getMaxY(), scissorRect_.getMaxY());
-        setScissorInPoints(x, y, right - x, top - y);
-    } else {
-        // Entirely outside the clip in force: nothing may show, not even what reaches into it.
-        setScissorInPoints(rect.getMinX(), rect.getMinY(), 0.0f, 0.0f);
-    }
+    // Inside the clip in force only: a region wholly outside it shows nothing, not even what
+    // reaches into it (the intersection is then empty).
+    const Rect clip = scissorEnabled_ ? rect.intersection(scissorRect_) : rect;
+    setScissorInPoints(clip.getMinX(), clip.getMinY(), clip.size.width, clip.size.height);
     return previous;
 }
 
