@@ -1,5 +1,7 @@
 #include "sim/JamBoard.h"
 
+#include "sim/DepthGuard.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -415,11 +417,7 @@ bool JamBoard::term(int& value) {
 
 bool JamBoard::factor(int& value) {
     // Brackets and signs nest; a line of nothing else must not run the board out of stack.
-    struct Nesting {
-        int& depth;
-        explicit Nesting(int& d) : depth(++d) {}
-        ~Nesting() { --depth; }
-    } nesting(depth_);
+    const DepthGuard nesting(depth_);
     if (depth_ > kMaxDepth) return false;
     const Token* token = peek();
     if (token->kind == Token::number) {

@@ -1,5 +1,7 @@
 #include "sim/LatteBoard.h"
 
+#include "sim/DepthGuard.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -178,11 +180,7 @@ bool LatteBoard::evaluate(int index, double& result) {
     if (!running_) return false;
     const LatteScript::Expression& e = script_.expression(index);
     // Only a crafted text nests this deep; the parser already refuses most of it.
-    struct Nesting {
-        int& depth;
-        explicit Nesting(int& d) : depth(++d) {}
-        ~Nesting() { --depth; }
-    } nesting(depth_);
+    const DepthGuard nesting(depth_);
     if (depth_ > kMaxDepth) {
         fault("Too deep", e.line);
         return false;

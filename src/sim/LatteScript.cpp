@@ -1,5 +1,7 @@
 #include "sim/LatteScript.h"
 
+#include "sim/DepthGuard.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -171,7 +173,8 @@ class LatteParser {
 
     void statement() {
         if (failed_) return;
-        if (++depth_ > kMaxDepth) {
+        const DepthGuard nesting(depth_);
+        if (depth_ > kMaxDepth) {
             fail("nested too deeply");
             return;
         }
@@ -217,7 +220,6 @@ class LatteParser {
             emit(LatteScript::Instruction::evaluate, line).expression = expression();
             endStatement();
         }
-        --depth_;
     }
 
     // Lowest precedence first, as JavaScript orders them.
@@ -232,12 +234,14 @@ class LatteParser {
             assign.kind = LatteScript::Expression::assign;
             assign.name = name.text;
             assign.line = name.line;
-            if (++depth_ > kMaxDepth) {
-                fail("nested too deeply");
-                return add(assign);
+            {
+                const DepthGuard nesting(depth_);
+                if (depth_ > kMaxDepth) {
+                    fail("nested too deeply");
+                    return add(assign);
+                }
+                assign.left = assignment();
             }
-            assign.left = assignment();
-            --depth_;
             return add(assign);
         }
         return binary(0);
@@ -272,12 +276,14 @@ class LatteParser {
             node.kind = LatteScript::Expression::unary;
             node.op = op.text;
             node.line = op.line;
-            if (++depth_ > kMaxDepth) {
-                fail("nested too deeply");
-                return add(node);
+            {
+                const DepthGuard nesting(depth_);
+                if (depth_ > kMaxDepth) {
+                    fail("nested too deeply");
+                    return add(node);
+                }
+                node.left = unary();
             }
-            node.left = unary();
-            --depth_;
             return add(node);
         }
         return primary();
@@ -314,12 +320,15 @@ class LatteParser {
             return add(node);
         }
         if (token.kind == Token::symbol && token.text == "(") {
-            if (++depth_ > kMaxDepth) {
-                fail("nested too deeply");
-                return add(node);
+            int inner = 0;
+            {
+                const DepthGuard nesting(depth_);
+                if (depth_ > kMaxDepth) {
+                    fail("nested too deeply");
+                    return add(node);
+                }
+                inner = expression();
             }
-            const int inner = expression();
-            --depth_;
             expect(")");
             return inner;
         }
