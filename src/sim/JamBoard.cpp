@@ -105,7 +105,7 @@ bool JamBoard::readInput() {
         if (escape == input_.end()) return false;
         input_.erase(escape);
         printLine(direct_ ? "Break" : "Break in " + std::to_string(line_));
-        stopRunning(true);
+        stopRunning();
         return true;
     }
 
@@ -170,12 +170,12 @@ std::optional<std::size_t> JamBoard::runningLineOffset() const {
 
 void JamBoard::nextLine() {
     if (direct_) {
-        stopRunning(false);
+        stopRunning();
         return;
     }
     const auto next = program_.upper_bound(line_);
     if (next == program_.end()) {
-        stopRunning(false);
+        stopRunning();
         return;
     }
     line_ = next->first;
@@ -185,7 +185,7 @@ void JamBoard::nextLine() {
 void JamBoard::run() {
     loops_.clear();
     if (program_.empty()) {
-        stopRunning(false);
+        stopRunning();
         return;
     }
     jumped_ = true;
@@ -220,7 +220,7 @@ void JamBoard::fail(Fault fault) {
         break;
     }
     printLine(direct_ ? std::string(what) : std::string(what) + " in " + std::to_string(line_));
-    stopRunning(false);
+    stopRunning();
 }
 
 void JamBoard::step() {
@@ -345,12 +345,12 @@ JamBoard::Fault JamBoard::statement() {
         }
         if (!jumpTo(target)) return Fault::line;
     } else if (word == "END") {
-        stopRunning(false);
+        stopRunning();
     } else if (word == "NEW") {
         program_.clear();
         loops_.clear();
         variables_.fill(0);
-        stopRunning(false);
+        stopRunning();
     } else if (word == "RUN") {
         run();
     } else if (word == "SAVE") {

@@ -57,7 +57,6 @@ bool LatteBoard::readInput() {
         if (next == input_.end()) return false;
         key_ = next->c;
         input_.erase(next);
-        keyReceived_ = true;
         keysFrom_ = receivedCount();
         return true;
     }
@@ -131,14 +130,13 @@ void LatteBoard::start(const std::string& text, const std::vector<std::size_t>* 
     pc_ = 0;
     line_ = -1;
     key_.reset();
-    keyReceived_ = false;
     keysFrom_ = receivedCount(); // what arrived before the start was typed for the shell
     startRunning(lineOffsets == nullptr);
 }
 
 void LatteBoard::end() {
     key_.reset(); // an unread key goes with the program
-    stopRunning(keyReceived_);
+    stopRunning();
 }
 
 std::optional<std::size_t> LatteBoard::runningLineOffset() const {

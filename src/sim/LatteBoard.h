@@ -66,7 +66,6 @@ class LatteBoard : public SimBoard {
     // The key.
     std::optional<char> key_;
     std::size_t keysFrom_ = 0; // characters received before this are typed for the shell
-    bool keyReceived_ = false;
 };
 
 } // namespace sim

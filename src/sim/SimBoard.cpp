@@ -64,16 +64,12 @@ void SimBoard::startRunning(bool direct) {
     waiting_ = false;
 }
 
-void SimBoard::stopRunning(bool broken) {
+void SimBoard::stopRunning() {
     // A program stopped in the middle of a wait: what comes next happens now, not at the wait's start.
     if (waiting_) clock_ = std::max(clock_, lastAdvance_);
     running_ = false;
     direct_ = false;
     waiting_ = false;
-    if (broken) {
-        state_.led = false;
-        state_.pwm.fill(0);
-    }
 }
 
 void SimBoard::waitFor(Clock::duration duration) {

@@ -20,8 +20,9 @@ using Clock = std::chrono::steady_clock;
 // arrived and runs the program until it waits, ends, or has run its share of statements for this
 // call, so that a loop without waits never holds the caller up.
 //
-// The break: on a running program it stops the program (jam: ESC; latte: the first character the
-// program receives). A program ended by the break leaves the LED dark and the pulses off.
+// The break (jam: ESC; latte: the first character the program receives) only ends the program:
+// the LED, the pins and the pulses stay as the program left them, as on the board on the desk. The
+// stop code that follows it turns the pins off, as any OUT 0 would.
 class SimBoard {
   public:
     // Statements run by one advance() at most.
@@ -78,8 +79,8 @@ class SimBoard {
 
     // For the targets.
     void startRunning(bool direct);
-    // The program or command ends; `broken` when the break ended it.
-    void stopRunning(bool broken);
+    // The program or command ends.
+    void stopRunning();
     void waitFor(Clock::duration duration);
     Clock::time_point now() const { return clock_; }
     void print(const std::string& text);

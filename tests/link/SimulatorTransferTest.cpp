@@ -226,7 +226,7 @@ TEST(SimulatorTransfer, CountedLoopsRunTheirBodyAsOftenAsTheyCount) {
     }
 }
 
-TEST(SimulatorTransfer, AnInfiniteLoopRunsUntilTheStopSequenceWhichTurnsEverythingOff) {
+TEST(SimulatorTransfer, AnInfiniteLoopRunsUntilTheStopSequenceWhichTurnsTheOutputsOff) {
     for (const Target target : {Target::jam, Target::latte}) {
         SCOPED_TRACE(targetName(target));
         Simulator simulator(target);
@@ -247,11 +247,59 @@ TEST(SimulatorTransfer, AnInfiniteLoopRunsUntilTheStopSequenceWhichTurnsEverythi
         EXPECT_FALSE(simulator.running());
         EXPECT_FALSE(simulator.state().led);
         EXPECT_EQ(simulator.state().outputs, 0);
-        EXPECT_EQ(simulator.state().pwm[3], 0);
-        EXPECT_EQ(simulator.state().pwm[4], 0);
+        EXPECT_EQ(simulator.state().pwm[3], 60) << "the stop sequence does not touch the pulses";
+        EXPECT_EQ(simulator.state().pwm[4], 230);
         simulator.pass(3s);
         EXPECT_EQ(simulator.state().beeps, 6);
         EXPECT_FALSE(simulator.state().led);
+    }
+}
+
+// Stop types the break and the stop code, and the board does what they say and nothing else: the
+// break ends the program, OUT0 (out(0)) turns the output pins off, and the LED and the pulses stay
+// as the program left them, as on the board on the desk. Whenever it is pressed: while the program
+// runs, while it waits, and after it has ended.
+TEST(SimulatorTransfer, StopDoesWhatTheBreakAndTheStopCodeSayAndNothingElse) {
+    struct Case {
+        const char* moment;
+        std::vector<Card> cards;
+        sim::Clock::duration before;
+        bool running;
+    };
+    const Case cases[] = {
+        {"running", {kServo3Left, kForward, kLoopStart, kLedOn, kBeep, kLoopEnd}, 100ms, true},
+        {"waiting", {kServo3Left, kForward, kLoopStart, kLedOn, kWait1, kLoopEnd}, 500ms, true},
+        {"ended", {kServo3Left, kForward, kLedOn}, 100ms, false},
+    };
+    for (const Target target : {Target::jam, Target::latte}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(targetName(target) + " " + c.moment);
+            Simulator simulator(target);
+            simulator.run(c.cards);
+            simulator.pass(c.before);
+            ASSERT_EQ(simulator.running(), c.running);
+            ASSERT_TRUE(simulator.state().led);
+            ASSERT_EQ(simulator.state().outputs, 33);
+            ASSERT_EQ(simulator.state().pwm[3], 60);
+
+            simulator.stop();
+            EXPECT_FALSE(simulator.running());
+            EXPECT_TRUE(simulator.state().led) << "the LED keeps its state";
+            EXPECT_EQ(simulator.state().pwm[3], 60) << "the servo keeps its pulses";
+            EXPECT_EQ(simulator.state().outputs, 0) << "the stop code turns the pins off";
+            const auto beeps = simulator.state().beeps;
+            simulator.pass(3s);
+            EXPECT_FALSE(simulator.running());
+            EXPECT_TRUE(simulator.state().led);
+            EXPECT_EQ(simulator.state().pwm[3], 60);
+            EXPECT_EQ(simulator.state().beeps, beeps);
+
+            // Pressed again, it finds the board at rest and says the same.
+            simulator.stop();
+            EXPECT_TRUE(simulator.state().led);
+            EXPECT_EQ(simulator.state().pwm[3], 60);
+            EXPECT_EQ(simulator.state().outputs, 0);
+        }
     }
 }
 
@@ -265,7 +313,9 @@ TEST(SimulatorTransfer, StopEndsACountedLoopAndTurnsThePinsOffOnABoardAtRest) {
         simulator.stop();
         simulator.pass(kFrame);
         EXPECT_FALSE(simulator.running());
-        EXPECT_FALSE(simulator.state().led);
+        // jam breaks in the wait after LED on; latte's key cuts the waits short and the loop runs
+        // to its end, after LED off.
+        EXPECT_EQ(simulator.state().led, target == Target::jam);
         EXPECT_EQ(simulator.state().outputs, 0);
 
         // A program that has ended leaves its pins on until the stop sequence.

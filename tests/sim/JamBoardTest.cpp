@@ -94,7 +94,7 @@ TEST(JamBoard, ArithmeticAtTheIntegerEndsNeitherWrapsNorCrashes) {
     EXPECT_FALSE(jam.state().led);
 }
 
-TEST(JamBoard, EscStopsARunningProgramAndPutsTheLedAndPulsesOut) {
+TEST(JamBoard, EscStopsARunningProgramAndLeavesTheLedAndPulsesAsTheyAre) {
     Jam jam;
     jam.type(
         "10 PWM 3,60:OUT 33\r\n20 @LOOP\r\n30 LED 1:WAIT 30\r\n40 LED 0:WAIT 30\r\n50 GOTO @LOOP\r\nRUN\r\n");
@@ -102,17 +102,17 @@ TEST(JamBoard, EscStopsARunningProgramAndPutsTheLedAndPulsesOut) {
     ASSERT_TRUE(jam.state().led);
     jam.type(std::string(1, kEsc));
     EXPECT_FALSE(jam.board->isRunning());
-    EXPECT_FALSE(jam.state().led);
-    EXPECT_EQ(jam.state().pwm[3], 0);
+    EXPECT_TRUE(jam.state().led);
+    EXPECT_EQ(jam.state().pwm[3], 60);
     EXPECT_EQ(jam.state().outputs, 33) << "the pins are the stop code's";
     EXPECT_EQ(jam.console(), "Break in 30\n");
     jam.pass(2s);
-    EXPECT_FALSE(jam.state().led);
+    EXPECT_TRUE(jam.state().led) << "line 40 never runs";
 
     // On a board at rest ESC only clears the line being typed.
-    jam.type("LED 1\x1b"
+    jam.type("LED 0\x1b"
              "OUT 1\r\n");
-    EXPECT_FALSE(jam.state().led);
+    EXPECT_TRUE(jam.state().led);
     EXPECT_EQ(jam.state().outputs, 1);
 }
 

@@ -92,7 +92,7 @@ TEST(LatteBoard, TheFirstCharacterAProgramReceivesIsItsKey) {
     latte.type(" ms\nout(0)\nexit()\n");
     EXPECT_FALSE(latte.board->isRunning());
     EXPECT_FALSE(latte.state().led);
-    EXPECT_EQ(latte.state().pwm[3], 0) << "a program the key ended leaves the pulses off";
+    EXPECT_EQ(latte.state().pwm[3], 60) << "the program ran on to its end after the loop";
     EXPECT_EQ(latte.state().outputs, 0);
     EXPECT_EQ(latte.console(), "");
 }
