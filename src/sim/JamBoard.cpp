@@ -13,7 +13,6 @@ namespace {
 
 constexpr char kEscape = 27;
 constexpr int kHighestLine = 32767;
-constexpr int kMaxDepth = 64;
 
 // Longest first, so that a keyword is never read as a shorter one it starts with.
 constexpr std::array<std::string_view, 14> kKeywords = {"GOTO", "BEEP", "NEXT", "SAVE", "STEP", "WAIT", "END",
@@ -231,7 +230,6 @@ void JamBoard::step() {
     }
     if (takeSymbol(':')) return;
     jumped_ = false;
-    depth_ = 0;
     const Fault fault = statement();
     if (fault != Fault::none) {
         fail(fault);
@@ -418,7 +416,7 @@ bool JamBoard::term(int& value) {
 bool JamBoard::factor(int& value) {
     // Brackets and signs nest; a line of nothing else must not run the board out of stack.
     const DepthGuard nesting(depth_);
-    if (depth_ > kMaxDepth) return false;
+    if (nesting.tooDeep()) return false;
     const Token* token = peek();
     if (token->kind == Token::number) {
         ++position_;

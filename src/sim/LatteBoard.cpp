@@ -13,7 +13,6 @@ namespace sim {
 namespace {
 
 constexpr char kEndOfText = 4;
-constexpr int kMaxDepth = 200;
 
 std::string trimmed(const std::string& text) {
     const std::size_t start = text.find_first_not_of(" \t");
@@ -177,9 +176,9 @@ void LatteBoard::step() {
 bool LatteBoard::evaluate(int index, double& result) {
     if (!running_) return false;
     const LatteScript::Expression& e = script_.expression(index);
-    // Only a crafted text nests this deep; the parser already refuses most of it.
+    // The parser refuses taller expressions; this only keeps the runner safe on its own.
     const DepthGuard nesting(depth_);
-    if (depth_ > kMaxDepth) {
+    if (nesting.tooDeep()) {
         fault("Too deep", e.line);
         return false;
     }
