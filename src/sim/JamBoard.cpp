@@ -96,20 +96,24 @@ std::vector<JamBoard::Token> JamBoard::tokenize(const std::string& line) {
 // ---- the monitor --------------------------------------------------------------------------------
 
 bool JamBoard::readInput() {
-    if (input_.empty()) return false;
     if (running_) {
         // A running program reads nothing but the break; what else arrives waits for the monitor.
-        const auto escape =
-            std::find_if(input_.begin(), input_.end(), [](const Input& in) { return in.c == kEscape; });
-        if (escape == input_.end()) return false;
-        input_.erase(escape);
-        printLine(direct_ ? "Break" : "Break in " + std::to_string(line_));
-        stopRunning();
-        return true;
+        while (!input_.empty()) {
+            const Input in = input_.front();
+            input_.pop();
+            if (in.c == kEscape) {
+                printLine(direct_ ? "Break" : "Break in " + std::to_string(line_));
+                stopRunning();
+                return true;
+            }
+            held_.push(in);
+        }
+        return false;
     }
 
-    const Input in = input_.front();
-    input_.pop_front();
+    const std::optional<Input> next = nextTyped();
+    if (!next) return false;
+    const Input in = *next;
     const char c = in.c;
     if (c == kEscape) {
         typed_.clear();

@@ -46,22 +46,19 @@ double finite(double value) {
 // ---- the shell ----------------------------------------------------------------------------------
 
 bool LatteBoard::readInput() {
-    if (input_.empty()) return false;
     if (running_) {
         // The first character received since the start, or since the last key; what arrived with
-        // a key is typed for the shell and stays queued.
-        if (key_) return false;
-        const auto next = std::find_if(input_.begin(), input_.end(),
-                                       [this](const Input& in) { return in.offset >= keysFrom_; });
-        if (next == input_.end()) return false;
-        key_ = next->c;
-        input_.erase(next);
-        keysFrom_ = receivedCount();
+        // a key is typed for the shell and waits for it.
+        if (key_ || input_.empty()) return false;
+        key_ = input_.front().c;
+        input_.pop();
+        input_.moveTo(held_);
         return true;
     }
 
-    const Input in = input_.front();
-    input_.pop_front();
+    const std::optional<Input> next = nextTyped();
+    if (!next) return false;
+    const Input in = *next;
     const char c = in.c;
     if (storing_) {
         if (c == kEndOfText) {
@@ -129,7 +126,7 @@ void LatteBoard::start(const std::string& text, const std::vector<std::size_t>* 
     pc_ = 0;
     line_ = -1;
     key_.reset();
-    keysFrom_ = receivedCount(); // what arrived before the start was typed for the shell
+    input_.moveTo(held_); // what arrived before the start was typed for the shell
     startRunning(lineOffsets == nullptr);
 }
 

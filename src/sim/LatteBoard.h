@@ -63,9 +63,8 @@ class LatteBoard : public SimBoard {
     std::map<std::string, double> variables_;
     int depth_ = 0;
 
-    // The key.
+    // The key: the first character the program receives while none waits unread.
     std::optional<char> key_;
-    std::size_t keysFrom_ = 0; // characters received before this are typed for the shell
 };
 
 } // namespace sim

@@ -21,7 +21,25 @@ std::unique_ptr<SimBoard> SimBoard::create(Target target) {
 SimBoard::~SimBoard() = default;
 
 void SimBoard::receive(char c) {
-    input_.push_back({c, received_++});
+    const std::size_t offset = received_++;
+    if (queuedCount() >= kReceiveBufferSize) {
+        ++dropped_;
+        return;
+    }
+    input_.push({c, offset});
+}
+
+void SimBoard::dropUnread() {
+    input_.clear();
+    held_.clear();
+}
+
+std::optional<SimBoard::Input> SimBoard::nextTyped() {
+    ReceiveBuffer& from = held_.empty() ? input_ : held_;
+    if (from.empty()) return std::nullopt;
+    const Input in = from.front();
+    from.pop();
+    return in;
 }
 
 void SimBoard::advance(Clock::time_point now) {
@@ -49,7 +67,7 @@ void SimBoard::advance(Clock::time_point now) {
 
 std::optional<Clock::time_point> SimBoard::nextWork() const {
     if (waiting_) return waitCutShort() ? clock_ : wakeAt_;
-    if (running_ || !input_.empty()) return clock_;
+    if (running_ || queuedCount() != 0) return clock_;
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "cards/CardCode.h"
 #include "sim/BoardState.h"
+#include "sim/ReceiveBuffer.h"
 
 #include <chrono>
 #include <cstddef>
@@ -37,9 +38,20 @@ class SimBoard {
 
     virtual Target target() const = 0;
 
-    // One character from the link, queued; advance() reads it.
+    // Characters a board keeps unread, as its receive buffer does: room for the longest program a
+    // full field types (2.8 KB: 40 loops nested on latte, each with a long number) several times.
+    static constexpr std::size_t kReceiveBufferSize = 16 * 1024;
+
+    // One character from the link, queued; advance() reads it. While the board holds
+    // kReceiveBufferSize characters unread (a program runs that reads none of them), what
+    // arrives is dropped, as a full receive buffer drops it; it still counts in receivedCount.
     void receive(char c);
     std::size_t receivedCount() const { return received_; }
+    // Received and not yet read.
+    std::size_t queuedCount() const { return input_.size() + held_.size(); }
+    std::size_t droppedCount() const { return dropped_; }
+    // Forgets every character received and not yet read.
+    void dropUnread();
 
     void advance(Clock::time_point now);
 
@@ -59,16 +71,14 @@ class SimBoard {
     std::optional<std::size_t> runningInputOffset() const;
 
   protected:
-    struct Input {
-        char c;
-        std::size_t offset;
-    };
+    using Input = ReceiveBuffer::Received;
 
     SimBoard() = default;
 
-    // Reads queued input: while nothing runs, the next character for the monitor or shell; while a
-    // program runs, only what the program takes (the break, a key). False when there is nothing
-    // it can read now.
+    // Reads queued input: while nothing runs, the next character for the monitor or shell
+    // (nextTyped); while a program runs, only what the program takes (the break, a key), holding
+    // what it passes over for afterwards. False when there is nothing it can read now. Each
+    // character is looked at once, or once more when it was held.
     virtual bool readInput() = 0;
     // Runs one statement of what runs.
     virtual void step() = 0;
@@ -85,14 +95,20 @@ class SimBoard {
     Clock::time_point now() const { return clock_; }
     void print(const std::string& text);
     void printLine(const std::string& text) { print(text + "\n"); }
+    // The next character for the monitor or shell: what a program held, then what arrived since.
+    std::optional<Input> nextTyped();
 
     BoardState state_;
-    std::deque<Input> input_;
+    // Received and not yet looked at.
+    ReceiveBuffer input_;
+    // Passed over by a running program: for the monitor or shell once it has ended, ahead of input_.
+    ReceiveBuffer held_;
     bool running_ = false;
     bool direct_ = false;
 
   private:
     std::size_t received_ = 0;
+    std::size_t dropped_ = 0;
     Clock::time_point clock_{}; // when the running statement happens
     Clock::time_point lastAdvance_{};
     bool waiting_ = false;

@@ -65,7 +65,7 @@ std::string targetName(Target target) {
 // The board on screen with the transfer typing into it, time passing in frames.
 class Simulator {
   public:
-    explicit Simulator(Target target) : board_(sim::SimBoard::create(target)) {
+    explicit Simulator(Target target) : target_(target), board_(sim::SimBoard::create(target)) {
         DeviceManager::getInstance()->target = static_cast<int>(target);
     }
     ~Simulator() { DeviceManager::getInstance()->init(); }
@@ -76,6 +76,16 @@ class Simulator {
         send([&](Transfer& transfer, auto onError, auto onFinish) {
             transfer.sendProgram(generator, onError, onFinish);
         });
+    }
+    // The length of the text Run types for these cards.
+    std::size_t programLength(const std::vector<Card>& cards) const {
+        DeviceManager::getInstance()->target = static_cast<int>(target_);
+        const FakeCardField field = fieldOf(cards);
+        ProgramGenerator generator(field);
+        std::size_t length = 0;
+        while (const auto chunk = generator.next())
+            length += chunk->text.size();
+        return length;
     }
     void stop() {
         send([](Transfer& transfer, auto onError, auto onFinish) {
@@ -99,6 +109,7 @@ class Simulator {
 
     const sim::BoardState& state() const { return board_->state(); }
     bool running() const { return board_->isRunning(); }
+    const sim::SimBoard& board() const { return *board_; }
     std::string console() const {
         std::string text;
         for (const std::string& line : board_->console())
@@ -107,6 +118,7 @@ class Simulator {
     }
 
   private:
+    Target target_;
     template <typename Body> void send(Body body) {
         SimulatorLink link(*board_);
         const std::atomic<bool> never{false};
@@ -352,5 +364,57 @@ TEST(SimulatorTransfer, ACardOutsideTheCatalogueDoesWhatTheMonitorRuleSays) {
         EXPECT_EQ(std::chrono::round<std::chrono::milliseconds>(simulator.runTime()), 1000ms);
         EXPECT_FALSE(simulator.state().led);
         EXPECT_EQ(simulator.console(), "");
+    }
+}
+
+// Stop pressed again and again on a program that no stop key ends (two endless loops, one inside
+// the other: each key ends the inner one only): the board keeps at most the last press unread,
+// and runs on at the same pace.
+TEST(SimulatorTransfer, PressesOnABusyBoardDoNotPileUp) {
+    const std::string stopSequence = " ms\nout(0)\nexit()\n";
+    Simulator simulator(Target::latte);
+    simulator.run({kLoopStart, kLoopStart, kLedOn, kLedOff, kLoopEnd, kLoopEnd});
+    simulator.pass(100ms);
+    for (int press = 0; press < 200; ++press) {
+        simulator.stop();
+        if (press % 50 == 0) simulator.pass(kFrame);
+    }
+    EXPECT_TRUE(simulator.running());
+    EXPECT_LE(simulator.board().queuedCount(), stopSequence.size());
+    EXPECT_EQ(simulator.board().droppedCount(), 0u);
+
+    // Run on the busy board: what it keeps for afterwards is the new program alone.
+    simulator.run({kLedOn, kBeep});
+    EXPECT_LE(simulator.board().queuedCount(), simulator.programLength({kLedOn, kBeep}));
+    EXPECT_EQ(simulator.board().droppedCount(), 0u);
+}
+
+// The board keeps what a full field of 40 rows types, of whichever card makes it longest (the
+// loop start with a number, nested 40 deep, on latte), whole, and a few KB to spare; on a board
+// at rest and on a board that a program keeps busy.
+TEST(SimulatorTransfer, AFullFieldOfTheLongestCardsIsNeverDropped) {
+    const std::string longestNumber = "-1.23457e-100";
+    for (const Target target : {Target::jam, Target::latte}) {
+        std::size_t longest = 0;
+        for (int tab = kBasic; tab <= kFull; ++tab) {
+            for (int index = 0; index < 22; ++index) {
+                SCOPED_TRACE(targetName(target) + " card " + std::to_string(tab) + "," +
+                             std::to_string(index));
+                const std::vector<Card> field(40, Card{tab, index, longestNumber});
+                for (const bool busy : {false, true}) {
+                    Simulator simulator(target);
+                    if (busy) {
+                        simulator.run({kLoopStart, kLoopStart, kLedOn, kLoopEnd, kLoopEnd});
+                        for (int press = 0; press < 20; ++press)
+                            simulator.stop();
+                    }
+                    simulator.run(field);
+                    EXPECT_EQ(simulator.board().droppedCount(), 0u);
+                }
+                longest = std::max(longest, Simulator(target).programLength(field));
+            }
+        }
+        RecordProperty(targetName(target) + "_longest_program", static_cast<int>(longest));
+        EXPECT_LE(longest + 4096, sim::SimBoard::kReceiveBufferSize) << targetName(target);
     }
 }

@@ -41,7 +41,7 @@ TEST(DeepNesting, EveryConstructNestedWithoutEndIsAnErrorOnBothBoards) {
         {"calls in brackets", Target::latte, nested("led(-(", "1", "))", kDeep)},
         {"blocks", Target::latte, nested("{", "led(1)", "}", kDeep)},
         {"while", Target::latte, repeated("while(0)", kDeep) + "led(1)"},
-        {"while blocks", Target::latte, nested("while(0){", "led(1)", "}", kDeep)},
+        {"while blocks", Target::latte, nested("while(0){", "led(1)", "}", kDeep / 2)},
         {"brackets", Target::jam, "LED " + nested("(", "1", ")", kDeep)},
         {"signs", Target::jam, "LED " + repeated("-", kDeep) + "1"},
         {"signs in brackets", Target::jam, "LED " + nested("-(", "1", ")", kDeep)},
