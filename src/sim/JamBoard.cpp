@@ -125,7 +125,7 @@ bool JamBoard::readInput() {
         if (!typed_.empty()) typed_.pop_back();
     } else if (static_cast<unsigned char>(c) >= ' ') {
         if (typed_.empty()) typedOffset_ = in.offset;
-        typed_ += c;
+        if (typed_.size() < kLineLength) typed_ += c;
     }
     return true;
 }
@@ -287,7 +287,7 @@ JamBoard::Fault JamBoard::statement() {
             if (!expression(a)) return Fault::syntax;
             if (takeSymbol(',') && !expression(b)) return Fault::syntax;
         }
-        ++state_.beeps;
+        state_.beep();
     } else if (word == "FOR") {
         const Token* variable = peek();
         if (variable->kind != Token::variable) return Fault::syntax;

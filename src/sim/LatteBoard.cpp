@@ -62,10 +62,15 @@ bool LatteBoard::readInput() {
     const char c = in.c;
     if (storing_) {
         if (c == kEndOfText) {
-            files_[storeName_] = stored_;
+            if (files_.size() < kFiles || files_.count(storeName_) != 0) {
+                files_[storeName_] = stored_;
+            } else {
+                printLine("cat: " + storeName_ + ": no space left");
+            }
             storing_ = false;
             return true;
         }
+        if (stored_.text.size() >= kFileSize) return true;
         if (storeLineStart_) stored_.lineOffsets.push_back(in.offset);
         stored_.text += c;
         storeLineStart_ = c == '\n';
@@ -77,7 +82,7 @@ bool LatteBoard::readInput() {
         enterLine(line);
     } else if (c == '\b' || c == 127) {
         if (!typed_.empty()) typed_.pop_back();
-    } else if (static_cast<unsigned char>(c) >= ' ' || c == '\t') {
+    } else if ((static_cast<unsigned char>(c) >= ' ' || c == '\t') && typed_.size() < kLineLength) {
         typed_ += c;
     }
     return true;
@@ -274,7 +279,7 @@ bool LatteBoard::call(const LatteScript::Expression& e, double& result) {
         }
         state_.pwm[static_cast<std::size_t>(pin)] = static_cast<int>(std::clamp(arg(1), 0.0, 100000.0) / 10);
     } else if (e.name == "beep") {
-        ++state_.beeps;
+        state_.beep();
     } else if (e.name == "uart") {
         result = key_ ? static_cast<unsigned char>(*key_) : -1;
         key_.reset();

@@ -22,6 +22,10 @@ namespace sim {
 // waits until the program has ended; a character received after that is the next key.
 class LatteBoard : public SimBoard {
   public:
+    // What the board stores: characters of a file (the rest up to code 4 is dropped), and files.
+    static constexpr std::size_t kFileSize = 4 * kReceiveBufferSize;
+    static constexpr std::size_t kFiles = 16;
+
     LatteBoard() = default;
     Target target() const override { return Target::latte; }
 

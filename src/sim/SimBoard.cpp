@@ -4,6 +4,7 @@
 #include "sim/LatteBoard.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace sim {
 
@@ -11,6 +12,10 @@ namespace {
 // A wait that ended less than this ago ends at its own time, so that waits one after another do
 // not each lose the frame they were noticed in; a board held up for longer starts again from now.
 constexpr auto kCatchUp = std::chrono::milliseconds(250);
+
+void countUp(std::size_t& count) {
+    if (count < std::numeric_limits<std::size_t>::max()) ++count;
+}
 } // namespace
 
 std::unique_ptr<SimBoard> SimBoard::create(Target target) {
@@ -21,9 +26,10 @@ std::unique_ptr<SimBoard> SimBoard::create(Target target) {
 SimBoard::~SimBoard() = default;
 
 void SimBoard::receive(char c) {
-    const std::size_t offset = received_++;
+    const std::size_t offset = received_;
+    countUp(received_);
     if (queuedCount() >= kReceiveBufferSize) {
-        ++dropped_;
+        countUp(dropped_);
         return;
     }
     input_.push({c, offset});
@@ -108,7 +114,7 @@ void SimBoard::print(const std::string& text) {
     }
     while (console_.size() > kConsoleLines)
         console_.pop_front();
-    ++consoleRevision_;
+    ++consoleRevision_; // unsigned: goes round, see consoleRevision()
 }
 
 } // namespace sim

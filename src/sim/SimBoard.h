@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -15,6 +16,8 @@
 namespace sim {
 
 using Clock = std::chrono::steady_clock;
+
+static_assert(sizeof(std::size_t) >= 8, "the positions of received characters are counted in 64 bits");
 
 // A board on screen. It receives the characters a transfer types, exactly as a board would, and
 // runs what they say in real time: advance() is called with the steady clock's time, reads what
@@ -42,6 +45,10 @@ class SimBoard {
     // full field types (2.8 KB: 40 loops nested on latte, each with a long number) several times.
     static constexpr std::size_t kReceiveBufferSize = 16 * 1024;
 
+    // Characters a line typed for the monitor or shell keeps, as a board's line buffer does; the
+    // rest of the line is dropped.
+    static constexpr std::size_t kLineLength = kReceiveBufferSize;
+
     // One character from the link, queued; advance() reads it. While the board holds
     // kReceiveBufferSize characters unread (a program runs that reads none of them), what
     // arrives is dropped, as a full receive buffer drops it; it still counts in receivedCount.
@@ -62,8 +69,15 @@ class SimBoard {
     const BoardState& state() const { return state_; }
     // What the board printed, oldest line first; the last line may be unfinished.
     const std::deque<std::string>& console() const { return console_; }
-    // Grows whenever the console changes.
-    unsigned consoleRevision() const { return consoleRevision_; }
+    // Changes whenever the console changes. Only ever compared with an earlier value for a change,
+    // so going round at the end of 64 bits (which no board reaches) would do no harm.
+    std::uint64_t consoleRevision() const { return consoleRevision_; }
+    // Tests only: the counters that grow for as long as the board runs start near their ends.
+    void startCountersForTest(std::size_t received, std::int64_t beeps, std::uint64_t consoleRevision) {
+        received_ = received;
+        state_.beeps = beeps;
+        consoleRevision_ = consoleRevision;
+    }
     // A stored program (not a typed command) is running.
     bool isRunning() const { return running_ && !direct_; }
     // Where the line being run arrived: the position in the received characters of its first
@@ -107,6 +121,8 @@ class SimBoard {
     bool direct_ = false;
 
   private:
+    // Both held at their end, which no board reaches: received_ gives the characters' positions,
+    // which are compared for order.
     std::size_t received_ = 0;
     std::size_t dropped_ = 0;
     Clock::time_point clock_{}; // when the running statement happens
@@ -114,7 +130,7 @@ class SimBoard {
     bool waiting_ = false;
     Clock::time_point wakeAt_{};
     std::deque<std::string> console_;
-    unsigned consoleRevision_ = 0;
+    std::uint64_t consoleRevision_ = 0;
 };
 
 } // namespace sim

@@ -1,6 +1,9 @@
-// What both boards on screen share: the buffer that receives their input.
+// What both boards on screen share: the buffer that receives their input, the counters that grow
+// while they run, and the bounds of what they keep.
 #include "BoardDriver.h"
+#include "sim/LatteBoard.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 using namespace sim_test;
@@ -60,4 +63,75 @@ TEST(SimBoard, WhatARunningProgramPassesOverKeepsWhereItArrived) {
     ASSERT_TRUE(latte.board->isRunning());
     EXPECT_TRUE(latte.state().led);
     EXPECT_EQ(latte.board->runningInputOffset(), from + 1 + stored.size());
+}
+
+// The counters that grow for as long as a board runs (characters received, and with them where
+// each arrived; beeps; console changes), started near the end of 32 bits and near their own ends:
+// they count on past the first, hold at the second (the console's, compared only for a change,
+// goes round), and never overflow.
+TEST(SimBoard, CountersStartedNearTheirEndsNeitherOverflowNorMislead) {
+    struct Case {
+        const char* name;
+        std::size_t received;
+        std::int64_t beeps;
+        std::uint64_t revision;
+    };
+    const Case cases[] = {
+        {"32 bits", 0xFFFFFFFFu - 20, 0x7FFFFFFF - 20, 0xFFFFFFFFu - 1},
+        {"64 bits", SIZE_MAX - 60, INT64_MAX - 20, UINT64_MAX - 1},
+    };
+    for (const Target target : {Target::jam, Target::latte}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(target == Target::jam ? "jam " : "latte ") + c.name);
+            BoardDriver board(target);
+            board.board->startCountersForTest(c.received, c.beeps, c.revision);
+            const std::string program = target == Target::jam
+                                            ? "10 @A\r\n20 BEEP\r\n30 GOTO @A\r\nRUN\r\n"
+                                            : "cat uart > .\nwhile(uart()==-1){\n  beep();\n}\n\x04\nms .\n";
+            board.type(program);
+            EXPECT_EQ(board.board->receivedCount(), c.received + program.size());
+            const auto offset = board.board->runningInputOffset();
+            ASSERT_TRUE(offset.has_value());
+            EXPECT_GE(*offset, c.received);
+            EXPECT_LT(*offset, c.received + program.size());
+            board.pass(100ms);
+            EXPECT_GE(board.state().beeps, c.beeps > INT64_MAX - 1000 ? INT64_MAX : c.beeps + 1000);
+
+            // Past the end of the character count: held there, every character still received.
+            const std::uint64_t revision = board.board->consoleRevision();
+            board.type((target == Target::jam ? "\x1b" : " ") + std::string(100, '\n') + "ls\n");
+            EXPECT_GE(board.board->receivedCount(), c.received + program.size());
+            EXPECT_NE(board.board->consoleRevision(), revision) << "the console changed";
+            EXPECT_FALSE(board.board->isRunning());
+        }
+    }
+}
+
+// What the boards keep of what they are typed is bounded as a board's memory is: a line holds
+// kLineLength characters and the rest of it is dropped; a latte file holds kFileSize characters
+// and the board kFiles files.
+TEST(SimBoard, ALineOrAFileLongerThanTheBoardKeepsIsCut) {
+    const auto typeInChunks = [](BoardDriver& board, const std::string& text) {
+        for (std::size_t at = 0; at < text.size(); at += 4096)
+            board.type(text.substr(at, 4096));
+    };
+    BoardDriver jam(Target::jam);
+    typeInChunks(jam, "LED 1" + std::string(sim::SimBoard::kLineLength, ' ') + "2\r\n");
+    EXPECT_EQ(jam.console(), "") << "the 2 was cut off";
+    EXPECT_TRUE(jam.state().led);
+
+    BoardDriver latte(Target::latte);
+    std::string file;
+    while (file.size() < sim::LatteBoard::kFileSize + 8192)
+        file += "beep();\n";
+    typeInChunks(latte, "cat uart > .\n" + file + "\x04\nms .\n");
+    latte.pass(1s);
+    EXPECT_FALSE(latte.board->isRunning());
+    EXPECT_EQ(latte.state().beeps, static_cast<std::int64_t>(sim::LatteBoard::kFileSize / 8));
+
+    for (std::size_t i = 1; i <= sim::LatteBoard::kFiles; ++i)
+        latte.type("cat uart > f" + std::to_string(i) + "\nled(1);\n\x04\n");
+    EXPECT_EQ(latte.console(), "cat: f" + std::to_string(sim::LatteBoard::kFiles) + ": no space left\n");
+    latte.type("ms f1\n");
+    EXPECT_TRUE(latte.state().led);
 }
