@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <string_view>
 
 namespace sim {
@@ -52,13 +54,40 @@ std::vector<JamBoard::Token> JamBoard::tokenize(const std::string& line) {
         if (c == ' ' || c == '\t') {
             ++i;
         } else if (isDigit(c)) {
+            const std::size_t start = i;
             long long value = 0;
             while (i < line.size() && isDigit(line[i])) {
                 value = std::min<long long>(value * 10 + (line[i] - '0'), LLONG_MAX / 20);
                 ++i;
             }
             Token token{Token::number, 0, {}};
-            if (value > kHighestLine) token.kind = Token::bad; // the board counts in 16 bits
+            if (value > kHighestLine) token.kind = Token::numberTooLarge; // the board counts in 16 bits
+            // A point or an exponent: the board reads none, and the number is one token it refuses.
+            std::size_t end = i;
+            if (end < line.size() && line[end] == '.') {
+                ++end;
+                while (end < line.size() && isDigit(line[end]))
+                    ++end;
+            }
+            if (end < line.size() && (line[end] == 'e' || line[end] == 'E')) {
+                std::size_t digits = end + 1;
+                if (digits < line.size() && (line[digits] == '+' || line[digits] == '-')) ++digits;
+                if (digits < line.size() && isDigit(line[digits])) {
+                    end = digits;
+                    while (end < line.size() && isDigit(line[end]))
+                        ++end;
+                }
+            }
+            if (end != i) {
+                double written = 0;
+                const auto result = std::from_chars(line.data() + start, line.data() + end, written);
+                // Out of a double's range: too large unless the exponent is negative (1e-400).
+                const bool beyond =
+                    result.ec == std::errc::result_out_of_range && line.find('-', start) >= end;
+                const bool tooLarge = beyond || std::fabs(written) > kHighestLine;
+                token.kind = tooLarge ? Token::numberTooLarge : Token::numberNotWhole;
+                i = end;
+            }
             token.value = static_cast<int>(std::min<long long>(value, kHighestLine));
             tokens.push_back(token);
         } else if (c == '@') {
@@ -103,7 +132,7 @@ bool JamBoard::readInput() {
             input_.pop();
             if (in.c == kEscape) {
                 printLine(direct_ ? "Break" : "Break in " + std::to_string(line_));
-                stopRunning();
+                stopRunning({StopReport::Reason::broken, Fault::none, runningLineOffset()});
                 return true;
             }
             held_.push(in);
@@ -178,7 +207,7 @@ void JamBoard::nextLine() {
     }
     const auto next = program_.upper_bound(line_);
     if (next == program_.end()) {
-        stopRunning();
+        stopRunning({StopReport::Reason::ended, Fault::none, runningLineOffset()});
         return;
     }
     line_ = next->first;
@@ -188,6 +217,7 @@ void JamBoard::nextLine() {
 void JamBoard::run() {
     loops_.clear();
     if (program_.empty()) {
+        reportStop({StopReport::Reason::ended, Fault::none, std::nullopt});
         stopRunning();
         return;
     }
@@ -207,23 +237,13 @@ bool JamBoard::jumpTo(int line) {
 }
 
 void JamBoard::fail(Fault fault) {
+    // The board's own words, which say less than the report.
     const char* what = "Syntax error";
-    switch (fault) {
-    case Fault::argument:
-        what = "Illegal argument";
-        break;
-    case Fault::line:
-        what = "Line error";
-        break;
-    case Fault::nextWithoutFor:
-        what = "NEXT without FOR";
-        break;
-    case Fault::none:
-    case Fault::syntax:
-        break;
-    }
+    if (fault == Fault::noSuchPin) what = "Illegal argument";
+    if (fault == Fault::noSuchLine) what = "Line error";
+    if (fault == Fault::nextWithoutFor) what = "NEXT without FOR";
     printLine(direct_ ? std::string(what) : std::string(what) + " in " + std::to_string(line_));
-    stopRunning();
+    stopRunning({StopReport::Reason::fault, fault, runningLineOffset()});
 }
 
 void JamBoard::step() {
@@ -234,14 +254,23 @@ void JamBoard::step() {
     }
     if (takeSymbol(':')) return;
     jumped_ = false;
+    tooDeep_ = false;
     const Fault fault = statement();
     if (fault != Fault::none) {
-        fail(fault);
+        fail(fault == Fault::syntax ? syntaxFault() : fault);
         return;
     }
     // A jump has its own position; otherwise the statement ends at the line's end or a ':'.
     if (!running_ || jumped_) return;
-    if (!atStatementEnd()) fail(Fault::syntax);
+    if (!atStatementEnd()) fail(syntaxFault());
+}
+
+JamBoard::Fault JamBoard::syntaxFault() const {
+    if (tooDeep_) return Fault::tooDeep;
+    const Token* token = peek();
+    if (token->kind == Token::numberTooLarge) return Fault::numberOutOfRange;
+    if (token->kind == Token::numberNotWhole) return Fault::notWholeNumber;
+    return Fault::syntax;
 }
 
 bool JamBoard::atStatementEnd() const {
@@ -255,6 +284,7 @@ JamBoard::Fault JamBoard::statement() {
         ++position_; // a label marks the line and does nothing
         return Fault::none;
     }
+    if (token->kind == Token::variable) return Fault::unknownStatement; // a word, but no statement
     if (token->kind != Token::keyword) return Fault::syntax;
     const std::string word = token->text;
     ++position_;
@@ -271,7 +301,7 @@ JamBoard::Fault JamBoard::statement() {
         if (!expression(a)) return Fault::syntax;
         if (takeSymbol(',')) {
             if (!expression(b)) return Fault::syntax;
-            if (a < 1 || a > kPinCount) return Fault::argument;
+            if (a < 1 || a > kPinCount) return Fault::noSuchPin;
             const int bit = 1 << (a - 1);
             state_.outputs = b != 0 ? state_.outputs | bit : state_.outputs & ~bit;
         } else {
@@ -279,7 +309,7 @@ JamBoard::Fault JamBoard::statement() {
         }
     } else if (word == "PWM") {
         if (!expression(a) || !takeSymbol(',') || !expression(b)) return Fault::syntax;
-        if (a < 1 || a > kPinCount) return Fault::argument;
+        if (a < 1 || a > kPinCount) return Fault::noSuchPin;
         state_.pwm[static_cast<std::size_t>(a)] = std::max(0, b);
     } else if (word == "BEEP") {
         // Pitch and length, when given, are read and not used: the buzzer has one tone.
@@ -327,7 +357,7 @@ JamBoard::Fault JamBoard::statement() {
             line_ = loop.direct ? line_ : loop.line;
             position_ = loop.position;
         } else {
-            return Fault::line;
+            return Fault::noSuchLine;
         }
     } else if (word == "GOTO") {
         const Token* where = peek();
@@ -345,14 +375,15 @@ JamBoard::Fault JamBoard::statement() {
         } else if (!expression(target)) {
             return Fault::syntax;
         }
-        if (!jumpTo(target)) return Fault::line;
+        if (!jumpTo(target)) return Fault::noSuchLine;
     } else if (word == "END") {
-        stopRunning();
+        stopRunning({StopReport::Reason::ended, Fault::none, runningLineOffset()});
     } else if (word == "NEW") {
+        const std::optional<std::size_t> at = runningLineOffset();
         program_.clear();
         loops_.clear();
         variables_.fill(0);
-        stopRunning();
+        stopRunning({StopReport::Reason::ended, Fault::none, at});
     } else if (word == "RUN") {
         run();
     } else if (word == "SAVE") {
@@ -420,7 +451,10 @@ bool JamBoard::term(int& value) {
 bool JamBoard::factor(int& value) {
     // Brackets and signs nest; a line of nothing else must not run the board out of stack.
     const DepthGuard nesting(depth_);
-    if (nesting.tooDeep()) return false;
+    if (nesting.tooDeep()) {
+        tooDeep_ = true;
+        return false;
+    }
     const Token* token = peek();
     if (token->kind == Token::number) {
         ++position_;

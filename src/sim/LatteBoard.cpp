@@ -50,6 +50,7 @@ bool LatteBoard::readInput() {
         // The first character received since the start, or since the last key; what arrived with
         // a key is typed for the shell and waits for it.
         if (key_ || input_.empty()) return false;
+        if (!keyLine_) keyLine_ = line_;
         key_ = input_.front().c;
         input_.pop();
         input_.moveTo(held_);
@@ -125,29 +126,47 @@ void LatteBoard::start(const std::string& text, const std::vector<std::size_t>* 
     script_ = LatteScript::compile(text, error);
     if (error) {
         printLine(lineOffsets ? "Syntax error in line " + std::to_string(error->line + 1) : "Syntax error");
+        if (lineOffsets) {
+            const auto line = static_cast<std::size_t>(error->line);
+            reportStop({StopReport::Reason::fault, error->fault,
+                        line < lineOffsets->size() ? std::optional((*lineOffsets)[line]) : std::nullopt});
+        }
         return;
     }
     lineOffsets_ = lineOffsets ? *lineOffsets : std::vector<std::size_t>{};
     pc_ = 0;
     line_ = -1;
     key_.reset();
+    keyLine_.reset();
     input_.moveTo(held_); // what arrived before the start was typed for the shell
     startRunning(lineOffsets == nullptr);
 }
 
 void LatteBoard::end() {
+    if (keyLine_) {
+        end({StopReport::Reason::broken, StopReport::Fault::none, lineOffset(*keyLine_)});
+    } else {
+        end({StopReport::Reason::ended, StopReport::Fault::none, lineOffset(line_)});
+    }
+}
+
+void LatteBoard::end(const StopReport& report) {
     key_.reset(); // an unread key goes with the program
-    stopRunning();
+    stopRunning(report);
+}
+
+std::optional<std::size_t> LatteBoard::lineOffset(int line) const {
+    if (line < 0 || static_cast<std::size_t>(line) >= lineOffsets_.size()) return std::nullopt;
+    return lineOffsets_[static_cast<std::size_t>(line)];
 }
 
 std::optional<std::size_t> LatteBoard::runningLineOffset() const {
-    if (line_ < 0 || static_cast<std::size_t>(line_) >= lineOffsets_.size()) return std::nullopt;
-    return lineOffsets_[static_cast<std::size_t>(line_)];
+    return lineOffset(line_);
 }
 
-void LatteBoard::fault(const std::string& message, int line) {
+void LatteBoard::fault(StopReport::Fault why, const std::string& message, int line) {
     printLine(direct_ ? message : message + " in line " + std::to_string(line + 1));
-    end();
+    end({StopReport::Reason::fault, why, lineOffset(line)});
 }
 
 void LatteBoard::step() {
@@ -181,7 +200,7 @@ bool LatteBoard::evaluate(int index, double& result) {
     // The parser refuses taller expressions; this only keeps the runner safe on its own.
     const DepthGuard nesting(depth_);
     if (nesting.tooDeep()) {
-        fault("Too deep", e.line);
+        fault(StopReport::Fault::tooDeep, "Too deep", e.line);
         return false;
     }
 
@@ -192,7 +211,7 @@ bool LatteBoard::evaluate(int index, double& result) {
     case LatteScript::Expression::variable: {
         const auto found = variables_.find(e.name);
         if (found == variables_.end()) {
-            fault(e.name + " is not defined", e.line);
+            fault(StopReport::Fault::undefinedVariable, e.name + " is not defined", e.line);
             return false;
         }
         result = found->second;
@@ -274,7 +293,7 @@ bool LatteBoard::call(const LatteScript::Expression& e, double& result) {
     } else if (e.name == "pwm") {
         const int pin = int32(arg(0));
         if (pin < 1 || pin > kPinCount) {
-            fault("pwm: no pin " + std::to_string(pin), e.line);
+            fault(StopReport::Fault::noSuchPin, "pwm: no pin " + std::to_string(pin), e.line);
             return false;
         }
         state_.pwm[static_cast<std::size_t>(pin)] = static_cast<int>(std::clamp(arg(1), 0.0, 100000.0) / 10);
@@ -288,7 +307,7 @@ bool LatteBoard::call(const LatteScript::Expression& e, double& result) {
         end();
         return false;
     } else {
-        fault(e.name + " is not a function", e.line);
+        fault(StopReport::Fault::unknownFunction, e.name + " is not a function", e.line);
         return false;
     }
     return true;

@@ -44,11 +44,15 @@ class LatteBoard : public SimBoard {
     void enterLine(const std::string& line);
     // Runs the text: a stored file (with where its lines arrived), or a line typed in the reader.
     void start(const std::string& text, const std::vector<std::size_t>* lineOffsets);
+    // The program has run to its end (or exit()): ended, or broken when it received a key.
     void end();
+    void end(const StopReport& report);
     // False when the program must stop (the fault is printed).
     bool evaluate(int index, double& result);
     bool call(const LatteScript::Expression& call, double& result);
-    void fault(const std::string& message, int line);
+    void fault(StopReport::Fault why, const std::string& message, int line);
+    // Where a line of what runs arrived.
+    std::optional<std::size_t> lineOffset(int line) const;
 
     // Shell.
     std::string typed_;
@@ -69,6 +73,8 @@ class LatteBoard : public SimBoard {
 
     // The key: the first character the program receives while none waits unread.
     std::optional<char> key_;
+    // The line that ran last when the first key came.
+    std::optional<int> keyLine_;
 };
 
 } // namespace sim

@@ -50,7 +50,7 @@ class LatteParser {
     bool parse(std::optional<LatteScript::Error>& error) {
         while (peek().kind != Token::end && !failed_)
             statement();
-        if (failed_) error = LatteScript::Error{failLine_, failMessage_};
+        if (failed_) error = LatteScript::Error{failLine_, failMessage_, failFault_};
         return !failed_;
     }
 
@@ -141,12 +141,14 @@ class LatteParser {
     }
     bool isName(const char* name) const { return peek().kind == Token::name && peek().text == name; }
 
-    void fail(const std::string& message) {
+    void fail(const std::string& message, StopReport::Fault fault = StopReport::Fault::syntax) {
         if (failed_) return;
         failed_ = true;
         failLine_ = peek().line;
         failMessage_ = message;
+        failFault_ = fault;
     }
+    void failTooDeep() { fail("nested too deeply", StopReport::Fault::tooDeep); }
     void expect(const char* symbol) {
         if (!takeSymbol(symbol)) fail(std::string("'") + symbol + "' expected");
     }
@@ -176,7 +178,7 @@ class LatteParser {
         for (const int argument : expression.arguments)
             below(argument);
         heights_.push_back(height + 1);
-        if (height + 1 > kMaxNesting) fail("nested too deeply");
+        if (height + 1 > kMaxNesting) failTooDeep();
         script_.expressions_.push_back(std::move(expression));
         return static_cast<int>(script_.expressions_.size()) - 1;
     }
@@ -185,7 +187,7 @@ class LatteParser {
         if (failed_) return;
         const DepthGuard nesting(depth_);
         if (nesting.tooDeep()) {
-            fail("nested too deeply");
+            failTooDeep();
             return;
         }
         const int line = peek().line;
@@ -240,7 +242,7 @@ class LatteParser {
     int assignment() {
         const DepthGuard nesting(depth_);
         if (failed_ || nesting.tooDeep()) {
-            fail("nested too deeply");
+            failTooDeep();
             return add({});
         }
         if (peek().kind == Token::name && tokens_[position_ + 1].kind == Token::symbol &&
@@ -281,7 +283,7 @@ class LatteParser {
     int unary() {
         const DepthGuard nesting(depth_);
         if (failed_ || nesting.tooDeep()) {
-            fail("nested too deeply");
+            failTooDeep();
             return add({});
         }
         if (isSymbol("-") || isSymbol("~") || isSymbol("!") || isSymbol("+")) {
@@ -344,6 +346,7 @@ class LatteParser {
     bool failed_ = false;
     int failLine_ = 0;
     std::string failMessage_;
+    StopReport::Fault failFault_ = StopReport::Fault::syntax;
 };
 
 LatteScript LatteScript::compile(std::string_view text, std::optional<Error>& error) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/StopReport.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +39,7 @@ class LatteScript {
     struct Error {
         int line = 0; // 0-based
         std::string message;
+        StopReport::Fault fault = StopReport::Fault::syntax; // or tooDeep
     };
 
     // The compiled text, or where it cannot be read.

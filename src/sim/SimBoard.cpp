@@ -83,12 +83,14 @@ std::optional<std::size_t> SimBoard::runningInputOffset() const {
 }
 
 void SimBoard::startRunning(bool direct) {
+    if (!direct) lastStop_.reset();
     running_ = true;
     direct_ = direct;
     waiting_ = false;
 }
 
-void SimBoard::stopRunning() {
+void SimBoard::stopRunning(const StopReport& report) {
+    if (running_ && !direct_) lastStop_ = report;
     // A program stopped in the middle of a wait: what comes next happens now, not at the wait's start.
     if (waiting_) clock_ = std::max(clock_, lastAdvance_);
     running_ = false;

@@ -3,6 +3,7 @@
 #include "cards/CardCode.h"
 #include "sim/BoardState.h"
 #include "sim/ReceiveBuffer.h"
+#include "sim/StopReport.h"
 
 #include <chrono>
 #include <cstddef>
@@ -83,6 +84,9 @@ class SimBoard {
     // Where the line being run arrived: the position in the received characters of its first
     // character. Nothing while no stored program runs.
     std::optional<std::size_t> runningInputOffset() const;
+    // Why the stored program that ran last stopped; nothing while one runs, and before the first.
+    // Typed commands leave it as it is (the stop code's OUT0 among them).
+    const std::optional<StopReport>& lastStop() const { return lastStop_; }
 
   protected:
     using Input = ReceiveBuffer::Received;
@@ -103,8 +107,10 @@ class SimBoard {
 
     // For the targets.
     void startRunning(bool direct);
-    // The program or command ends.
-    void stopRunning();
+    // The program or command ends; for a stored program, `report` says why (see lastStop).
+    void stopRunning(const StopReport& report = {});
+    // A stored program that never started (its text could not be read) says why.
+    void reportStop(const StopReport& report) { lastStop_ = report; }
     void waitFor(Clock::duration duration);
     Clock::time_point now() const { return clock_; }
     void print(const std::string& text);
@@ -131,6 +137,7 @@ class SimBoard {
     Clock::time_point wakeAt_{};
     std::deque<std::string> console_;
     std::uint64_t consoleRevision_ = 0;
+    std::optional<StopReport> lastStop_;
 };
 
 } // namespace sim

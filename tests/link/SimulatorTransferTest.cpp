@@ -73,9 +73,17 @@ class Simulator {
     void run(const std::vector<Card>& cards) {
         const FakeCardField field = fieldOf(cards);
         ProgramGenerator generator(field);
+        RowMarking marking(generator, *board_, rows_);
         send([&](Transfer& transfer, auto onError, auto onFinish) {
-            transfer.sendProgram(generator, onError, onFinish);
+            transfer.sendProgram(marking, onError, onFinish);
         });
+    }
+    // The field row whose line arrived at `offset`, as the editor finds the running row; -1 for
+    // none.
+    int rowAt(std::optional<std::size_t> offset) const {
+        for (const SentRow& sent : rows_)
+            if (offset && *offset >= sent.begin && *offset < sent.end) return sent.row;
+        return -1;
     }
     // The length of the text Run types for these cards.
     std::size_t programLength(const std::vector<Card>& cards) const {
@@ -118,7 +126,36 @@ class Simulator {
     }
 
   private:
+    struct SentRow {
+        std::size_t begin;
+        std::size_t end;
+        int row;
+    };
+    // The generator's chunks, noting where each row's line goes in the board's input.
+    class RowMarking : public ChunkSource {
+      public:
+        RowMarking(ProgramGenerator& generator, const sim::SimBoard& board, std::vector<SentRow>& rows)
+            : generator_(generator), board_(board), rows_(rows) {}
+        void reset() override {
+            generator_.reset();
+            rows_.clear();
+        }
+        std::optional<TextChunk> next() override {
+            std::optional<TextChunk> chunk = generator_.next();
+            const std::size_t begin = board_.receivedCount();
+            if (chunk && generator_.lastRow() >= 0)
+                rows_.push_back({begin, begin + chunk->text.size(), generator_.lastRow()});
+            return chunk;
+        }
+
+      private:
+        ProgramGenerator& generator_;
+        const sim::SimBoard& board_;
+        std::vector<SentRow>& rows_;
+    };
+
     Target target_;
+    std::vector<SentRow> rows_;
     template <typename Body> void send(Body body) {
         SimulatorLink link(*board_);
         const std::atomic<bool> never{false};
@@ -416,5 +453,78 @@ TEST(SimulatorTransfer, AFullFieldOfTheLongestCardsIsNeverDropped) {
         }
         RecordProperty(targetName(target) + "_longest_program", static_cast<int>(longest));
         EXPECT_LE(longest + 4096, sim::SimBoard::kReceiveBufferSize) << targetName(target);
+    }
+}
+
+// Why the program stopped, and the row of the line it stopped in, found as the editor finds the
+// running row: what the editor needs to say it in a child's words. The board's console keeps its
+// own text.
+TEST(SimulatorTransfer, TheBoardReportsWhyTheProgramStoppedAndInWhichRow) {
+    using Reason = sim::StopReport::Reason;
+    using Fault = sim::StopReport::Fault;
+    struct Expected {
+        Reason reason;
+        Fault fault;
+        int row; // -1: a line of the board's own (latte's last, which waits for no key)
+    };
+    struct Case {
+        const char* name;
+        std::vector<Card> cards;
+        bool stop; // pressed after a second and a half
+        Expected jam;
+        Expected latte;
+    };
+    const Case cases[] = {
+        {"ended",
+         {kLedOn, kWait1, kLedOff},
+         false,
+         {Reason::ended, Fault::none, 2},
+         {Reason::ended, Fault::none, -1}},
+        {"stopped in a wait",
+         {kLoopStart, kLedOn, kWait1, kLedOff, kWait1, kLoopEnd},
+         true,
+         {Reason::broken, Fault::none, 4},
+         {Reason::broken, Fault::none, 4}},
+        {"a count of 2.5",
+         {kLedOn, forAny("2.5"), kBeep, kNextAny},
+         false,
+         {Reason::fault, Fault::notWholeNumber, 1},
+         {Reason::ended, Fault::none, -1}},
+        {"a wait of 1000 s",
+         {kLedOn, {kFull, 2, "1000"}},
+         true,
+         {Reason::fault, Fault::numberOutOfRange, 1},
+         {Reason::broken, Fault::none, 1}},
+    };
+    for (const Target target : {Target::jam, Target::latte}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(targetName(target) + " " + c.name);
+            Simulator simulator(target);
+            simulator.run(c.cards);
+            if (simulator.running()) {
+                EXPECT_EQ(simulator.board().lastStop(), std::nullopt);
+            }
+            simulator.pass(1500ms);
+            if (c.stop) simulator.stop();
+            simulator.runTime();
+            const Expected& expected = target == Target::jam ? c.jam : c.latte;
+            const auto stop = simulator.board().lastStop();
+            ASSERT_TRUE(stop.has_value());
+            EXPECT_EQ(stop->reason, expected.reason);
+            EXPECT_EQ(stop->fault, expected.fault);
+            EXPECT_EQ(simulator.rowAt(stop->inputOffset), expected.row);
+        }
+    }
+
+    // Run on a running board: the break ends the old program, and the new one runs unreported.
+    for (const Target target : {Target::jam, Target::latte}) {
+        SCOPED_TRACE(targetName(target));
+        Simulator simulator(target);
+        simulator.run({kLoopStart, kWait1, kLoopEnd});
+        simulator.run({kLedOn, kWait1});
+        EXPECT_TRUE(simulator.running());
+        EXPECT_EQ(simulator.board().lastStop(), std::nullopt);
+        simulator.runTime();
+        EXPECT_EQ(simulator.board().lastStop()->reason, Reason::ended);
     }
 }
