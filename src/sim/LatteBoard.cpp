@@ -231,10 +231,19 @@ bool LatteBoard::evaluate(int index, double& result) {
         return true;
     }
     case LatteScript::Expression::binary: {
+        const std::string& op = e.op;
         double a = 0;
         double b = 0;
-        if (!evaluate(e.left, a) || !evaluate(e.right, b)) return false;
-        const std::string& op = e.op;
+        if (!evaluate(e.left, a)) return false;
+        // As in JavaScript: one of the operands, and the right one only when it decides.
+        if (op == "&&" || op == "||") {
+            if ((a != 0) == (op == "||")) {
+                result = a;
+                return true;
+            }
+            return evaluate(e.right, result);
+        }
+        if (!evaluate(e.right, b)) return false;
         if (op == "+")
             result = finite(a + b);
         else if (op == "-")
@@ -249,6 +258,8 @@ bool LatteBoard::evaluate(int index, double& result) {
             result = int32(a) | int32(b);
         else if (op == "&")
             result = int32(a) & int32(b);
+        else if (op == "^")
+            result = int32(a) ^ int32(b);
         else if (op == "<")
             result = a < b;
         else if (op == ">")

@@ -260,8 +260,15 @@ class LatteParser {
     }
 
     int binary(int level) {
-        static const std::vector<std::vector<std::string>> kLevels = {
-            {"|"}, {"&"}, {"==", "!=", "===", "!=="}, {"<", ">", "<=", ">="}, {"+", "-"}, {"*", "/", "%"}};
+        static const std::vector<std::vector<std::string>> kLevels = {{"||"},
+                                                                      {"&&"},
+                                                                      {"|"},
+                                                                      {"^"},
+                                                                      {"&"},
+                                                                      {"==", "!=", "===", "!=="},
+                                                                      {"<", ">", "<=", ">="},
+                                                                      {"+", "-"},
+                                                                      {"*", "/", "%"}};
         if (level == static_cast<int>(kLevels.size())) return unary();
         int left = binary(level + 1);
         for (;;) {

@@ -265,3 +265,17 @@ TEST(JamBoard, TheStopReportSaysWhyTheLastProgramStoppedAndWhere) {
     jam.type("NEW\r\nRUN\r\n");
     EXPECT_EQ(jam.board->lastStop(), (sim::StopReport{Reason::ended, Fault::none, std::nullopt}));
 }
+
+// Loops one inside the other on variables of their own, and endless loops with labels that differ
+// only in a digit, as the editor writes them.
+TEST(JamBoard, NestedLoopsOnTheirOwnVariablesAndNumberedLabelsRun) {
+    Jam jam;
+    jam.type("10 FOR I = 1 TO 2\r\n20 FOR J = 1 TO 3\r\n30 FOR K = 1 TO 2\r\n40 BEEP\r\n50 NEXT\r\n"
+             "60 NEXT\r\n70 NEXT\r\n80 @LOOP\r\n90 @LOOP2\r\n100 LED 1:WAIT 6\r\n110 GOTO @LOOP2\r\n"
+             "120 GOTO @LOOP\r\nRUN\r\n");
+    jam.pass(1s);
+    EXPECT_EQ(jam.state().beeps, 12);
+    EXPECT_TRUE(jam.board->isRunning());
+    EXPECT_TRUE(jam.state().led);
+    EXPECT_EQ(jam.console(), "");
+}
