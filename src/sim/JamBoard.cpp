@@ -174,6 +174,7 @@ void JamBoard::enterLine(const std::string& text, std::size_t offset) {
             return;
         }
         const std::string rest = trimmedLeft(line.substr(end));
+        labelsChanged_ = true;
         if (rest.empty()) {
             program_.erase(static_cast<int>(number)); // a number alone deletes its line
         } else {
@@ -364,14 +365,18 @@ JamBoard::Fault JamBoard::statement() {
         int target = -1;
         if (where->kind == Token::label) {
             ++position_;
-            // The first line that starts with the label.
-            for (const auto& [number, line] : program_) {
-                if (!line.tokens.empty() && line.tokens[0].kind == Token::label &&
-                    line.tokens[0].text == where->text) {
-                    target = number;
-                    break;
+            if (labelsChanged_) {
+                // The first line that starts with each label: a loop of GOTOs does not search.
+                labels_.clear();
+                for (auto line = program_.rbegin(); line != program_.rend(); ++line) {
+                    const std::vector<Token>& tokens = line->second.tokens;
+                    if (!tokens.empty() && tokens[0].kind == Token::label)
+                        labels_[tokens[0].text] = line->first;
                 }
+                labelsChanged_ = false;
             }
+            const auto label = labels_.find(where->text);
+            if (label != labels_.end()) target = label->second;
         } else if (!expression(target)) {
             return Fault::syntax;
         }
@@ -381,6 +386,7 @@ JamBoard::Fault JamBoard::statement() {
     } else if (word == "NEW") {
         const std::optional<std::size_t> at = runningLineOffset();
         program_.clear();
+        labelsChanged_ = true;
         loops_.clear();
         variables_.fill(0);
         stopRunning({StopReport::Reason::ended, Fault::none, at});

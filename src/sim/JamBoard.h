@@ -71,6 +71,9 @@ class JamBoard : public SimBoard {
     bool factor(int& value);
 
     std::map<int, Line> program_;
+    // The first line that starts with each label, for GOTO; made again after the program changes.
+    std::map<std::string, int> labels_;
+    bool labelsChanged_ = true;
     Line directLine_;
     int line_ = 0; // the program line that runs
     std::size_t position_ = 0;

@@ -279,3 +279,17 @@ TEST(JamBoard, NestedLoopsOnTheirOwnVariablesAndNumberedLabelsRun) {
     EXPECT_TRUE(jam.state().led);
     EXPECT_EQ(jam.console(), "");
 }
+
+// GOTO a label goes to the first line that starts with it, as the program stands when it runs.
+TEST(JamBoard, GotoALabelFollowsTheProgramAsItIsEdited) {
+    Jam jam;
+    jam.type("10 @A\r\n20 BEEP\r\n30 END\r\n40 @A\r\n50 OUT 1\r\n60 GOTO @A\r\n5 GOTO 60\r\nRUN\r\n");
+    EXPECT_EQ(jam.state().beeps, 1) << "to line 10";
+    jam.type("10 LED 1\r\nRUN\r\n");
+    EXPECT_EQ(jam.state().beeps, 1) << "to line 40, then round 40 to 60";
+    EXPECT_EQ(jam.state().outputs, 1);
+    EXPECT_TRUE(jam.board->isRunning());
+    jam.type("\x1b\r\n50\r\n40\r\n60 GOTO @A\r\n7 @A\r\n8 BEEP:END\r\nRUN\r\n");
+    EXPECT_EQ(jam.state().beeps, 2) << "to line 7";
+    EXPECT_FALSE(jam.board->isRunning());
+}
