@@ -58,7 +58,7 @@ class SimBoard {
     // Received and not yet read.
     std::size_t queuedCount() const { return input_.size() + held_.size(); }
     std::size_t droppedCount() const { return dropped_; }
-    // Forgets every character received and not yet read.
+    // Forgets every character received and not yet read (the Simulator's link, at each press).
     void dropUnread();
 
     void advance(Clock::time_point now);
@@ -73,12 +73,6 @@ class SimBoard {
     // Changes whenever the console changes. Only ever compared with an earlier value for a change,
     // so going round at the end of 64 bits (which no board reaches) would do no harm.
     std::uint64_t consoleRevision() const { return consoleRevision_; }
-    // Tests only: the counters that grow for as long as the board runs start near their ends.
-    void startCountersForTest(std::size_t received, std::int64_t beeps, std::uint64_t consoleRevision) {
-        received_ = received;
-        state_.beeps = beeps;
-        consoleRevision_ = consoleRevision;
-    }
     // A stored program (not a typed command) is running.
     bool isRunning() const { return running_ && !direct_; }
     // Where the line being run arrived: the position in the received characters of its first
@@ -87,6 +81,13 @@ class SimBoard {
     // Why the stored program that ran last stopped; nothing while one runs, and before the first.
     // Typed commands leave it as it is (the stop code's OUT0 among them).
     const std::optional<StopReport>& lastStop() const { return lastStop_; }
+
+    // Tests only: the counters that grow for as long as the board runs start near their ends.
+    void startCountersForTest(std::size_t received, std::int64_t beeps, std::uint64_t consoleRevision) {
+        received_ = received;
+        state_.beeps = beeps;
+        consoleRevision_ = consoleRevision;
+    }
 
   protected:
     using Input = ReceiveBuffer::Received;
