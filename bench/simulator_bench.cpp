@@ -1,6 +1,7 @@
 // The board on screen. Targets: a program of ten 1-second waits ends within 1% of 10 s of wall
 // time; while it waits the app uses under 3% of a core; a loop without waits keeps every frame
-// under 16.7 ms.
+// under 16.7 ms. What the board holds queued costs each step and Stop no more than an empty queue
+// does, and little memory: typed into a running program, 64 KB, 1 MB or 32 MB.
 //
 // The first two run the editor on the real main loop in a real window (the display named by
 // DISPLAY, else a private Xvfb, else SDL's dummy driver), a program run on the Simulator with the
@@ -17,6 +18,8 @@
 #include "engine/sdl/GLViewImpl.h"
 #include "field/FieldScene.h"
 #include "field/FieldSimulator.h"
+#include "link/SimulatorLink.h"
+#include "link/Transfer.h"
 #include "save/SaveDataManager.h"
 #include "sim/SimBoard.h"
 #include "support/Harness.h"
@@ -26,9 +29,13 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <malloc.h>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace engine;
@@ -213,6 +220,172 @@ BENCHMARK(BM_LoopWithoutWaitsFrame)
     ->Arg(static_cast<int>(Target::jam))
     ->Arg(static_cast<int>(Target::latte))
     ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- input queued on a running board ---------------------------------------------------------
+
+// A board running a loop without waits, typed into by hand. jam: it reads nothing but ESC, and no
+// ESC comes. latte: it reads its keys and goes on; the first character typed is a key, and what
+// arrives with it waits for the shell.
+std::unique_ptr<sim::SimBoard> busyBoard(Target target, Clock::time_point now) {
+    auto board = sim::SimBoard::create(target);
+    const std::string program = target == Target::jam
+                                    ? "10 @A\r\n20 BEEP\r\n30 GOTO @A\r\nRUN\r\n"
+                                    : "cat uart > .\nwhile(1){\n  uart();\n  beep();\n}\n\x04\nms .\n";
+    for (const char c : program)
+        board->receive(c);
+    board->advance(now);
+    return board;
+}
+
+// Lines for the monitor or the shell, none of them a break.
+void typeLines(sim::SimBoard& board, std::size_t bytes) {
+    const std::string line = "LED 1\r\n";
+    for (std::size_t i = 0; i < bytes; ++i)
+        board.receive(line[i % line.size()]);
+}
+
+std::string queueLabel(Target target, std::size_t bytes) {
+    return std::string(target == Target::jam ? "jam, " : "latte, ") + std::to_string(bytes / 1024) +
+           " KiB typed";
+}
+
+// One advance (the board's share of statements) of a running program with input queued.
+void BM_StepWithInputQueued(benchmark::State& state) {
+    const auto target = static_cast<Target>(state.range(0));
+    const auto bytes = static_cast<std::size_t>(state.range(1));
+    Clock::time_point now = Clock::now();
+    auto board = busyBoard(target, now);
+    typeLines(*board, bytes);
+    board->advance(now); // latte: the first character is taken as the key
+    for (auto _ : state) {
+        now += std::chrono::microseconds(16667);
+        board->advance(now);
+    }
+    state.counters["still_running"] = board->isRunning() ? 1 : 0;
+    state.SetLabel(queueLabel(target, bytes));
+}
+BENCHMARK(BM_StepWithInputQueued)
+    ->ArgsProduct({{static_cast<int>(Target::jam), static_cast<int>(Target::latte)}, {64 << 10, 1 << 20}})
+    ->Unit(benchmark::kMillisecond);
+
+// Stop on a running board with 1 MB queued: the stop sequence typed by the real transfer, and
+// the board's next advance, which reads it.
+void BM_StopWithInputQueued(benchmark::State& state) {
+    const auto target = static_cast<Target>(state.range(0));
+    const std::size_t bytes = 1 << 20;
+    DeviceManager::getInstance()->target = static_cast<int>(target);
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Clock::time_point now = Clock::now();
+        auto board = busyBoard(target, now);
+        typeLines(*board, bytes);
+        board->advance(now);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        SimulatorLink link(*board);
+        const std::atomic<bool> never{false};
+        Transfer transfer(link, never, {});
+        transfer.sendStopSequence([](const KestrelAppsError&) {}, [] {});
+        board->advance(now + std::chrono::microseconds(16667));
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        state.PauseTiming();
+        board.reset();
+        state.ResumeTiming();
+    }
+    DeviceManager::getInstance()->init();
+    state.counters["worst_ms"] = worst;
+    state.SetLabel(queueLabel(target, bytes));
+}
+BENCHMARK(BM_StopWithInputQueued)
+    ->Arg(static_cast<int>(Target::jam))
+    ->Arg(static_cast<int>(Target::latte))
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The heap a running board takes for 32 MB typed at it: after the typing (its peak, as nothing is
+// read), per character typed and per character it keeps queued.
+void BM_MemoryOfInputQueued(benchmark::State& state) {
+    const auto target = static_cast<Target>(state.range(0));
+    const std::size_t bytes = std::size_t{32} << 20;
+    const auto heap = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<double>(info.uordblks + info.hblkhd);
+    };
+    for (auto _ : state) {
+        Clock::time_point now = Clock::now();
+        auto board = busyBoard(target, now);
+        const double before = heap();
+        typeLines(*board, bytes);
+        const double after = heap();
+        state.counters["heap_MiB"] = (after - before) / (1 << 20);
+        state.counters["bytes_per_char"] = (after - before) / static_cast<double>(bytes);
+        state.counters["bytes_per_queued_char"] =
+            (after - before) / static_cast<double>(std::max<std::size_t>(board->queuedCount(), 1));
+    }
+    state.SetLabel(queueLabel(target, bytes));
+}
+BENCHMARK(BM_MemoryOfInputQueued)
+    ->Arg(static_cast<int>(Target::jam))
+    ->Arg(static_cast<int>(Target::latte))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Frames of the editor while a latte program that Stop cannot end runs: two endless loops, one
+// inside the other, around LED on and off without a wait (each stop key ends only the inner
+// loop). Stop is pressed 0, 100 or 1,600 times first: the stop sequence typed by the real
+// transfer, as the Simulator's Stop types it.
+void BM_FrameAfterStopPresses(benchmark::State& state) {
+    const int presses = static_cast<int>(state.range(0));
+    const Setting setting(Target::latte);
+    {
+        testing_support::Harness harness;
+        Scene* scene = Scene::create();
+        FieldScene* field = FieldScene::create(nullptr);
+        scene->addChild(field);
+        harness.runScene(scene);
+        Clock::time_point now = Clock::now() + std::chrono::hours(1);
+        field->steadyNow = [&now] { return now; };
+        lay(field, 4, kBasic, 0); // loop start
+        lay(field, 4, kBasic, 1); // loop start
+        lay(field, 0, kBasic, 2); // LED on
+        lay(field, 1, kBasic, 3); // LED off
+        lay(field, 5, kBasic, 4); // loop end
+        lay(field, 5, kBasic, 5); // loop end
+        field->runProgram();
+        harness.advance(0.5f);
+        sim::SimBoard* board = field->simulator->board();
+        if (!board || !board->isRunning()) state.SkipWithError("the loops did not run");
+        for (int i = 0; board && i < presses; ++i) {
+            SimulatorLink link(*board);
+            const std::atomic<bool> never{false};
+            Transfer transfer(link, never, {});
+            transfer.sendStopSequence([](const KestrelAppsError&) {}, [] {});
+        }
+        harness.advance(0.1f);
+
+        std::vector<double> frames;
+        for (auto _ : state) {
+            now += std::chrono::microseconds(16667);
+            const auto start = Clock::now();
+            Director::getInstance()->mainLoop(testing_support::Harness::kFrame);
+            frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        std::sort(frames.begin(), frames.end());
+        if (!frames.empty()) {
+            state.counters["p95_ms"] = frames[frames.size() * 95 / 100];
+            state.counters["worst_ms"] = frames.back();
+        }
+        state.counters["still_running"] = board && board->isRunning() ? 1 : 0;
+        state.SetLabel("latte, " + std::to_string(presses) + " presses");
+    }
+}
+BENCHMARK(BM_FrameAfterStopPresses)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1600)
+    ->Iterations(120)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

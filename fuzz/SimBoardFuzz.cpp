@@ -1,6 +1,6 @@
 // Any text typed into the board on screen, for both targets, with time passing in uneven steps:
 // the board must neither crash nor run away, each advance must end after its share of
-// statements, and what it shows must stay in range.
+// statements, and what it shows and keeps must stay in range.
 //
 // Input: [target bit][step byte][text]. The step byte sets how far the clock moves between
 // advances (0 to 255 ms).
@@ -34,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(board->receivedCount() == at - 2, "every character is received");
         if (const auto offset = board->runningInputOffset())
             FUZZ_CHECK(*offset < board->receivedCount(), "the running line arrived");
+        FUZZ_CHECK(board->queuedCount() <= sim::SimBoard::kReceiveBufferSize,
+                   "the receive buffer is bounded");
+        FUZZ_CHECK(!board->isRunning() || !board->lastStop(), "no stop report while a program runs");
+        if (const auto& stop = board->lastStop(); stop && stop->inputOffset)
+            FUZZ_CHECK(*stop->inputOffset < board->receivedCount(), "the line it stopped in arrived");
     }
     return 0;
 }

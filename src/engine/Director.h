@@ -4,6 +4,7 @@
 #include "engine/Types.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,7 +55,10 @@ class Director {
     bool isAnimating() const { return animating_; }
     void setDisplayStats(bool show) { displayStats_ = show; }
     bool isDisplayStats() const { return displayStats_; }
-    unsigned int getTotalFrames() const { return totalFrames_; }
+    // Frames drawn since the start or the last reset: 64 bits, which 60 frames a second never fill.
+    std::uint64_t getTotalFrames() const { return totalFrames_; }
+    // Tests only: frames counted so far, to start the count near where it ends.
+    void setTotalFramesForTest(std::uint64_t frames) { totalFrames_ = frames; }
 
     void setContentScaleFactor(float factor);
     float getContentScaleFactor() const { return contentScaleFactor_; }
@@ -119,7 +123,7 @@ class Director {
     bool dirty_ = true;
     std::optional<std::chrono::steady_clock::time_point> frameRequest_;
     bool ending_ = false;
-    unsigned int totalFrames_ = 0;
+    std::uint64_t totalFrames_ = 0;
 };
 
 } // namespace engine

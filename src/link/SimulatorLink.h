@@ -13,7 +13,10 @@ class SimulatorLink : public BoardLink {
     // The board must outlive the link.
     explicit SimulatorLink(sim::SimBoard& board) : board_(board) {}
 
-    bool openLink() override { return true; }
+    // Every press types the break and the stop code first, so what the board has not read of an
+    // earlier one (a program the break did not end keeps it for its shell) is only a Run the new
+    // press replaces: it goes, and presses on a busy board do not pile up.
+    bool openLink() override;
     bool writeByte(unsigned char byte) override;
     bool needsPauses() const override { return false; }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <limits>
 
 namespace sim {
 
@@ -14,8 +16,12 @@ struct BoardState {
     // Pulse width per pin (index 1 to 6) in units of 10 µs: 60 is 0.6 ms, 145 the centre, 230
     // 2.3 ms. 0: no pulses.
     std::array<int, kPinCount + 1> pwm{};
-    // Beeps since the board started.
-    int beeps = 0;
+    // Beeps since the board started; held at the end of 64 bits, which no board reaches.
+    std::int64_t beeps = 0;
+
+    void beep() {
+        if (beeps < std::numeric_limits<std::int64_t>::max()) ++beeps;
+    }
 
     bool pin(int number) const { return number >= 1 && number <= kPinCount && (outputs >> (number - 1)) & 1; }
     bool operator==(const BoardState&) const = default;

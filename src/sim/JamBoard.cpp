@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <string_view>
 
 namespace sim {
@@ -13,7 +15,6 @@ namespace {
 
 constexpr char kEscape = 27;
 constexpr int kHighestLine = 32767;
-constexpr int kMaxDepth = 64;
 
 // Longest first, so that a keyword is never read as a shorter one it starts with.
 constexpr std::array<std::string_view, 14> kKeywords = {"GOTO", "BEEP", "NEXT", "SAVE", "STEP", "WAIT", "END",
@@ -53,13 +54,40 @@ std::vector<JamBoard::Token> JamBoard::tokenize(const std::string& line) {
         if (c == ' ' || c == '\t') {
             ++i;
         } else if (isDigit(c)) {
+            const std::size_t start = i;
             long long value = 0;
             while (i < line.size() && isDigit(line[i])) {
                 value = std::min<long long>(value * 10 + (line[i] - '0'), LLONG_MAX / 20);
                 ++i;
             }
             Token token{Token::number, 0, {}};
-            if (value > kHighestLine) token.kind = Token::bad; // the board counts in 16 bits
+            if (value > kHighestLine) token.kind = Token::numberTooLarge; // the board counts in 16 bits
+            // A point or an exponent: the board reads none, and the number is one token it refuses.
+            std::size_t end = i;
+            if (end < line.size() && line[end] == '.') {
+                ++end;
+                while (end < line.size() && isDigit(line[end]))
+                    ++end;
+            }
+            if (end < line.size() && (line[end] == 'e' || line[end] == 'E')) {
+                std::size_t digits = end + 1;
+                if (digits < line.size() && (line[digits] == '+' || line[digits] == '-')) ++digits;
+                if (digits < line.size() && isDigit(line[digits])) {
+                    end = digits;
+                    while (end < line.size() && isDigit(line[end]))
+                        ++end;
+                }
+            }
+            if (end != i) {
+                double written = 0;
+                const auto result = std::from_chars(line.data() + start, line.data() + end, written);
+                // Out of a double's range: too large unless the exponent is negative (1e-400).
+                const bool beyond =
+                    result.ec == std::errc::result_out_of_range && line.find('-', start) >= end;
+                const bool tooLarge = beyond || std::fabs(written) > kHighestLine;
+                token.kind = tooLarge ? Token::numberTooLarge : Token::numberNotWhole;
+                i = end;
+            }
             token.value = static_cast<int>(std::min<long long>(value, kHighestLine));
             tokens.push_back(token);
         } else if (c == '@') {
@@ -97,20 +125,24 @@ std::vector<JamBoard::Token> JamBoard::tokenize(const std::string& line) {
 // ---- the monitor --------------------------------------------------------------------------------
 
 bool JamBoard::readInput() {
-    if (input_.empty()) return false;
     if (running_) {
         // A running program reads nothing but the break; what else arrives waits for the monitor.
-        const auto escape =
-            std::find_if(input_.begin(), input_.end(), [](const Input& in) { return in.c == kEscape; });
-        if (escape == input_.end()) return false;
-        input_.erase(escape);
-        printLine(direct_ ? "Break" : "Break in " + std::to_string(line_));
-        stopRunning(true);
-        return true;
+        while (!input_.empty()) {
+            const Input in = input_.front();
+            input_.pop();
+            if (in.c == kEscape) {
+                printLine(direct_ ? "Break" : "Break in " + std::to_string(line_));
+                stopRunning({StopReport::Reason::broken, Fault::none, runningLineOffset()});
+                return true;
+            }
+            held_.push(in);
+        }
+        return false;
     }
 
-    const Input in = input_.front();
-    input_.pop_front();
+    const std::optional<Input> next = nextTyped();
+    if (!next) return false;
+    const Input in = *next;
     const char c = in.c;
     if (c == kEscape) {
         typed_.clear();
@@ -122,7 +154,7 @@ bool JamBoard::readInput() {
         if (!typed_.empty()) typed_.pop_back();
     } else if (static_cast<unsigned char>(c) >= ' ') {
         if (typed_.empty()) typedOffset_ = in.offset;
-        typed_ += c;
+        if (typed_.size() < kLineLength) typed_ += c;
     }
     return true;
 }
@@ -142,6 +174,7 @@ void JamBoard::enterLine(const std::string& text, std::size_t offset) {
             return;
         }
         const std::string rest = trimmedLeft(line.substr(end));
+        labelsChanged_ = true;
         if (rest.empty()) {
             program_.erase(static_cast<int>(number)); // a number alone deletes its line
         } else {
@@ -170,12 +203,12 @@ std::optional<std::size_t> JamBoard::runningLineOffset() const {
 
 void JamBoard::nextLine() {
     if (direct_) {
-        stopRunning(false);
+        stopRunning();
         return;
     }
     const auto next = program_.upper_bound(line_);
     if (next == program_.end()) {
-        stopRunning(false);
+        stopRunning({StopReport::Reason::ended, Fault::none, runningLineOffset()});
         return;
     }
     line_ = next->first;
@@ -185,7 +218,8 @@ void JamBoard::nextLine() {
 void JamBoard::run() {
     loops_.clear();
     if (program_.empty()) {
-        stopRunning(false);
+        reportStop({StopReport::Reason::ended, Fault::none, std::nullopt});
+        stopRunning();
         return;
     }
     jumped_ = true;
@@ -204,23 +238,13 @@ bool JamBoard::jumpTo(int line) {
 }
 
 void JamBoard::fail(Fault fault) {
+    // The board's own words, which say less than the report.
     const char* what = "Syntax error";
-    switch (fault) {
-    case Fault::argument:
-        what = "Illegal argument";
-        break;
-    case Fault::line:
-        what = "Line error";
-        break;
-    case Fault::nextWithoutFor:
-        what = "NEXT without FOR";
-        break;
-    case Fault::none:
-    case Fault::syntax:
-        break;
-    }
+    if (fault == Fault::noSuchPin) what = "Illegal argument";
+    if (fault == Fault::noSuchLine) what = "Line error";
+    if (fault == Fault::nextWithoutFor) what = "NEXT without FOR";
     printLine(direct_ ? std::string(what) : std::string(what) + " in " + std::to_string(line_));
-    stopRunning(false);
+    stopRunning({StopReport::Reason::fault, fault, runningLineOffset()});
 }
 
 void JamBoard::step() {
@@ -231,15 +255,23 @@ void JamBoard::step() {
     }
     if (takeSymbol(':')) return;
     jumped_ = false;
-    depth_ = 0;
+    tooDeep_ = false;
     const Fault fault = statement();
     if (fault != Fault::none) {
-        fail(fault);
+        fail(fault == Fault::syntax ? syntaxFault() : fault);
         return;
     }
     // A jump has its own position; otherwise the statement ends at the line's end or a ':'.
     if (!running_ || jumped_) return;
-    if (!atStatementEnd()) fail(Fault::syntax);
+    if (!atStatementEnd()) fail(syntaxFault());
+}
+
+JamBoard::Fault JamBoard::syntaxFault() const {
+    if (tooDeep_) return Fault::tooDeep;
+    const Token* token = peek();
+    if (token->kind == Token::numberTooLarge) return Fault::numberOutOfRange;
+    if (token->kind == Token::numberNotWhole) return Fault::notWholeNumber;
+    return Fault::syntax;
 }
 
 bool JamBoard::atStatementEnd() const {
@@ -253,6 +285,7 @@ JamBoard::Fault JamBoard::statement() {
         ++position_; // a label marks the line and does nothing
         return Fault::none;
     }
+    if (token->kind == Token::variable) return Fault::unknownStatement; // a word, but no statement
     if (token->kind != Token::keyword) return Fault::syntax;
     const std::string word = token->text;
     ++position_;
@@ -269,7 +302,7 @@ JamBoard::Fault JamBoard::statement() {
         if (!expression(a)) return Fault::syntax;
         if (takeSymbol(',')) {
             if (!expression(b)) return Fault::syntax;
-            if (a < 1 || a > kPinCount) return Fault::argument;
+            if (a < 1 || a > kPinCount) return Fault::noSuchPin;
             const int bit = 1 << (a - 1);
             state_.outputs = b != 0 ? state_.outputs | bit : state_.outputs & ~bit;
         } else {
@@ -277,7 +310,7 @@ JamBoard::Fault JamBoard::statement() {
         }
     } else if (word == "PWM") {
         if (!expression(a) || !takeSymbol(',') || !expression(b)) return Fault::syntax;
-        if (a < 1 || a > kPinCount) return Fault::argument;
+        if (a < 1 || a > kPinCount) return Fault::noSuchPin;
         state_.pwm[static_cast<std::size_t>(a)] = std::max(0, b);
     } else if (word == "BEEP") {
         // Pitch and length, when given, are read and not used: the buzzer has one tone.
@@ -285,7 +318,7 @@ JamBoard::Fault JamBoard::statement() {
             if (!expression(a)) return Fault::syntax;
             if (takeSymbol(',') && !expression(b)) return Fault::syntax;
         }
-        ++state_.beeps;
+        state_.beep();
     } else if (word == "FOR") {
         const Token* variable = peek();
         if (variable->kind != Token::variable) return Fault::syntax;
@@ -325,32 +358,38 @@ JamBoard::Fault JamBoard::statement() {
             line_ = loop.direct ? line_ : loop.line;
             position_ = loop.position;
         } else {
-            return Fault::line;
+            return Fault::noSuchLine;
         }
     } else if (word == "GOTO") {
         const Token* where = peek();
         int target = -1;
         if (where->kind == Token::label) {
             ++position_;
-            // The first line that starts with the label.
-            for (const auto& [number, line] : program_) {
-                if (!line.tokens.empty() && line.tokens[0].kind == Token::label &&
-                    line.tokens[0].text == where->text) {
-                    target = number;
-                    break;
+            if (labelsChanged_) {
+                // The first line that starts with each label: a loop of GOTOs does not search.
+                labels_.clear();
+                for (auto line = program_.rbegin(); line != program_.rend(); ++line) {
+                    const std::vector<Token>& tokens = line->second.tokens;
+                    if (!tokens.empty() && tokens[0].kind == Token::label)
+                        labels_[tokens[0].text] = line->first;
                 }
+                labelsChanged_ = false;
             }
+            const auto label = labels_.find(where->text);
+            if (label != labels_.end()) target = label->second;
         } else if (!expression(target)) {
             return Fault::syntax;
         }
-        if (!jumpTo(target)) return Fault::line;
+        if (!jumpTo(target)) return Fault::noSuchLine;
     } else if (word == "END") {
-        stopRunning(false);
+        stopRunning({StopReport::Reason::ended, Fault::none, runningLineOffset()});
     } else if (word == "NEW") {
+        const std::optional<std::size_t> at = runningLineOffset();
         program_.clear();
+        labelsChanged_ = true;
         loops_.clear();
         variables_.fill(0);
-        stopRunning(false);
+        stopRunning({StopReport::Reason::ended, Fault::none, at});
     } else if (word == "RUN") {
         run();
     } else if (word == "SAVE") {
@@ -418,7 +457,10 @@ bool JamBoard::term(int& value) {
 bool JamBoard::factor(int& value) {
     // Brackets and signs nest; a line of nothing else must not run the board out of stack.
     const DepthGuard nesting(depth_);
-    if (depth_ > kMaxDepth) return false;
+    if (nesting.tooDeep()) {
+        tooDeep_ = true;
+        return false;
+    }
     const Token* token = peek();
     if (token->kind == Token::number) {
         ++position_;

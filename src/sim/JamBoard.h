@@ -23,7 +23,8 @@ class JamBoard : public SimBoard {
     Target target() const override { return Target::jam; }
 
     struct Token {
-        enum Kind { number, keyword, variable, label, symbol, bad };
+        // A number the board cannot take is one token of its own (1e+06, 2.5, 40000).
+        enum Kind { number, keyword, variable, label, symbol, bad, numberTooLarge, numberNotWhole };
         Kind kind = bad;
         int value = 0;    // number, variable (0 for A), symbol (the character)
         std::string text; // keyword and label, upper case
@@ -48,8 +49,7 @@ class JamBoard : public SimBoard {
         int line;
         std::size_t position; // just after the FOR statement
     };
-    // Why a statement failed.
-    enum class Fault { none, syntax, argument, line, nextWithoutFor };
+    using Fault = StopReport::Fault;
 
     void enterLine(const std::string& text, std::size_t offset);
     const Line& currentLine() const;
@@ -59,6 +59,8 @@ class JamBoard : public SimBoard {
     void fail(Fault fault);
     Fault statement();
     bool atStatementEnd() const;
+    // What a statement the board cannot read stumbled on.
+    Fault syntaxFault() const;
 
     // Over the tokens of the current line, from `position_`.
     const Token* peek() const;
@@ -69,13 +71,17 @@ class JamBoard : public SimBoard {
     bool factor(int& value);
 
     std::map<int, Line> program_;
+    // The first line that starts with each label, for GOTO; made again after the program changes.
+    std::map<std::string, int> labels_;
+    bool labelsChanged_ = true;
     Line directLine_;
     int line_ = 0; // the program line that runs
     std::size_t position_ = 0;
     std::array<int, 26> variables_{};
     std::vector<Loop> loops_;
-    bool jumped_ = false; // the running statement moved the position elsewhere
-    int depth_ = 0;       // of the expression being read
+    bool jumped_ = false;  // the running statement moved the position elsewhere
+    int depth_ = 0;        // of the expression being read
+    bool tooDeep_ = false; // the statement being read nests deeper than the board reads
 
     std::string typed_; // the line being typed
     std::size_t typedOffset_ = 0;

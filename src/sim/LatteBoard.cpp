@@ -13,7 +13,6 @@ namespace sim {
 namespace {
 
 constexpr char kEndOfText = 4;
-constexpr int kMaxDepth = 200;
 
 std::string trimmed(const std::string& text) {
     const std::size_t start = text.find_first_not_of(" \t");
@@ -47,30 +46,32 @@ double finite(double value) {
 // ---- the shell ----------------------------------------------------------------------------------
 
 bool LatteBoard::readInput() {
-    if (input_.empty()) return false;
     if (running_) {
         // The first character received since the start, or since the last key; what arrived with
-        // a key is typed for the shell and stays queued.
-        if (key_) return false;
-        const auto next = std::find_if(input_.begin(), input_.end(),
-                                       [this](const Input& in) { return in.offset >= keysFrom_; });
-        if (next == input_.end()) return false;
-        key_ = next->c;
-        input_.erase(next);
-        keyReceived_ = true;
-        keysFrom_ = receivedCount();
+        // a key is typed for the shell and waits for it.
+        if (key_ || input_.empty()) return false;
+        if (!keyLine_) keyLine_ = line_;
+        key_ = input_.front().c;
+        input_.pop();
+        input_.moveTo(held_);
         return true;
     }
 
-    const Input in = input_.front();
-    input_.pop_front();
+    const std::optional<Input> next = nextTyped();
+    if (!next) return false;
+    const Input in = *next;
     const char c = in.c;
     if (storing_) {
         if (c == kEndOfText) {
-            files_[storeName_] = stored_;
+            if (files_.size() < kFiles || files_.count(storeName_) != 0) {
+                files_[storeName_] = stored_;
+            } else {
+                printLine("cat: " + storeName_ + ": no space left");
+            }
             storing_ = false;
             return true;
         }
+        if (stored_.text.size() >= kFileSize) return true;
         if (storeLineStart_) stored_.lineOffsets.push_back(in.offset);
         stored_.text += c;
         storeLineStart_ = c == '\n';
@@ -82,7 +83,7 @@ bool LatteBoard::readInput() {
         enterLine(line);
     } else if (c == '\b' || c == 127) {
         if (!typed_.empty()) typed_.pop_back();
-    } else if (static_cast<unsigned char>(c) >= ' ' || c == '\t') {
+    } else if ((static_cast<unsigned char>(c) >= ' ' || c == '\t') && typed_.size() < kLineLength) {
         typed_ += c;
     }
     return true;
@@ -125,30 +126,47 @@ void LatteBoard::start(const std::string& text, const std::vector<std::size_t>* 
     script_ = LatteScript::compile(text, error);
     if (error) {
         printLine(lineOffsets ? "Syntax error in line " + std::to_string(error->line + 1) : "Syntax error");
+        if (lineOffsets) {
+            const auto line = static_cast<std::size_t>(error->line);
+            reportStop({StopReport::Reason::fault, error->fault,
+                        line < lineOffsets->size() ? std::optional((*lineOffsets)[line]) : std::nullopt});
+        }
         return;
     }
     lineOffsets_ = lineOffsets ? *lineOffsets : std::vector<std::size_t>{};
     pc_ = 0;
     line_ = -1;
     key_.reset();
-    keyReceived_ = false;
-    keysFrom_ = receivedCount(); // what arrived before the start was typed for the shell
+    keyLine_.reset();
+    input_.moveTo(held_); // what arrived before the start was typed for the shell
     startRunning(lineOffsets == nullptr);
 }
 
 void LatteBoard::end() {
+    if (keyLine_) {
+        end({StopReport::Reason::broken, StopReport::Fault::none, lineOffset(*keyLine_)});
+    } else {
+        end({StopReport::Reason::ended, StopReport::Fault::none, lineOffset(line_)});
+    }
+}
+
+void LatteBoard::end(const StopReport& report) {
     key_.reset(); // an unread key goes with the program
-    stopRunning(keyReceived_);
+    stopRunning(report);
+}
+
+std::optional<std::size_t> LatteBoard::lineOffset(int line) const {
+    if (line < 0 || static_cast<std::size_t>(line) >= lineOffsets_.size()) return std::nullopt;
+    return lineOffsets_[static_cast<std::size_t>(line)];
 }
 
 std::optional<std::size_t> LatteBoard::runningLineOffset() const {
-    if (line_ < 0 || static_cast<std::size_t>(line_) >= lineOffsets_.size()) return std::nullopt;
-    return lineOffsets_[static_cast<std::size_t>(line_)];
+    return lineOffset(line_);
 }
 
-void LatteBoard::fault(const std::string& message, int line) {
+void LatteBoard::fault(StopReport::Fault why, const std::string& message, int line) {
     printLine(direct_ ? message : message + " in line " + std::to_string(line + 1));
-    end();
+    end({StopReport::Reason::fault, why, lineOffset(line)});
 }
 
 void LatteBoard::step() {
@@ -179,10 +197,10 @@ void LatteBoard::step() {
 bool LatteBoard::evaluate(int index, double& result) {
     if (!running_) return false;
     const LatteScript::Expression& e = script_.expression(index);
-    // Only a crafted text nests this deep; the parser already refuses most of it.
+    // The parser refuses taller expressions; this only keeps the runner safe on its own.
     const DepthGuard nesting(depth_);
-    if (depth_ > kMaxDepth) {
-        fault("Too deep", e.line);
+    if (nesting.tooDeep()) {
+        fault(StopReport::Fault::tooDeep, "Too deep", e.line);
         return false;
     }
 
@@ -193,7 +211,7 @@ bool LatteBoard::evaluate(int index, double& result) {
     case LatteScript::Expression::variable: {
         const auto found = variables_.find(e.name);
         if (found == variables_.end()) {
-            fault(e.name + " is not defined", e.line);
+            fault(StopReport::Fault::undefinedVariable, e.name + " is not defined", e.line);
             return false;
         }
         result = found->second;
@@ -213,10 +231,19 @@ bool LatteBoard::evaluate(int index, double& result) {
         return true;
     }
     case LatteScript::Expression::binary: {
+        const std::string& op = e.op;
         double a = 0;
         double b = 0;
-        if (!evaluate(e.left, a) || !evaluate(e.right, b)) return false;
-        const std::string& op = e.op;
+        if (!evaluate(e.left, a)) return false;
+        // As in JavaScript: one of the operands, and the right one only when it decides.
+        if (op == "&&" || op == "||") {
+            if ((a != 0) == (op == "||")) {
+                result = a;
+                return true;
+            }
+            return evaluate(e.right, result);
+        }
+        if (!evaluate(e.right, b)) return false;
         if (op == "+")
             result = finite(a + b);
         else if (op == "-")
@@ -231,6 +258,8 @@ bool LatteBoard::evaluate(int index, double& result) {
             result = int32(a) | int32(b);
         else if (op == "&")
             result = int32(a) & int32(b);
+        else if (op == "^")
+            result = int32(a) ^ int32(b);
         else if (op == "<")
             result = a < b;
         else if (op == ">")
@@ -275,12 +304,12 @@ bool LatteBoard::call(const LatteScript::Expression& e, double& result) {
     } else if (e.name == "pwm") {
         const int pin = int32(arg(0));
         if (pin < 1 || pin > kPinCount) {
-            fault("pwm: no pin " + std::to_string(pin), e.line);
+            fault(StopReport::Fault::noSuchPin, "pwm: no pin " + std::to_string(pin), e.line);
             return false;
         }
         state_.pwm[static_cast<std::size_t>(pin)] = static_cast<int>(std::clamp(arg(1), 0.0, 100000.0) / 10);
     } else if (e.name == "beep") {
-        ++state_.beeps;
+        state_.beep();
     } else if (e.name == "uart") {
         result = key_ ? static_cast<unsigned char>(*key_) : -1;
         key_.reset();
@@ -289,7 +318,7 @@ bool LatteBoard::call(const LatteScript::Expression& e, double& result) {
         end();
         return false;
     } else {
-        fault(e.name + " is not a function", e.line);
+        fault(StopReport::Fault::unknownFunction, e.name + " is not a function", e.line);
         return false;
     }
     return true;

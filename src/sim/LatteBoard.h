@@ -22,6 +22,10 @@ namespace sim {
 // waits until the program has ended; a character received after that is the next key.
 class LatteBoard : public SimBoard {
   public:
+    // What the board stores: characters of a file (the rest up to code 4 is dropped), and files.
+    static constexpr std::size_t kFileSize = 4 * kReceiveBufferSize;
+    static constexpr std::size_t kFiles = 16;
+
     LatteBoard() = default;
     Target target() const override { return Target::latte; }
 
@@ -40,11 +44,15 @@ class LatteBoard : public SimBoard {
     void enterLine(const std::string& line);
     // Runs the text: a stored file (with where its lines arrived), or a line typed in the reader.
     void start(const std::string& text, const std::vector<std::size_t>* lineOffsets);
+    // The program has run to its end (or exit()): ended, or broken when it received a key.
     void end();
+    void end(const StopReport& report);
     // False when the program must stop (the fault is printed).
     bool evaluate(int index, double& result);
     bool call(const LatteScript::Expression& call, double& result);
-    void fault(const std::string& message, int line);
+    void fault(StopReport::Fault why, const std::string& message, int line);
+    // Where a line of what runs arrived.
+    std::optional<std::size_t> lineOffset(int line) const;
 
     // Shell.
     std::string typed_;
@@ -63,10 +71,10 @@ class LatteBoard : public SimBoard {
     std::map<std::string, double> variables_;
     int depth_ = 0;
 
-    // The key.
+    // The key: the first character the program receives while none waits unread.
     std::optional<char> key_;
-    std::size_t keysFrom_ = 0; // characters received before this are typed for the shell
-    bool keyReceived_ = false;
+    // The line that ran last when the first key came.
+    std::optional<int> keyLine_;
 };
 
 } // namespace sim

@@ -50,13 +50,11 @@ class LatteParser {
     bool parse(std::optional<LatteScript::Error>& error) {
         while (peek().kind != Token::end && !failed_)
             statement();
-        if (failed_) error = LatteScript::Error{failLine_, failMessage_};
+        if (failed_) error = LatteScript::Error{failLine_, failMessage_, failFault_};
         return !failed_;
     }
 
   private:
-    static constexpr int kMaxDepth = 64;
-
     void lex(std::string_view text) {
         int line = 0;
         bool newline = true;
@@ -143,12 +141,14 @@ class LatteParser {
     }
     bool isName(const char* name) const { return peek().kind == Token::name && peek().text == name; }
 
-    void fail(const std::string& message) {
+    void fail(const std::string& message, StopReport::Fault fault = StopReport::Fault::syntax) {
         if (failed_) return;
         failed_ = true;
         failLine_ = peek().line;
         failMessage_ = message;
+        failFault_ = fault;
     }
+    void failTooDeep() { fail("nested too deeply", StopReport::Fault::tooDeep); }
     void expect(const char* symbol) {
         if (!takeSymbol(symbol)) fail(std::string("'") + symbol + "' expected");
     }
@@ -166,7 +166,19 @@ class LatteParser {
         script_.instructions_.push_back(instruction);
         return script_.instructions_.back();
     }
+    // Adds the expression; one taller than the runner nests (a long chain of operators, which the
+    // reader reads without nesting) is refused here.
     int add(LatteScript::Expression expression) {
+        int height = 0;
+        const auto below = [&](int index) {
+            if (index >= 0) height = std::max(height, heights_[static_cast<std::size_t>(index)]);
+        };
+        below(expression.left);
+        below(expression.right);
+        for (const int argument : expression.arguments)
+            below(argument);
+        heights_.push_back(height + 1);
+        if (height + 1 > kMaxNesting) failTooDeep();
         script_.expressions_.push_back(std::move(expression));
         return static_cast<int>(script_.expressions_.size()) - 1;
     }
@@ -174,8 +186,8 @@ class LatteParser {
     void statement() {
         if (failed_) return;
         const DepthGuard nesting(depth_);
-        if (depth_ > kMaxDepth) {
-            fail("nested too deeply");
+        if (nesting.tooDeep()) {
+            failTooDeep();
             return;
         }
         const int line = peek().line;
@@ -225,7 +237,14 @@ class LatteParser {
     // Lowest precedence first, as JavaScript orders them.
     int expression() { return assignment(); }
 
+    // Every way an expression nests (brackets, call arguments, assignments) comes back through
+    // here, and signs through unary().
     int assignment() {
+        const DepthGuard nesting(depth_);
+        if (failed_ || nesting.tooDeep()) {
+            failTooDeep();
+            return add({});
+        }
         if (peek().kind == Token::name && tokens_[position_ + 1].kind == Token::symbol &&
             tokens_[position_ + 1].text == "=") {
             const Token name = take();
@@ -234,22 +253,22 @@ class LatteParser {
             assign.kind = LatteScript::Expression::assign;
             assign.name = name.text;
             assign.line = name.line;
-            {
-                const DepthGuard nesting(depth_);
-                if (depth_ > kMaxDepth) {
-                    fail("nested too deeply");
-                    return add(assign);
-                }
-                assign.left = assignment();
-            }
+            assign.left = assignment();
             return add(assign);
         }
         return binary(0);
     }
 
     int binary(int level) {
-        static const std::vector<std::vector<std::string>> kLevels = {
-            {"|"}, {"&"}, {"==", "!=", "===", "!=="}, {"<", ">", "<=", ">="}, {"+", "-"}, {"*", "/", "%"}};
+        static const std::vector<std::vector<std::string>> kLevels = {{"||"},
+                                                                      {"&&"},
+                                                                      {"|"},
+                                                                      {"^"},
+                                                                      {"&"},
+                                                                      {"==", "!=", "===", "!=="},
+                                                                      {"<", ">", "<=", ">="},
+                                                                      {"+", "-"},
+                                                                      {"*", "/", "%"}};
         if (level == static_cast<int>(kLevels.size())) return unary();
         int left = binary(level + 1);
         for (;;) {
@@ -269,21 +288,18 @@ class LatteParser {
     }
 
     int unary() {
-        if (failed_) return add({});
+        const DepthGuard nesting(depth_);
+        if (failed_ || nesting.tooDeep()) {
+            failTooDeep();
+            return add({});
+        }
         if (isSymbol("-") || isSymbol("~") || isSymbol("!") || isSymbol("+")) {
             const Token op = take();
             LatteScript::Expression node;
             node.kind = LatteScript::Expression::unary;
             node.op = op.text;
             node.line = op.line;
-            {
-                const DepthGuard nesting(depth_);
-                if (depth_ > kMaxDepth) {
-                    fail("nested too deeply");
-                    return add(node);
-                }
-                node.left = unary();
-            }
+            node.left = unary();
             return add(node);
         }
         return primary();
@@ -320,15 +336,7 @@ class LatteParser {
             return add(node);
         }
         if (token.kind == Token::symbol && token.text == "(") {
-            int inner = 0;
-            {
-                const DepthGuard nesting(depth_);
-                if (depth_ > kMaxDepth) {
-                    fail("nested too deeply");
-                    return add(node);
-                }
-                inner = expression();
-            }
+            const int inner = expression();
             expect(")");
             return inner;
         }
@@ -340,10 +348,12 @@ class LatteParser {
     LatteScript& script_;
     std::vector<Token> tokens_;
     std::size_t position_ = 0;
-    int depth_ = 0;
+    int depth_ = 0;            // of the reader's nesting
+    std::vector<int> heights_; // of each expression's tree, by index
     bool failed_ = false;
     int failLine_ = 0;
     std::string failMessage_;
+    StopReport::Fault failFault_ = StopReport::Fault::syntax;
 };
 
 LatteScript LatteScript::compile(std::string_view text, std::optional<Error>& error) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/StopReport.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +13,8 @@ namespace sim {
 // instruction at a time (so that it can stop between any two, to wait or to let a frame be drawn).
 //
 // The language: `var` declarations, variables holding numbers, assignment, the operators
-// + - * / % | & ~ ! < > <= >= == != (=== and !== alike), `while (...) statement`, blocks, and calls
-// of the board's functions. A ';' may be left out at the end of a line.
+// + - * / % | ^ & ~ ! && || < > <= >= == != (=== and !== alike), `while (...) statement`, blocks,
+// and calls of the board's functions. A ';' may be left out at the end of a line.
 class LatteScript {
   public:
     struct Expression {
@@ -37,6 +39,7 @@ class LatteScript {
     struct Error {
         int line = 0; // 0-based
         std::string message;
+        StopReport::Fault fault = StopReport::Fault::syntax; // or tooDeep
     };
 
     // The compiled text, or where it cannot be read.

@@ -4,6 +4,7 @@
 #include "sim/LatteBoard.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace sim {
 
@@ -11,6 +12,10 @@ namespace {
 // A wait that ended less than this ago ends at its own time, so that waits one after another do
 // not each lose the frame they were noticed in; a board held up for longer starts again from now.
 constexpr auto kCatchUp = std::chrono::milliseconds(250);
+
+void countUp(std::size_t& count) {
+    if (count < std::numeric_limits<std::size_t>::max()) ++count;
+}
 } // namespace
 
 std::unique_ptr<SimBoard> SimBoard::create(Target target) {
@@ -21,7 +26,26 @@ std::unique_ptr<SimBoard> SimBoard::create(Target target) {
 SimBoard::~SimBoard() = default;
 
 void SimBoard::receive(char c) {
-    input_.push_back({c, received_++});
+    const std::size_t offset = received_;
+    countUp(received_);
+    if (queuedCount() >= kReceiveBufferSize) {
+        countUp(dropped_);
+        return;
+    }
+    input_.push({c, offset});
+}
+
+void SimBoard::dropUnread() {
+    input_.clear();
+    held_.clear();
+}
+
+std::optional<SimBoard::Input> SimBoard::nextTyped() {
+    ReceiveBuffer& from = held_.empty() ? input_ : held_;
+    if (from.empty()) return std::nullopt;
+    const Input in = from.front();
+    from.pop();
+    return in;
 }
 
 void SimBoard::advance(Clock::time_point now) {
@@ -49,7 +73,7 @@ void SimBoard::advance(Clock::time_point now) {
 
 std::optional<Clock::time_point> SimBoard::nextWork() const {
     if (waiting_) return waitCutShort() ? clock_ : wakeAt_;
-    if (running_ || !input_.empty()) return clock_;
+    if (running_ || queuedCount() != 0) return clock_;
     return std::nullopt;
 }
 
@@ -59,21 +83,19 @@ std::optional<std::size_t> SimBoard::runningInputOffset() const {
 }
 
 void SimBoard::startRunning(bool direct) {
+    if (!direct) lastStop_.reset();
     running_ = true;
     direct_ = direct;
     waiting_ = false;
 }
 
-void SimBoard::stopRunning(bool broken) {
+void SimBoard::stopRunning(const StopReport& report) {
+    if (running_ && !direct_) lastStop_ = report;
     // A program stopped in the middle of a wait: what comes next happens now, not at the wait's start.
     if (waiting_) clock_ = std::max(clock_, lastAdvance_);
     running_ = false;
     direct_ = false;
     waiting_ = false;
-    if (broken) {
-        state_.led = false;
-        state_.pwm.fill(0);
-    }
 }
 
 void SimBoard::waitFor(Clock::duration duration) {
@@ -94,7 +116,7 @@ void SimBoard::print(const std::string& text) {
     }
     while (console_.size() > kConsoleLines)
         console_.pop_front();
-    ++consoleRevision_;
+    ++consoleRevision_; // unsigned: goes round, see consoleRevision()
 }
 
 } // namespace sim

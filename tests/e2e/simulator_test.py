@@ -2,7 +2,7 @@
 """The board on screen end to end: kestrel-cards in a private Xvfb display over a temporary home.
 It lays LED on, wait, LED off and wait between the two cards of an endless loop, chooses the
 Simulator in the board list, presses Run, sees the LED on the simulated board lit and then dark,
-presses Stop, sees it stay dark, and closes the window; the app must end cleanly.
+presses Stop, sees it keep the state it had, and closes the window; the app must end cleanly.
 
 The Wi-Fi entry must never be chosen: the Simulator row is found in the list by counting the rows
 (serial ports, Simulator, Wi-Fi: second from the top), and Run is pressed only once the board
@@ -133,12 +133,14 @@ def main():
         assert time.monotonic() - seen_lit < 3
         wait_for("the simulated LED lit again", lambda: lit(pixel("5-led-lit-again.png", PANEL_LED)), 3)
 
-        # 4. Stop ends the program: the LED goes dark and stays dark (it would light within 2 s).
+        # 4. Stop ends the program: the LED keeps the state it had, as on a board (it would change
+        # within 1 s while the program runs).
         app.tap(PANEL_STOP)
-        wait_for("the LED dark after Stop", lambda: dark(pixel("6-stopped.png", PANEL_LED)), 5)
+        time.sleep(0.5)
+        stopped_lit = lit(pixel("6-stopped.png", PANEL_LED))
         for i in range(3):
             colour = pixel(f"6-stopped-{i}.png", PANEL_LED)
-            assert dark(colour), f"the LED is {colour} after Stop"
+            assert lit(colour) if stopped_lit else dark(colour), f"the LED is {colour} after Stop"
             time.sleep(1.0)
 
         # 5. The window closes and the app ends cleanly.

@@ -232,6 +232,13 @@ TEST_F(DirectorTest, CallbacksFollowingFramesAndFramesAskedForAtATimeLetTheWindo
     EXPECT_EQ(director->getRequestedFrameTime(), std::nullopt);
 }
 
+// Frames are counted in 64 bits: at 60 a second, 32 would run out after 2.3 years.
+TEST_F(DirectorTest, TheFrameCountGoesOnPastThirtyTwoBits) {
+    director->setTotalFramesForTest(0xFFFFFFFFull - 1);
+    step(3);
+    EXPECT_EQ(director->getTotalFrames(), 0xFFFFFFFFull + 2);
+}
+
 TEST_F(DirectorTest, RenderTextureDrawsANodeAndSavesItAsPngDuringTheNextFrame) {
     RenderTexture* thumbnail = RenderTexture::create(285, 285);
     ASSERT_NE(thumbnail, nullptr);

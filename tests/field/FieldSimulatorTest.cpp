@@ -183,10 +183,10 @@ TEST_F(FieldSimulatorTest, StopEndsTheProgramAsTheStopSequenceDoesAndTurnsTheOut
 
     harness.tap(world(panel()->stopButton));
     EXPECT_FALSE(simulator().board()->isRunning());
-    EXPECT_FALSE(board().led);
+    EXPECT_TRUE(board().led) << "the stop sequence leaves the LED as it was";
     EXPECT_EQ(board().outputs, 0);
-    EXPECT_EQ(board().pwm[3], 0);
-    EXPECT_FALSE(panel()->ledOn->isVisible());
+    EXPECT_EQ(board().pwm[3], 60);
+    EXPECT_TRUE(panel()->ledOn->isVisible());
     for (Sprite* pin : panel()->pinsOn)
         EXPECT_FALSE(pin->isVisible());
     EXPECT_EQ(field->runningRow, -1);
@@ -194,7 +194,7 @@ TEST_F(FieldSimulatorTest, StopEndsTheProgramAsTheStopSequenceDoesAndTurnsTheOut
     EXPECT_EQ(panel()->status->getString(), "Stopped");
     EXPECT_EQ(panel()->console->getString(), "Break in 50");
     pass(2);
-    EXPECT_FALSE(board().led);
+    EXPECT_TRUE(board().led);
 
     // The editor's own Stop, with the Simulator chosen, does the same and shows no overlay.
     harness.tap(world(panel()->runButton));

@@ -65,7 +65,7 @@ std::string targetName(Target target) {
 // The board on screen with the transfer typing into it, time passing in frames.
 class Simulator {
   public:
-    explicit Simulator(Target target) : board_(sim::SimBoard::create(target)) {
+    explicit Simulator(Target target) : target_(target), board_(sim::SimBoard::create(target)) {
         DeviceManager::getInstance()->target = static_cast<int>(target);
     }
     ~Simulator() { DeviceManager::getInstance()->init(); }
@@ -73,9 +73,27 @@ class Simulator {
     void run(const std::vector<Card>& cards) {
         const FakeCardField field = fieldOf(cards);
         ProgramGenerator generator(field);
+        RowMarking marking(generator, *board_, rows_);
         send([&](Transfer& transfer, auto onError, auto onFinish) {
-            transfer.sendProgram(generator, onError, onFinish);
+            transfer.sendProgram(marking, onError, onFinish);
         });
+    }
+    // The field row whose line arrived at `offset`, as the editor finds the running row; -1 for
+    // none.
+    int rowAt(std::optional<std::size_t> offset) const {
+        for (const SentRow& sent : rows_)
+            if (offset && *offset >= sent.begin && *offset < sent.end) return sent.row;
+        return -1;
+    }
+    // The length of the text Run types for these cards.
+    std::size_t programLength(const std::vector<Card>& cards) const {
+        DeviceManager::getInstance()->target = static_cast<int>(target_);
+        const FakeCardField field = fieldOf(cards);
+        ProgramGenerator generator(field);
+        std::size_t length = 0;
+        while (const auto chunk = generator.next())
+            length += chunk->text.size();
+        return length;
     }
     void stop() {
         send([](Transfer& transfer, auto onError, auto onFinish) {
@@ -99,6 +117,7 @@ class Simulator {
 
     const sim::BoardState& state() const { return board_->state(); }
     bool running() const { return board_->isRunning(); }
+    const sim::SimBoard& board() const { return *board_; }
     std::string console() const {
         std::string text;
         for (const std::string& line : board_->console())
@@ -107,6 +126,36 @@ class Simulator {
     }
 
   private:
+    struct SentRow {
+        std::size_t begin;
+        std::size_t end;
+        int row;
+    };
+    // The generator's chunks, noting where each row's line goes in the board's input.
+    class RowMarking : public ChunkSource {
+      public:
+        RowMarking(ProgramGenerator& generator, const sim::SimBoard& board, std::vector<SentRow>& rows)
+            : generator_(generator), board_(board), rows_(rows) {}
+        void reset() override {
+            generator_.reset();
+            rows_.clear();
+        }
+        std::optional<TextChunk> next() override {
+            std::optional<TextChunk> chunk = generator_.next();
+            const std::size_t begin = board_.receivedCount();
+            if (chunk && generator_.lastRow() >= 0)
+                rows_.push_back({begin, begin + chunk->text.size(), generator_.lastRow()});
+            return chunk;
+        }
+
+      private:
+        ProgramGenerator& generator_;
+        const sim::SimBoard& board_;
+        std::vector<SentRow>& rows_;
+    };
+
+    Target target_;
+    std::vector<SentRow> rows_;
     template <typename Body> void send(Body body) {
         SimulatorLink link(*board_);
         const std::atomic<bool> never{false};
@@ -226,7 +275,7 @@ TEST(SimulatorTransfer, CountedLoopsRunTheirBodyAsOftenAsTheyCount) {
     }
 }
 
-TEST(SimulatorTransfer, AnInfiniteLoopRunsUntilTheStopSequenceWhichTurnsEverythingOff) {
+TEST(SimulatorTransfer, AnInfiniteLoopRunsUntilTheStopSequenceWhichTurnsTheOutputsOff) {
     for (const Target target : {Target::jam, Target::latte}) {
         SCOPED_TRACE(targetName(target));
         Simulator simulator(target);
@@ -247,11 +296,59 @@ TEST(SimulatorTransfer, AnInfiniteLoopRunsUntilTheStopSequenceWhichTurnsEverythi
         EXPECT_FALSE(simulator.running());
         EXPECT_FALSE(simulator.state().led);
         EXPECT_EQ(simulator.state().outputs, 0);
-        EXPECT_EQ(simulator.state().pwm[3], 0);
-        EXPECT_EQ(simulator.state().pwm[4], 0);
+        EXPECT_EQ(simulator.state().pwm[3], 60) << "the stop sequence does not touch the pulses";
+        EXPECT_EQ(simulator.state().pwm[4], 230);
         simulator.pass(3s);
         EXPECT_EQ(simulator.state().beeps, 6);
         EXPECT_FALSE(simulator.state().led);
+    }
+}
+
+// Stop types the break and the stop code, and the board does what they say and nothing else: the
+// break ends the program, OUT0 (out(0)) turns the output pins off, and the LED and the pulses stay
+// as the program left them, as on the board on the desk. Whenever it is pressed: while the program
+// runs, while it waits, and after it has ended.
+TEST(SimulatorTransfer, StopDoesWhatTheBreakAndTheStopCodeSayAndNothingElse) {
+    struct Case {
+        const char* moment;
+        std::vector<Card> cards;
+        sim::Clock::duration before;
+        bool running;
+    };
+    const Case cases[] = {
+        {"running", {kServo3Left, kForward, kLoopStart, kLedOn, kBeep, kLoopEnd}, 100ms, true},
+        {"waiting", {kServo3Left, kForward, kLoopStart, kLedOn, kWait1, kLoopEnd}, 500ms, true},
+        {"ended", {kServo3Left, kForward, kLedOn}, 100ms, false},
+    };
+    for (const Target target : {Target::jam, Target::latte}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(targetName(target) + " " + c.moment);
+            Simulator simulator(target);
+            simulator.run(c.cards);
+            simulator.pass(c.before);
+            ASSERT_EQ(simulator.running(), c.running);
+            ASSERT_TRUE(simulator.state().led);
+            ASSERT_EQ(simulator.state().outputs, 33);
+            ASSERT_EQ(simulator.state().pwm[3], 60);
+
+            simulator.stop();
+            EXPECT_FALSE(simulator.running());
+            EXPECT_TRUE(simulator.state().led) << "the LED keeps its state";
+            EXPECT_EQ(simulator.state().pwm[3], 60) << "the servo keeps its pulses";
+            EXPECT_EQ(simulator.state().outputs, 0) << "the stop code turns the pins off";
+            const auto beeps = simulator.state().beeps;
+            simulator.pass(3s);
+            EXPECT_FALSE(simulator.running());
+            EXPECT_TRUE(simulator.state().led);
+            EXPECT_EQ(simulator.state().pwm[3], 60);
+            EXPECT_EQ(simulator.state().beeps, beeps);
+
+            // Pressed again, it finds the board at rest and says the same.
+            simulator.stop();
+            EXPECT_TRUE(simulator.state().led);
+            EXPECT_EQ(simulator.state().pwm[3], 60);
+            EXPECT_EQ(simulator.state().outputs, 0);
+        }
     }
 }
 
@@ -265,7 +362,9 @@ TEST(SimulatorTransfer, StopEndsACountedLoopAndTurnsThePinsOffOnABoardAtRest) {
         simulator.stop();
         simulator.pass(kFrame);
         EXPECT_FALSE(simulator.running());
-        EXPECT_FALSE(simulator.state().led);
+        // jam breaks in the wait after LED on; latte's key cuts the waits short and the loop runs
+        // to its end, after LED off.
+        EXPECT_EQ(simulator.state().led, target == Target::jam);
         EXPECT_EQ(simulator.state().outputs, 0);
 
         // A program that has ended leaves its pins on until the stop sequence.
@@ -302,5 +401,130 @@ TEST(SimulatorTransfer, ACardOutsideTheCatalogueDoesWhatTheMonitorRuleSays) {
         EXPECT_EQ(std::chrono::round<std::chrono::milliseconds>(simulator.runTime()), 1000ms);
         EXPECT_FALSE(simulator.state().led);
         EXPECT_EQ(simulator.console(), "");
+    }
+}
+
+// Stop pressed again and again on a program that no stop key ends (two endless loops, one inside
+// the other: each key ends the inner one only): the board keeps at most the last press unread,
+// and runs on at the same pace.
+TEST(SimulatorTransfer, PressesOnABusyBoardDoNotPileUp) {
+    const std::string stopSequence = " ms\nout(0)\nexit()\n";
+    Simulator simulator(Target::latte);
+    simulator.run({kLoopStart, kLoopStart, kLedOn, kLedOff, kLoopEnd, kLoopEnd});
+    simulator.pass(100ms);
+    for (int press = 0; press < 200; ++press) {
+        simulator.stop();
+        if (press % 50 == 0) simulator.pass(kFrame);
+    }
+    EXPECT_TRUE(simulator.running());
+    EXPECT_LE(simulator.board().queuedCount(), stopSequence.size());
+    EXPECT_EQ(simulator.board().droppedCount(), 0u);
+
+    // Run on the busy board: what it keeps for afterwards is the new program alone.
+    simulator.run({kLedOn, kBeep});
+    EXPECT_LE(simulator.board().queuedCount(), simulator.programLength({kLedOn, kBeep}));
+    EXPECT_EQ(simulator.board().droppedCount(), 0u);
+}
+
+// The board keeps what a full field of 40 rows types, of whichever card makes it longest (the
+// loop start with a number, nested 40 deep, on latte), whole, and a few KB to spare; on a board
+// at rest and on a board that a program keeps busy.
+TEST(SimulatorTransfer, AFullFieldOfTheLongestCardsIsNeverDropped) {
+    const std::string longestNumber = "-1.23457e-100";
+    for (const Target target : {Target::jam, Target::latte}) {
+        std::size_t longest = 0;
+        for (int tab = kBasic; tab <= kFull; ++tab) {
+            for (int index = 0; index < 22; ++index) {
+                SCOPED_TRACE(targetName(target) + " card " + std::to_string(tab) + "," +
+                             std::to_string(index));
+                const std::vector<Card> field(40, Card{tab, index, longestNumber});
+                for (const bool busy : {false, true}) {
+                    Simulator simulator(target);
+                    if (busy) {
+                        simulator.run({kLoopStart, kLoopStart, kLedOn, kLoopEnd, kLoopEnd});
+                        for (int press = 0; press < 20; ++press)
+                            simulator.stop();
+                    }
+                    simulator.run(field);
+                    EXPECT_EQ(simulator.board().droppedCount(), 0u);
+                }
+                longest = std::max(longest, Simulator(target).programLength(field));
+            }
+        }
+        RecordProperty(targetName(target) + "_longest_program", static_cast<int>(longest));
+        EXPECT_LE(longest + 4096, sim::SimBoard::kReceiveBufferSize) << targetName(target);
+    }
+}
+
+// Why the program stopped, and the row of the line it stopped in, found as the editor finds the
+// running row: what the editor needs to say it in a child's words. The board's console keeps its
+// own text.
+TEST(SimulatorTransfer, TheBoardReportsWhyTheProgramStoppedAndInWhichRow) {
+    using Reason = sim::StopReport::Reason;
+    using Fault = sim::StopReport::Fault;
+    struct Expected {
+        Reason reason;
+        Fault fault;
+        int row; // -1: a line of the board's own (latte's last, which waits for no key)
+    };
+    struct Case {
+        const char* name;
+        std::vector<Card> cards;
+        bool stop; // pressed after a second and a half
+        Expected jam;
+        Expected latte;
+    };
+    const Case cases[] = {
+        {"ended",
+         {kLedOn, kWait1, kLedOff},
+         false,
+         {Reason::ended, Fault::none, 2},
+         {Reason::ended, Fault::none, -1}},
+        {"stopped in a wait",
+         {kLoopStart, kLedOn, kWait1, kLedOff, kWait1, kLoopEnd},
+         true,
+         {Reason::broken, Fault::none, 4},
+         {Reason::broken, Fault::none, 4}},
+        {"a count of 2.5",
+         {kLedOn, forAny("2.5"), kBeep, kNextAny},
+         false,
+         {Reason::fault, Fault::notWholeNumber, 1},
+         {Reason::ended, Fault::none, -1}},
+        {"a wait of 1000 s",
+         {kLedOn, {kFull, 2, "1000"}},
+         true,
+         {Reason::fault, Fault::numberOutOfRange, 1},
+         {Reason::broken, Fault::none, 1}},
+    };
+    for (const Target target : {Target::jam, Target::latte}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(targetName(target) + " " + c.name);
+            Simulator simulator(target);
+            simulator.run(c.cards);
+            if (simulator.running()) {
+                EXPECT_EQ(simulator.board().lastStop(), std::nullopt);
+            }
+            simulator.pass(1500ms);
+            if (c.stop) simulator.stop();
+            simulator.runTime();
+            const Expected& expected = target == Target::jam ? c.jam : c.latte;
+            const auto stop = simulator.board().lastStop();
+            ASSERT_TRUE(stop.has_value());
+            EXPECT_EQ(stop->reason, expected.reason);
+            EXPECT_EQ(stop->fault, expected.fault);
+            EXPECT_EQ(simulator.rowAt(stop->inputOffset), expected.row);
+        }
+    }
+
+    // Run on a running board: the break ends the old program, and the new one runs unreported.
+    for (const Target target : {Target::jam, Target::latte}) {
+        SCOPED_TRACE(targetName(target));
+        Simulator simulator(target);
+        simulator.run({kLoopStart, kWait1, kLoopEnd});
+        simulator.run({kLedOn, kWait1});
+        EXPECT_TRUE(simulator.running());
+        EXPECT_EQ(simulator.board().lastStop(), std::nullopt);
+        simulator.runTime();
+        EXPECT_EQ(simulator.board().lastStop()->reason, Reason::ended);
     }
 }

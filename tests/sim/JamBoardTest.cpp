@@ -57,25 +57,42 @@ TEST(JamBoard, ALineWithoutANumberRunsAtOnceStatementByStatement) {
     EXPECT_EQ(jam.state().outputs, 0);
 }
 
+// The console names the line in the board's words; the stop report says what went wrong, for the
+// editor to say it in a child's, and where the line arrived.
 TEST(JamBoard, ALineItCannotReadStopsTheProgramNamingTheLine) {
+    using Fault = sim::StopReport::Fault;
     struct Case {
-        const char* line20;
+        std::string line20;
         const char* message;
+        Fault fault;
     };
     const Case cases[] = {
-        {"WAIT 0.6", "Syntax error in 20"},    {"WAIT 1e+06", "Syntax error in 20"},
-        {"LED", "Syntax error in 20"},         {"LED 1 2", "Syntax error in 20"},
-        {"HELLO", "Syntax error in 20"},       {"OUT 7,1", "Illegal argument in 20"},
-        {"GOTO @NOWHERE", "Line error in 20"}, {"NEXT", "NEXT without FOR in 20"},
+        {"WAIT 0.6", "Syntax error in 20", Fault::notWholeNumber},
+        {"WAIT 1e+06", "Syntax error in 20", Fault::numberOutOfRange},
+        {"FOR I = 1 TO 2.5:NEXT", "Syntax error in 20", Fault::notWholeNumber},
+        {"WAIT 60000", "Syntax error in 20", Fault::numberOutOfRange},
+        {"LED", "Syntax error in 20", Fault::syntax},
+        {"LED 1 2", "Syntax error in 20", Fault::syntax},
+        {"LED 1+", "Syntax error in 20", Fault::syntax},
+        {"HELLO", "Syntax error in 20", Fault::unknownStatement},
+        {"LED " + std::string(200, '(') + "1" + std::string(200, ')'), "Syntax error in 20", Fault::tooDeep},
+        {"OUT 7,1", "Illegal argument in 20", Fault::noSuchPin},
+        {"PWM 0,60", "Illegal argument in 20", Fault::noSuchPin},
+        {"GOTO @NOWHERE", "Line error in 20", Fault::noSuchLine},
+        {"GOTO 25", "Line error in 20", Fault::noSuchLine},
+        {"NEXT", "NEXT without FOR in 20", Fault::nextWithoutFor},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line20);
+        SCOPED_TRACE(c.line20.substr(0, 20));
         Jam jam;
-        jam.type(std::string("10 LED 1\r\n20 ") + c.line20 + "\r\n30 LED 0\r\nRUN\r\n");
+        const std::string line10 = "10 LED 1\r\n";
+        jam.type(line10 + "20 " + c.line20 + "\r\n30 LED 0\r\nRUN\r\n");
         jam.pass(100ms);
         EXPECT_EQ(jam.console(), std::string(c.message) + "\n");
         EXPECT_TRUE(jam.state().led) << "line 30 never ran";
         EXPECT_FALSE(jam.board->isRunning());
+        EXPECT_EQ(jam.board->lastStop(),
+                  (sim::StopReport{sim::StopReport::Reason::fault, c.fault, line10.size()}));
     }
     Jam direct;
     direct.type("LED 1:HELLO\r\n");
@@ -94,7 +111,7 @@ TEST(JamBoard, ArithmeticAtTheIntegerEndsNeitherWrapsNorCrashes) {
     EXPECT_FALSE(jam.state().led);
 }
 
-TEST(JamBoard, EscStopsARunningProgramAndPutsTheLedAndPulsesOut) {
+TEST(JamBoard, EscStopsARunningProgramAndLeavesTheLedAndPulsesAsTheyAre) {
     Jam jam;
     jam.type(
         "10 PWM 3,60:OUT 33\r\n20 @LOOP\r\n30 LED 1:WAIT 30\r\n40 LED 0:WAIT 30\r\n50 GOTO @LOOP\r\nRUN\r\n");
@@ -102,17 +119,17 @@ TEST(JamBoard, EscStopsARunningProgramAndPutsTheLedAndPulsesOut) {
     ASSERT_TRUE(jam.state().led);
     jam.type(std::string(1, kEsc));
     EXPECT_FALSE(jam.board->isRunning());
-    EXPECT_FALSE(jam.state().led);
-    EXPECT_EQ(jam.state().pwm[3], 0);
+    EXPECT_TRUE(jam.state().led);
+    EXPECT_EQ(jam.state().pwm[3], 60);
     EXPECT_EQ(jam.state().outputs, 33) << "the pins are the stop code's";
     EXPECT_EQ(jam.console(), "Break in 30\n");
     jam.pass(2s);
-    EXPECT_FALSE(jam.state().led);
+    EXPECT_TRUE(jam.state().led) << "line 40 never runs";
 
     // On a board at rest ESC only clears the line being typed.
-    jam.type("LED 1\x1b"
+    jam.type("LED 0\x1b"
              "OUT 1\r\n");
-    EXPECT_FALSE(jam.state().led);
+    EXPECT_TRUE(jam.state().led);
     EXPECT_EQ(jam.state().outputs, 1);
 }
 
@@ -216,4 +233,63 @@ TEST(JamBoard, DeeplyNestedBracketsAreASyntaxErrorNotACrash) {
     EXPECT_EQ(jam.console(), "Syntax error\n");
     jam.type("OUT " + std::string(3000, '-') + "1\r\n");
     EXPECT_EQ(jam.console(), "Syntax error\nSyntax error\n");
+}
+
+// Why the last program stopped, and the line it stopped in: at its end, at END, by ESC. Nothing
+// while one runs; typed commands (the stop code's OUT0) leave the report of the program before.
+TEST(JamBoard, TheStopReportSaysWhyTheLastProgramStoppedAndWhere) {
+    using Reason = sim::StopReport::Reason;
+    using Fault = sim::StopReport::Fault;
+    Jam jam;
+    EXPECT_EQ(jam.board->lastStop(), std::nullopt);
+    const std::string lines = "10 LED 1\r\n20 WAIT 60\r\n";
+    const std::string last = "30 OUT 1\r\n";
+    jam.type(lines + last + "RUN\r\n");
+    ASSERT_TRUE(jam.board->isRunning());
+    EXPECT_EQ(jam.board->lastStop(), std::nullopt);
+    jam.pass(1100ms);
+    EXPECT_EQ(jam.board->lastStop(), (sim::StopReport{Reason::ended, Fault::none, lines.size()}));
+
+    jam.type("RUN\r\n");
+    EXPECT_EQ(jam.board->lastStop(), std::nullopt) << "a program runs";
+    jam.type("\x1b\nOUT0\n");
+    EXPECT_EQ(jam.board->lastStop(), (sim::StopReport{Reason::broken, Fault::none, 10u}));
+    EXPECT_EQ(jam.console(), "Break in 20\n");
+
+    const std::size_t at = jam.board->receivedCount();
+    jam.type("NEW\r\n10 BEEP\r\n20 END\r\n30 BEEP\r\nRUN\r\n");
+    EXPECT_EQ(jam.board->lastStop(), (sim::StopReport{Reason::ended, Fault::none, at + 14}));
+    EXPECT_EQ(jam.state().beeps, 1);
+
+    // RUN without a program: it ended without a line.
+    jam.type("NEW\r\nRUN\r\n");
+    EXPECT_EQ(jam.board->lastStop(), (sim::StopReport{Reason::ended, Fault::none, std::nullopt}));
+}
+
+// Loops one inside the other on variables of their own, and endless loops with labels that differ
+// only in a digit, as the editor writes them.
+TEST(JamBoard, NestedLoopsOnTheirOwnVariablesAndNumberedLabelsRun) {
+    Jam jam;
+    jam.type("10 FOR I = 1 TO 2\r\n20 FOR J = 1 TO 3\r\n30 FOR K = 1 TO 2\r\n40 BEEP\r\n50 NEXT\r\n"
+             "60 NEXT\r\n70 NEXT\r\n80 @LOOP\r\n90 @LOOP2\r\n100 LED 1:WAIT 6\r\n110 GOTO @LOOP2\r\n"
+             "120 GOTO @LOOP\r\nRUN\r\n");
+    jam.pass(1s);
+    EXPECT_EQ(jam.state().beeps, 12);
+    EXPECT_TRUE(jam.board->isRunning());
+    EXPECT_TRUE(jam.state().led);
+    EXPECT_EQ(jam.console(), "");
+}
+
+// GOTO a label goes to the first line that starts with it, as the program stands when it runs.
+TEST(JamBoard, GotoALabelFollowsTheProgramAsItIsEdited) {
+    Jam jam;
+    jam.type("10 @A\r\n20 BEEP\r\n30 END\r\n40 @A\r\n50 OUT 1\r\n60 GOTO @A\r\n5 GOTO 60\r\nRUN\r\n");
+    EXPECT_EQ(jam.state().beeps, 1) << "to line 10";
+    jam.type("10 LED 1\r\nRUN\r\n");
+    EXPECT_EQ(jam.state().beeps, 1) << "to line 40, then round 40 to 60";
+    EXPECT_EQ(jam.state().outputs, 1);
+    EXPECT_TRUE(jam.board->isRunning());
+    jam.type("\x1b\r\n50\r\n40\r\n60 GOTO @A\r\n7 @A\r\n8 BEEP:END\r\nRUN\r\n");
+    EXPECT_EQ(jam.state().beeps, 2) << "to line 7";
+    EXPECT_FALSE(jam.board->isRunning());
 }
