@@ -10,6 +10,7 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "save/SaveData.h"
+#include "widgets/Theme.h"
 
 using namespace engine;
 
@@ -60,6 +61,7 @@ bool SaveItemView::initWithData(SaveData* record) {
 
     titleLabel = Label::createWithSystemFont(record ? record->shownTitle() : std::string(), "", 30,
                                              Size(300, 0), TextHAlignment::CENTER, TextVAlignment::TOP);
+    titleLabel->setTextColor(theme::opaque(theme::kInk));
     titleLabel->setAnchorPoint(Vec2(0.5f, 1.0f));
     titleLabel->setPosition(150, 214);
     addChild(titleLabel);
