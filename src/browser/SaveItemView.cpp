@@ -45,9 +45,9 @@ bool SaveItemView::initWithData(SaveData* record) {
     data = record;
     setContentSize(Size(kWidth, kHeight));
 
-    // The mark goes first so that the picture covers all of it but its rim.
-    selectedMark = Sprite::create(kSelectedMark);
-    if (selectedMark == nullptr) selectedMark = Sprite::create();
+    // The mark goes first so that the picture covers all of it but its rim. Its picture is read
+    // when it is first shown: most items never are.
+    selectedMark = Sprite::create();
     selectedMark->setCascadeOpacityEnabled(true);
     selectedMark->setPosition(150, 384);
     selectedMark->setVisible(false);
@@ -74,6 +74,11 @@ bool SaveItemView::initWithData(SaveData* record) {
 void SaveItemView::setData(SaveData* record) {
     data = record;
     titleLabel->setString(record ? record->shownTitle() : std::string());
+}
+
+void SaveItemView::showSelectedMark(bool shown) {
+    if (shown && selectedMark->getTexture() == nullptr) selectedMark->setTexture(kSelectedMark);
+    selectedMark->setVisible(shown);
 }
 
 void SaveItemView::onExit() {

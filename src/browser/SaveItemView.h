@@ -33,6 +33,8 @@ class SaveItemView : public engine::Node {
     virtual bool initWithData(SaveData* record);
     virtual void setData(SaveData* record);
     virtual void handleTitleTap() {}
+    // Shows or hides the selection mark.
+    void showSelectedMark(bool shown);
     // A press still down when the item scrolls away never hears its end: forget it.
     void onExit() override;
 

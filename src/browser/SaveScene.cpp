@@ -43,7 +43,7 @@ const char* const kAlertName = "deleteAlert";
 
 void showSelected(SaveItemView* item, bool selected) {
     item->selected = selected;
-    item->selectedMark->setVisible(selected);
+    item->showSelectedMark(selected);
 }
 
 } // namespace

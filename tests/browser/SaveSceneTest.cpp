@@ -674,3 +674,21 @@ TEST_F(SaveSceneTest, NamesTheAppAndWhereToBegin) {
     EXPECT_TRUE(shows("Kestrel Cards"));
     EXPECT_EQ(shownTexts().size(), 3u); // the name, the new-program item and the program
 }
+
+// The selection mark is a large picture that a first start never shows: it is read when an item
+// is first marked, not with every item.
+TEST_F(SaveSceneTest, TheSelectionMarkIsReadWhenFirstShown) {
+    addProgram("a");
+    addProgram("b");
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    cache->removeAllTextures();
+    browser = showBrowser();
+    harness.step(1);
+    EXPECT_EQ(cache->getTextureForKey("res/r_record_selected.png"), nullptr);
+    EXPECT_NE(cache->getTextureForKey("res/r_record_beginning.png"), nullptr);
+
+    longPress(picture(1));
+    ASSERT_TRUE(cell(1)->selectedMark->isVisible());
+    EXPECT_NE(cache->getTextureForKey("res/r_record_selected.png"), nullptr);
+    EXPECT_EQ(cell(1)->selectedMark->getContentSize(), Size(330, 330));
+}
