@@ -16,7 +16,6 @@ using namespace engine;
 
 namespace {
 
-const char* const kPlaceholder = "res/r_record_beginning.png";
 const char* const kSelectedMark = "res/r_record_selected.png";
 
 // An empty title has no height; it must still take a tap, or a program renamed to nothing could
@@ -29,7 +28,7 @@ SaveItemView::~SaveItemView() = default;
 
 Sprite* SaveItemView::createPicture(const std::string& path) {
     Sprite* picture = path.empty() ? nullptr : Sprite::create(path);
-    if (picture == nullptr) picture = Sprite::create(kPlaceholder);
+    if (picture == nullptr) picture = Sprite::create(kPlaceholderPicture);
     if (picture == nullptr) picture = Sprite::create();
     return picture;
 }

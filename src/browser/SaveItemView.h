@@ -27,6 +27,8 @@ class SaveItemView : public engine::Node {
     // Moving this far before the hold makes the press a scroll.
     static constexpr float kMoveLimit = 10.0f;
     static constexpr std::uint8_t kPressedOpacity = 150;
+    // The picture of the new-program item and of a program without a thumbnail.
+    static constexpr const char* kPlaceholderPicture = "res/r_record_beginning.png";
 
     ~SaveItemView() override;
 

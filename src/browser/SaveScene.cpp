@@ -2,6 +2,7 @@
 
 #include "browser/SaveItemAddView.h"
 #include "browser/SaveItemSavedView.h"
+#include "browser/SaveItemView.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/Director.h"
@@ -52,6 +53,10 @@ SaveScene* SaveScene::create() {
     return createRef<SaveScene>();
 }
 
+std::vector<std::string> SaveScene::picturesShownFirst() {
+    return {SaveItemView::kPlaceholderPicture};
+}
+
 void SaveScene::setEditorFactory(EditorFactory factory) {
     editorFactory() = std::move(factory);
 }
@@ -99,12 +104,14 @@ void SaveScene::addKeyboardListener() {
 
 // The app's name over the row, and on a first start a line that points at the new-program item.
 void SaveScene::addHeading() {
-    nameLabel = Label::createWithSystemFont("Kestrel Cards", "Helvetica-Bold", 44);
+    // The face the other texts use: a bold face of a Japanese font costs a read of megabytes.
+    nameLabel = Label::createWithSystemFont("Kestrel Cards", "Helvetica", 48);
     nameLabel->setTextColor(theme::opaque(theme::kInk));
     nameLabel->setPosition(kViewWidth / 2, 712);
     addChild(nameLabel);
+    // The titles' size: the face need not be sized anew for it.
     hintLabel =
-        Label::createWithSystemFont("", "Helvetica", 26, Size(kViewWidth - 200, 0), TextHAlignment::CENTER);
+        Label::createWithSystemFont("", "Helvetica", 30, Size(kViewWidth - 200, 0), TextHAlignment::CENTER);
     hintLabel->setTextColor(theme::opaque(theme::kInk));
     hintLabel->setAnchorPoint(Vec2(0.5f, 0.5f));
     hintLabel->setPosition(kViewWidth / 2, 600);

@@ -8,6 +8,8 @@
 #include "widgets/FieldScrollView.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace engine {
 class Label;
@@ -49,6 +51,8 @@ class SaveScene : public engine::Layer,
 
     // Null when init fails.
     static SaveScene* create();
+    // The pictures the first screen shows whatever the programs: worth reading early.
+    static std::vector<std::string> picturesShownFirst();
     // The app installs the editor here: the editor sits below the browser and cannot name it.
     static void setEditorFactory(EditorFactory factory);
 
