@@ -2,13 +2,15 @@
 // in turn, in the same display (the caller's DISPLAY, else a private Xvfb); each prints the steady
 // clock at its first presented frame and ends. Reported: the medians of exec to first frame and
 // of peak memory (the child's maximum resident set), and the app's ratio to the bare window.
-// Target: the app's median at most 1.5 times the bare window's.
+// Target: the app's median at most 1.5 times the bare window's. KC_STARTUP_APP names another
+// build of the app to measure instead.
 #include "BenchDisplay.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -88,14 +90,17 @@ double median(std::vector<double> values) {
 void BM_StartUpAgainstABareWindow(benchmark::State& state) {
     const bench_support::Display display(110);
     const testing_support::TempDir data;
+    // KC_STARTUP_APP measures another build of the app (an older one, say) the same way.
+    const char* other = std::getenv("KC_STARTUP_APP");
+    const std::string appPath = other != nullptr && *other != '\0' ? other : KC_APP_PATH;
     for (auto _ : state) {
         std::vector<double> bareTimes, appTimes, bareCpu, appCpu, barePeaks, appPeaks;
         // One start of each first, unmeasured: files and libraries into the page cache.
         runOnce(display, KC_BARE_WINDOW_PATH, data.str());
-        runOnce(display, KC_APP_PATH, data.str());
+        runOnce(display, appPath, data.str());
         for (int i = 0; i < kRuns; ++i) {
             const std::optional<Run> bare = runOnce(display, KC_BARE_WINDOW_PATH, data.str());
-            const std::optional<Run> app = runOnce(display, KC_APP_PATH, data.str());
+            const std::optional<Run> app = runOnce(display, appPath, data.str());
             if (!bare || !app) {
                 state.SkipWithError("a program did not reach its first frame");
                 return;
