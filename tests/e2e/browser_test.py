@@ -187,7 +187,7 @@ def main():
     parser = app_arguments()
     parser.add_argument("--locale", default="en_US", help="the system language the app sees")
     args = parser.parse_args()
-    tool = missing_tool(("Xvfb", "xdotool", "xwininfo", "import", "convert", "identify", "ldd"))
+    tool = missing_tool(("Xvfb", "xdotool", "xwininfo", "xprop", "import", "convert", "identify", "ldd"))
     if tool:
         print(f"{tool} is not installed")
         return SKIP
@@ -211,6 +211,9 @@ def main():
         for band, what in ((range(692, 734, 3), "the app's name"), (range(588, 614, 3), "where to begin")):
             seen = app.pixels("1-browser-empty.png", [(x, y) for x in range(380, 650, 5) for y in band])
             assert sum(1 for p in seen if sum(p) < 250) > 20, f"{what} is not shown in dark ink"
+        # The icon is read after the first frame, but read all the same.
+        wait_for("the window's icon", lambda: "_NET_WM_ICON(CARDINAL) = " in x(
+            env, "xprop", "-id", app.window, "_NET_WM_ICON").stdout, 10)
 
         # 2. "New" opens the editor, sliding in from the bottom.
         app.tap(NEW_ITEM)
