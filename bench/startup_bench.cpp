@@ -2,8 +2,7 @@
 // in turn, in the same display (the caller's DISPLAY, else a private Xvfb); each prints the steady
 // clock at its first presented frame and ends. Reported: the medians of exec to first frame and
 // of peak memory (the child's maximum resident set), and the app's ratio to the bare window.
-// Target: the app's median at most 1.5 times the bare window's. KC_STARTUP_APP names another
-// build of the app to measure instead.
+// Target: the app's median at most 1.5 times the bare window's (app_ratio).
 #include "BenchDisplay.h"
 #include "support/TempDir.h"
 
@@ -16,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -90,36 +90,42 @@ double median(std::vector<double> values) {
 void BM_StartUpAgainstABareWindow(benchmark::State& state) {
     const bench_support::Display display(110);
     const testing_support::TempDir data;
-    // KC_STARTUP_APP measures another build of the app (an older one, say) the same way.
+    // KC_STARTUP_APP names another build of the app (an older one, say), started in the same
+    // turns, so that both meet the same load.
     const char* other = std::getenv("KC_STARTUP_APP");
-    const std::string appPath = other != nullptr && *other != '\0' ? other : KC_APP_PATH;
+    std::vector<std::pair<std::string, std::string>> programs = {{"bare", KC_BARE_WINDOW_PATH},
+                                                                 {"app", KC_APP_PATH}};
+    if (other != nullptr && *other != '\0') programs.emplace_back("other", other);
     for (auto _ : state) {
-        std::vector<double> bareTimes, appTimes, bareCpu, appCpu, barePeaks, appPeaks;
+        std::vector<std::vector<Run>> runs(programs.size());
         // One start of each first, unmeasured: files and libraries into the page cache.
-        runOnce(display, KC_BARE_WINDOW_PATH, data.str());
-        runOnce(display, appPath, data.str());
+        for (const auto& program : programs)
+            runOnce(display, program.second, data.str());
         for (int i = 0; i < kRuns; ++i) {
-            const std::optional<Run> bare = runOnce(display, KC_BARE_WINDOW_PATH, data.str());
-            const std::optional<Run> app = runOnce(display, appPath, data.str());
-            if (!bare || !app) {
-                state.SkipWithError("a program did not reach its first frame");
-                return;
+            for (std::size_t p = 0; p < programs.size(); ++p) {
+                const std::optional<Run> run = runOnce(display, programs[p].second, data.str());
+                if (!run) {
+                    state.SkipWithError((programs[p].first + " did not reach its first frame").c_str());
+                    return;
+                }
+                runs[p].push_back(*run);
             }
-            bareTimes.push_back(bare->seconds);
-            appTimes.push_back(app->seconds);
-            bareCpu.push_back(bare->cpuSeconds);
-            appCpu.push_back(app->cpuSeconds);
-            barePeaks.push_back(bare->peakMiB);
-            appPeaks.push_back(app->peakMiB);
         }
-        state.SetIterationTime(median(appTimes));
-        state.counters["bare_ms"] = median(bareTimes) * 1000;
-        state.counters["app_ms"] = median(appTimes) * 1000;
-        state.counters["ratio"] = median(appTimes) / median(bareTimes);
-        state.counters["bare_cpu_ms"] = median(bareCpu) * 1000;
-        state.counters["app_cpu_ms"] = median(appCpu) * 1000;
-        state.counters["bare_peak_MiB"] = median(barePeaks);
-        state.counters["app_peak_MiB"] = median(appPeaks);
+        const auto medianOf = [&](std::size_t p, double Run::*field) {
+            std::vector<double> values;
+            for (const Run& run : runs[p])
+                values.push_back(run.*field);
+            return median(values);
+        };
+        state.SetIterationTime(medianOf(1, &Run::seconds));
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+            const std::string& name = programs[p].first;
+            state.counters[name + "_ms"] = medianOf(p, &Run::seconds) * 1000;
+            state.counters[name + "_cpu_ms"] = medianOf(p, &Run::cpuSeconds) * 1000;
+            state.counters[name + "_peak_MiB"] = medianOf(p, &Run::peakMiB);
+            if (p > 0)
+                state.counters[name + "_ratio"] = medianOf(p, &Run::seconds) / medianOf(0, &Run::seconds);
+        }
     }
     state.SetLabel(display.driver + " " + display.name);
 }
