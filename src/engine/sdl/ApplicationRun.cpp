@@ -71,12 +71,15 @@ int Application::run() {
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
     ignoreWakeUpsToClosedWindows();
-    // Meanwhile the video system starts and the window opens.
-    std::vector<std::string> pictures;
-    for (const std::string& picture : picturesShownFirst())
-        if (std::string full = FileUtils::getInstance()->fullPathForFilename(picture); !full.empty())
-            pictures.push_back(std::move(full));
-    SdlGraphicsBackend::prepare(std::move(pictures));
+    // Meanwhile the video system starts and the window opens. A view made before (a test's) has
+    // its backend already, which the other thread must not share SDL_ttf with.
+    if (Director::getInstance()->getOpenGLView() == nullptr) {
+        std::vector<std::string> pictures;
+        for (const std::string& picture : picturesShownFirst())
+            if (std::string full = FileUtils::getInstance()->fullPathForFilename(picture); !full.empty())
+                pictures.push_back(std::move(full));
+        SdlGraphicsBackend::prepare(std::move(pictures));
+    }
     // SIGINT and SIGTERM arrive as SDL_QUIT: the loop ends the normal way.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());

@@ -87,18 +87,21 @@ SurfacePtr asRgba(SurfacePtr surface) {
 
 using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
-// A picture file read through the engine's files, which follow no link in the writable folder,
-// and only up to a size no picture of ours comes near; then decoded, unless its header claims
-// more pixels than any picture of ours has (a few bytes can claim gigabytes).
+// A picture file's bytes, read through the engine's files, which follow no link in the writable
+// folder, and only up to a size no picture of ours comes near; and its pixels, unless its header
+// claims more than any picture of ours has (a few bytes can claim gigabytes).
 struct Decoded {
     Bytes bytes;
     SurfacePtr rgba;
 };
 
-Decoded readPicture(const std::string& fullPath) {
-    Decoded picture;
-    picture.bytes = std::make_shared<const std::vector<std::uint8_t>>(
+Bytes readBytes(const std::string& fullPath) {
+    return std::make_shared<const std::vector<std::uint8_t>>(
         FileUtils::getInstance()->getDataFromFile(fullPath, Image::kMaxFileSize));
+}
+
+Decoded decodePicture(Bytes bytes) {
+    Decoded picture{std::move(bytes), nullptr};
     int width = 0;
     int height = 0;
     if (!Image::readPixelSize(picture.bytes->data(), picture.bytes->size(), width, height) ||
@@ -131,11 +134,17 @@ struct SdlGraphicsBackend::PreparedPicture {
 
 void SdlGraphicsBackend::prepare(std::vector<std::string> pictureFullPaths) {
     if (prepared().valid()) return;
-    // Nothing else uses SDL_ttf or fontconfig until a backend takes the result.
-    prepared() = std::async(std::launch::async, [paths = std::move(pictureFullPaths)] {
+    // The files are read here, on the engine's thread; the other thread only decodes. Nothing else
+    // uses SDL_ttf or fontconfig until a backend takes the result.
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (std::string& path : pictureFullPaths) {
+        Bytes bytes = readBytes(path);
+        files.emplace_back(std::move(path), std::move(bytes));
+    }
+    prepared() = std::async(std::launch::async, [files = std::move(files)] {
         Prepared work;
-        for (const std::string& path : paths)
-            work.pictures.emplace_back(path, readPicture(path));
+        for (const auto& [path, bytes] : files)
+            work.pictures.emplace_back(path, decodePicture(bytes));
         work.face = FontResolver::resolve("");
         if (work.face.path.empty() || TTF_Init() != 0) return work;
         work.ttfStarted = true;
@@ -224,7 +233,7 @@ RefPtr<Texture2D> SdlGraphicsBackend::loadImage(const std::string& fullPath) {
         picture = std::move(ready->picture);
         preparedPictures_.erase(ready);
     } else {
-        picture = readPicture(fullPath);
+        picture = decodePicture(readBytes(fullPath));
     }
     SurfacePtr rgba = std::move(picture.rgba);
     if (!rgba || SDL_LockSurface(rgba.get()) != 0) return nullptr;
