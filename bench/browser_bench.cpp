@@ -129,17 +129,18 @@ void BM_TapToEditorFirstFrame(benchmark::State& state) {
     FileUtils::getInstance()->setWritablePath(data.str());
     SaveDataManager::destroyInstance();
     SaveScene::setEditorFactory([](SaveData* record) -> Node* { return FieldScene::create(record); });
-    const Vec2 picture(SaveScene::cellX(1) + 150, 384);
+    // One program: the row fits the screen, centred.
+    const Vec2 picture(SaveScene::leftMarginFor(1) + SaveScene::kItemPitch + 150, 384);
     for (auto _ : state) {
-        SaveScene::savedScrollX = -350;
+        SaveScene::savedScrollX = 0;
         Scene* scene = Scene::create();
         scene->addChild(SaveScene::create());
         harness.runScene(scene);
-        harness.touchBegan(picture + Vec2(-350, 0));
+        harness.touchBegan(picture);
         harness.step(1);
 
         const auto start = std::chrono::steady_clock::now();
-        harness.touchEnded(picture + Vec2(-350, 0));
+        harness.touchEnded(picture);
         harness.step(1);
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -54,6 +54,10 @@ void AppDelegate::initGLContextAttrs() {
     GLView::setGLContextAttrs(attrs);
 }
 
+std::vector<std::string> AppDelegate::picturesShownFirst() const {
+    return SaveScene::picturesShownFirst();
+}
+
 bool AppDelegate::applicationDidFinishLaunching() {
     Director* director = Director::getInstance();
     GLView* view = director->getOpenGLView();
@@ -67,7 +71,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
         if (window == nullptr) return false;
         // Once framed by the window manager, the frame too must fit.
         window->fitToDisplay(design);
-        window->setIcon(FileUtils::getInstance()->fullPathForFilename("icon/kestrel-cards.png"));
+        // Not needed for the first frame: read once that is on screen.
+        window->setIconAfterFirstFrame(
+            FileUtils::getInstance()->fullPathForFilename("icon/kestrel-cards.png"));
         view = window;
         director->setOpenGLView(view);
     }

@@ -13,4 +13,5 @@ class AppDelegate : public engine::Application {
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
     void initGLContextAttrs() override;
+    std::vector<std::string> picturesShownFirst() const override;
 };

@@ -1,8 +1,8 @@
 #include "browser/SaveItemAddView.h"
 
-#include "locale/LanguageManager.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
+#include "locale/LanguageManager.h"
 
 using namespace engine;
 

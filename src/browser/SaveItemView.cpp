@@ -10,12 +10,12 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "save/SaveData.h"
+#include "widgets/Theme.h"
 
 using namespace engine;
 
 namespace {
 
-const char* const kPlaceholder = "res/r_record_beginning.png";
 const char* const kSelectedMark = "res/r_record_selected.png";
 
 // An empty title has no height; it must still take a tap, or a program renamed to nothing could
@@ -28,7 +28,7 @@ SaveItemView::~SaveItemView() = default;
 
 Sprite* SaveItemView::createPicture(const std::string& path) {
     Sprite* picture = path.empty() ? nullptr : Sprite::create(path);
-    if (picture == nullptr) picture = Sprite::create(kPlaceholder);
+    if (picture == nullptr) picture = Sprite::create(kPlaceholderPicture);
     if (picture == nullptr) picture = Sprite::create();
     return picture;
 }
@@ -44,9 +44,9 @@ bool SaveItemView::initWithData(SaveData* record) {
     data = record;
     setContentSize(Size(kWidth, kHeight));
 
-    // The mark goes first so that the picture covers all of it but its rim.
-    selectedMark = Sprite::create(kSelectedMark);
-    if (selectedMark == nullptr) selectedMark = Sprite::create();
+    // The mark goes first so that the picture covers all of it but its rim. Its picture is read
+    // when it is first shown: most items never are.
+    selectedMark = Sprite::create();
     selectedMark->setCascadeOpacityEnabled(true);
     selectedMark->setPosition(150, 384);
     selectedMark->setVisible(false);
@@ -60,6 +60,7 @@ bool SaveItemView::initWithData(SaveData* record) {
 
     titleLabel = Label::createWithSystemFont(record ? record->shownTitle() : std::string(), "", 30,
                                              Size(300, 0), TextHAlignment::CENTER, TextVAlignment::TOP);
+    titleLabel->setTextColor(theme::opaque(theme::kInk));
     titleLabel->setAnchorPoint(Vec2(0.5f, 1.0f));
     titleLabel->setPosition(150, 214);
     addChild(titleLabel);
@@ -72,6 +73,11 @@ bool SaveItemView::initWithData(SaveData* record) {
 void SaveItemView::setData(SaveData* record) {
     data = record;
     titleLabel->setString(record ? record->shownTitle() : std::string());
+}
+
+void SaveItemView::showSelectedMark(bool shown) {
+    if (shown && selectedMark->getTexture() == nullptr) selectedMark->setTexture(kSelectedMark);
+    selectedMark->setVisible(shown);
 }
 
 void SaveItemView::onExit() {

@@ -27,12 +27,16 @@ class SaveItemView : public engine::Node {
     // Moving this far before the hold makes the press a scroll.
     static constexpr float kMoveLimit = 10.0f;
     static constexpr std::uint8_t kPressedOpacity = 150;
+    // The picture of the new-program item and of a program without a thumbnail.
+    static constexpr const char* kPlaceholderPicture = "res/r_record_beginning.png";
 
     ~SaveItemView() override;
 
     virtual bool initWithData(SaveData* record);
     virtual void setData(SaveData* record);
     virtual void handleTitleTap() {}
+    // Shows or hides the selection mark.
+    void showSelectedMark(bool shown);
     // A press still down when the item scrolls away never hears its end: forget it.
     void onExit() override;
 

@@ -2,12 +2,14 @@
 
 #include "browser/SaveItemAddView.h"
 #include "browser/SaveItemSavedView.h"
+#include "browser/SaveItemView.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/Director.h"
 #include "engine/Event.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
+#include "engine/Label.h"
 #include "engine/LayerColor.h"
 #include "engine/NodeGeometry.h"
 #include "engine/Scene.h"
@@ -19,6 +21,7 @@
 #include "save/SaveDataManager.h"
 #include "widgets/AlertView.h"
 #include "widgets/PressButton.h"
+#include "widgets/Theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,20 +37,24 @@ SaveScene::EditorFactory& editorFactory() {
     return factory;
 }
 
-const Color4B kThemeBlue{105, 208, 238, 255};
 constexpr float kSlideSeconds = 0.5f;
-constexpr float kWheelStep = 60.0f;
+// A wheel notch eases over twice this.
+constexpr float kWheelSeconds = 0.12f;
 const char* const kAlertName = "deleteAlert";
 
 void showSelected(SaveItemView* item, bool selected) {
     item->selected = selected;
-    item->selectedMark->setVisible(selected);
+    item->showSelectedMark(selected);
 }
 
 } // namespace
 
 SaveScene* SaveScene::create() {
     return createRef<SaveScene>();
+}
+
+std::vector<std::string> SaveScene::picturesShownFirst() {
+    return {SaveItemView::kPlaceholderPicture};
 }
 
 void SaveScene::setEditorFactory(EditorFactory factory) {
@@ -66,12 +73,13 @@ bool SaveScene::init() {
     deleteOverlay = renameOverlay = nullptr;
     renameItem = nullptr;
 
-    addChild(LayerColor::create(kThemeBlue, kViewWidth, kViewHeight));
+    addChild(LayerColor::create(theme::opaque(theme::kBlue), kViewWidth, kViewHeight));
     scrollView = FieldScrollView::create(Size(kViewWidth, kViewHeight));
     if (scrollView == nullptr) return false;
     scrollView->delegate = this;
     scrollView->setScrollAxis(ScrollAxis::Horizontal);
     addChild(scrollView);
+    addHeading();
     rebuildList();
     addWheelListener();
     addKeyboardListener();
@@ -94,8 +102,25 @@ void SaveScene::addKeyboardListener() {
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
 }
 
-// On a desktop the wheel is expected to move the row too; it goes forward when turned towards
-// the user, and stays within the row.
+// The app's name over the row, and on a first start a line that points at the new-program item.
+void SaveScene::addHeading() {
+    // The face the other texts use: a bold face of a Japanese font costs a read of megabytes.
+    nameLabel = Label::createWithSystemFont("Kestrel Cards", "Helvetica", 48);
+    nameLabel->setTextColor(theme::opaque(theme::kInk));
+    nameLabel->setPosition(kViewWidth / 2, 712);
+    addChild(nameLabel);
+    // The titles' size: the face need not be sized anew for it.
+    hintLabel =
+        Label::createWithSystemFont("", "Helvetica", 30, Size(kViewWidth - 200, 0), TextHAlignment::CENTER);
+    hintLabel->setTextColor(theme::opaque(theme::kInk));
+    hintLabel->setAnchorPoint(Vec2(0.5f, 0.5f));
+    hintLabel->setPosition(kViewWidth / 2, 600);
+    addChild(hintLabel);
+}
+
+// On a desktop the wheel is expected to move the row too: one notch moves it by one program,
+// forward when turned towards the user, within the row. Whole notches end with an item at the
+// margin, so that the row never rests with an item cut at both edges.
 void SaveScene::addWheelListener() {
     auto* mouse = EventListenerMouse::create();
     mouse->onMouseScroll = [this](EventMouse* event) {
@@ -103,8 +128,13 @@ void SaveScene::addWheelListener() {
         const float step = event->getScrollY() + event->getScrollX();
         if (step == 0.0f) return;
         const float lowest = std::min(0.0f, kViewWidth - scrollView->getContentSize().width);
-        const float x = std::clamp(scrollView->getOffset().x - kWheelStep * step, lowest, 0.0f);
-        scrollView->setOffset(Vec2(x, 0), false);
+        const float from = scrollView->isAnimatingOffset() ? wheelTarget : scrollView->getOffset().x;
+        float x = from - kItemPitch * step;
+        if (std::fabs(step - std::round(step)) < 0.001f) x = std::round(x / kItemPitch) * kItemPitch;
+        x = std::clamp(x, lowest, 0.0f);
+        if (x == scrollView->getOffset().x && !scrollView->isAnimatingOffset()) return;
+        wheelTarget = x;
+        scrollView->animateOffset(Vec2(x, 0), kWheelSeconds);
     };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
 }
@@ -113,7 +143,13 @@ int SaveScene::recordCount() const {
     return SaveDataManager::getInstance()->getDataCount();
 }
 
-bool SaveScene::isCellInView(int n, float offsetX) {
+float SaveScene::leftMarginFor(int count) {
+    const float row =
+        static_cast<float>(count + 1) * kItemWidth + static_cast<float>(count) * (kItemPitch - kItemWidth);
+    return kCentredMargin + row <= kViewWidth ? kCentredMargin : kPeekMargin;
+}
+
+bool SaveScene::isCellInView(int n, float offsetX) const {
     const float x = cellX(n);
     return x + kItemWidth + offsetX >= 0 && kViewWidth >= x + offsetX;
 }
@@ -132,9 +168,14 @@ void SaveScene::rebuildList() {
     scrollView->container->removeAllChildren();
 
     const int count = recordCount();
-    const float width = kLeftMargin * 2 + static_cast<float>(count + 1) * kItemWidth +
+    leftMargin = leftMarginFor(count);
+    const float width = leftMargin * 2 + static_cast<float>(count + 1) * kItemWidth +
                         static_cast<float>(count) * (kItemPitch - kItemWidth);
     scrollView->setContentSize(Size(width, kViewHeight));
+    hintLabel->setString(count > 0 ? std::string()
+                                   : LanguageManager::getInstance()->getText(
+                                         "＋を タップして、はじめての プログラムを つくろう！",
+                                         "Tap + to make your first program!"));
 
     // A row that got shorter since the offset was kept pulls it back to its end.
     if (savedScrollX > 0) savedScrollX = 0;
@@ -174,7 +215,7 @@ void SaveScene::onFieldScrolled(FieldScrollView* view) {
 
     if (visibleItems.empty()) {
         // Nothing to grow from (a jump of more than a screen): start at the first cell in view.
-        const int n = std::max(0, static_cast<int>(std::ceil((-x0 - kLeftMargin - kItemWidth) / kItemPitch)));
+        const int n = std::max(0, static_cast<int>(std::ceil((-x0 - leftMargin - kItemWidth) / kItemPitch)));
         if (n <= count && isCellInView(n, x0)) placeCell(n, false);
         if (visibleItems.empty()) return;
     }
@@ -341,7 +382,7 @@ void SaveScene::openRename(SaveItemSavedView* item) {
     box->setPosition(p.x + 150, p.y + 107);
     box->setFont("Arial", 30);
     // The box's picture is white: the title must not be typed white on it.
-    box->setFontColor(Color4B::BLACK);
+    box->setFontColor(theme::opaque(theme::kInk));
     box->setTextHorizontalAlignment(TextHAlignment::CENTER);
     box->setReturnType(ui::EditBox::KeyboardReturnType::DONE);
     box->setInputMode(ui::EditBox::InputMode::SINGLE_LINE);

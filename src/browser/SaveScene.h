@@ -8,6 +8,12 @@
 #include "widgets/FieldScrollView.h"
 
 #include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Label;
+}
 
 class AlertView;
 class SaveData;
@@ -15,9 +21,12 @@ class SaveItemAddView;
 class SaveItemSavedView;
 class SaveItemView;
 
-// The saved-program browser and first screen: a horizontal row led by the new-program item, then
-// the programs from the newest. Only the items in view are in the scroll view; the others wait in
-// a pool. A long press starts delete mode, a title tap renames, a tap opens the editor.
+// The saved-program browser and first screen: the app's name over a horizontal row led by the
+// new-program item, then the programs from the newest. The new-program item is centred while the
+// row fits beside it; a longer row starts nearer the left edge, so that the next item shows cut
+// at the right edge. Only
+// the items in view are in the scroll view; the others wait in a pool. A long press starts delete
+// mode, a title tap renames, a tap opens the editor.
 class SaveScene : public engine::Layer,
                   public FieldScrollViewDelegate,
                   public SaveItemViewListener,
@@ -26,8 +35,11 @@ class SaveScene : public engine::Layer,
     // Row geometry in design units.
     static constexpr float kItemWidth = 300.0f;
     static constexpr float kItemPitch = 350.0f;
-    static constexpr float kLeftMargin = 1024.0f * 0.5f - 150.0f;
     static constexpr float kViewWidth = 1024.0f;
+    // The new-program item centred, while the whole row fits beside it.
+    static constexpr float kCentredMargin = 1024.0f * 0.5f - 150.0f;
+    // The left margin of a longer row: the third item shows its first 120 units.
+    static constexpr float kPeekMargin = 204.0f;
     static constexpr float kViewHeight = 768.0f;
 
     // The list's offset as last reported, kept across browsers so that coming back from the
@@ -39,6 +51,8 @@ class SaveScene : public engine::Layer,
 
     // Null when init fails.
     static SaveScene* create();
+    // The pictures the first screen shows whatever the programs: worth reading early.
+    static std::vector<std::string> picturesShownFirst();
     // The app installs the editor here: the editor sits below the browser and cannot name it.
     static void setEditorFactory(EditorFactory factory);
 
@@ -67,8 +81,10 @@ class SaveScene : public engine::Layer,
     // Closes the rename without changing the title.
     void cancelRename();
 
-    static float cellX(int n) { return kLeftMargin + kItemPitch * static_cast<float>(n); }
-    static bool isCellInView(int n, float offsetX);
+    // The left margin of a row of `count` programs after the new-program item.
+    static float leftMarginFor(int count);
+    float cellX(int n) const { return leftMargin + kItemPitch * static_cast<float>(n); }
+    bool isCellInView(int n, float offsetX) const;
 
     FieldScrollView* scrollView = nullptr;
     engine::Vector<SaveItemView*> visibleItems;
@@ -79,8 +95,13 @@ class SaveScene : public engine::Layer,
     engine::Layer* deleteOverlay = nullptr;
     engine::Layer* renameOverlay = nullptr;
     SaveItemSavedView* renameItem = nullptr;
+    float leftMargin = 0.0f;
+    // The app's name, and where to begin while there are no programs (empty then).
+    engine::Label* nameLabel = nullptr;
+    engine::Label* hintLabel = nullptr;
 
   private:
+    void addHeading();
     void addWheelListener();
     // Escape leaves delete mode (the rename box and the alert answer it themselves).
     void addKeyboardListener();
@@ -97,4 +118,6 @@ class SaveScene : public engine::Layer,
     engine::RefPtr<SaveData> renameData;
     // Set once the editor has been asked for; further taps wait for the transition.
     bool opening = false;
+    // Where the wheel's smooth move is headed, so that quick notches add up.
+    float wheelTarget = 0.0f;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -28,7 +29,7 @@ enum class LanguageType {
 
 // What the application gives the engine: start-up and the lifecycle callbacks.
 class ApplicationProtocol {
-public:
+  public:
     virtual ~ApplicationProtocol() = default;
     // Once, after the platform is up and before the first frame: builds the view and the
     // first scene. False ends the run at once.
@@ -39,11 +40,14 @@ public:
     virtual void applicationWillEnterForeground() = 0;
     // Before the window is created.
     virtual void initGLContextAttrs() {}
+    // Resource paths of pictures the first frame shows: they are read and decoded on another
+    // thread while the window opens.
+    virtual std::vector<std::string> picturesShownFirst() const { return {}; }
 };
 
 // The one application object; the app derives its delegate from it. The SDL backend runs it.
 class Application : public ApplicationProtocol {
-public:
+  public:
     Application();
     ~Application() override;
     Application(const Application&) = delete;

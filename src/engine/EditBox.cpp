@@ -1,5 +1,6 @@
 #include "engine/EditBox.h"
 
+#include "engine/ClippingRectangleNode.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
@@ -11,12 +12,15 @@
 #include "engine/Utf8.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace engine::ui {
 namespace {
 
-constexpr float kPadding = 4.0f;
+// Between the box's edges and its text: the text never runs over a picture's rim.
+constexpr float kPadding = 10.0f;
 constexpr float kCaretWidth = 2.0f;
+const Color4B kSelectionColour(178, 215, 255, 255);
 
 // The box typing now, if any.
 EditBox* typing = nullptr;
@@ -116,9 +120,14 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, const std::strin
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     background_ = Sprite::create(normalImage);
     if (background_ != nullptr) addChild(background_, -1);
+    textArea_ = ClippingRectangleNode::create(Rect::ZERO);
+    addChild(textArea_, 1);
+    selection_ = LayerColor::create(kSelectionColour);
+    selection_->setVisible(false);
+    textArea_->addChild(selection_, 0);
     caret_ = LayerColor::create(fontColor_, kCaretWidth, static_cast<float>(fontSize_));
     caret_->setVisible(false);
-    addChild(caret_, 2);
+    textArea_->addChild(caret_, 2);
     rebuildLabel();
     setContentSize(size);
 
@@ -131,7 +140,13 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, const std::strin
         return false;
     };
     touches->onTouchEnded = [this](Touch* touch, Event*) {
-        if (containsWorldPoint(touch->getLocation())) touchDownAction(this, Widget::TouchEventType::ENDED);
+        if (!containsWorldPoint(touch->getLocation())) return;
+        // The first tap starts typing; a tap while typing puts the caret there.
+        if (editing_) {
+            placeCaretAt(convertToNodeSpace(touch->getLocation()));
+        } else {
+            touchDownAction(this, Widget::TouchEventType::ENDED);
+        }
     };
     auto* keys = EventListenerKeyboard::create();
     keys->onTextInput = [this](const std::string& text, Event* event) {
@@ -141,14 +156,15 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, const std::strin
     };
     keys->onTextEditing = [this](const std::string& text, int, Event* event) {
         if (!editing_) return;
-        composition_ = text;
-        refresh();
+        onComposition(text);
         event->stopPropagation();
     };
     keys->onKeyPressed = [this](EventKeyboard::KeyCode code, Event* event) {
         // Kept alive: Return or Escape may have the owner remove the box.
         const RefPtr<EditBox> keep(this);
-        if (editing_ && onKey(code)) event->stopPropagation();
+        const auto* key = dynamic_cast<EventKeyboard*>(event);
+        if (editing_ && onKey(code, key != nullptr ? key->getModifiers() : KeyModifiers{}))
+            event->stopPropagation();
     };
     EventDispatcher* dispatcher = getEventDispatcher();
     dispatcher->addEventListenerWithSceneGraphPriority(touches, this);
@@ -164,13 +180,20 @@ void EditBox::setContentSize(const Size& size) {
         background_->setScale(image.width > 0 ? size.width / image.width : 1.0f,
                               image.height > 0 ? size.height / image.height : 1.0f);
     }
+    textArea_->setClippingRegion(Rect(kPadding, 0, std::max(0.0f, size.width - 2 * kPadding), size.height));
     if (label_ != nullptr) refresh();
 }
 
 void EditBox::setText(const std::string& text) {
     text_ = text;
     cursor_ = text_.size();
+    allSelected_ = false;
     refresh();
+}
+
+void EditBox::setSelectionColor(const Color4B& color) {
+    selection_->setColor(Color3B(color.r, color.g, color.b));
+    selection_->setOpacity(color.a);
 }
 
 void EditBox::setFont(const std::string& fontName, int fontSize) {
@@ -196,7 +219,7 @@ void EditBox::setTextHorizontalAlignment(TextHAlignment alignment) {
 }
 
 void EditBox::rebuildLabel() {
-    if (label_ != nullptr) removeChild(label_);
+    if (label_ != nullptr) textArea_->removeChild(label_);
     label_ = nullptr;
     const bool file = fontName_.size() > 4 && fontName_.compare(fontName_.size() - 4, 4, ".ttf") == 0;
     const float size = static_cast<float>(fontSize_);
@@ -206,42 +229,82 @@ void EditBox::rebuildLabel() {
     Label* measure = file ? Label::createWithTTF("", fontName_, size) : nullptr;
     if (measure == nullptr) measure = Label::createWithSystemFont("", file ? "" : fontName_, size);
     measure_ = measure;
-    addChild(label_, 1);
+    label_->setAnchorPoint(Vec2(0.0f, 0.5f));
+    textArea_->addChild(label_, 1);
     caret_->setContentSize(Size(kCaretWidth, size * 1.2f));
     refresh();
+}
+
+float EditBox::measureShown(const std::string& shown, std::size_t length) {
+    if (length == 0 || shown.empty()) return 0.0f;
+    if (length >= shown.size()) return label_->getContentSize().width;
+    measure_->setString(shown.substr(0, length));
+    return measure_->getContentSize().width;
 }
 
 void EditBox::refresh() {
     const Size box = getContentSize();
     cursor_ = std::min(cursor_, text_.size());
-    const std::string beforeCaret = text_.substr(0, cursor_) + composition_;
-    label_->setString(beforeCaret + text_.substr(cursor_));
+    const std::string shown = text_.substr(0, cursor_) + composition_ + text_.substr(cursor_);
+    label_->setString(shown);
     const float y = box.height / 2;
-    switch (alignment_) {
-    case TextHAlignment::LEFT:
-        label_->setAnchorPoint(Vec2(0.0f, 0.5f));
-        label_->setPosition(kPadding, y);
-        break;
-    case TextHAlignment::CENTER:
-        label_->setAnchorPoint(Vec2(0.5f, 0.5f));
-        label_->setPosition(box.width / 2, y);
-        break;
-    case TextHAlignment::RIGHT:
-        label_->setAnchorPoint(Vec2(1.0f, 0.5f));
-        label_->setPosition(box.width - kPadding - kCaretWidth, y);
-        break;
-    }
+    const float textWidth = shown.empty() ? 0.0f : label_->getContentSize().width;
     // The caret sits after the character before it (and the composition) while typing.
-    const float textWidth = label_->getString().empty() ? 0.0f : label_->getContentSize().width;
-    const float left = label_->getPositionX() - textWidth * label_->getAnchorPoint().x;
-    float caretX = textWidth;
-    if (editing_ && beforeCaret.size() < label_->getString().size()) {
-        measure_->setString(beforeCaret);
-        caretX = beforeCaret.empty() ? 0.0f : std::min(measure_->getContentSize().width, textWidth);
+    const float caretX =
+        editing_ ? std::min(measureShown(shown, cursor_ + composition_.size()), textWidth) : textWidth;
+    const float room = std::max(0.0f, box.width - 2 * kPadding - kCaretWidth);
+    if (textWidth <= room) {
+        scroll_ = 0.0f;
+        switch (alignment_) {
+        case TextHAlignment::LEFT:
+            textLeft_ = kPadding;
+            break;
+        case TextHAlignment::CENTER:
+            textLeft_ = (box.width - textWidth) / 2;
+            break;
+        case TextHAlignment::RIGHT:
+            textLeft_ = box.width - kPadding - kCaretWidth - textWidth;
+            break;
+        }
+    } else {
+        // Too wide: scrolled just enough to keep the caret in the box, never past the text's end.
+        if (!editing_) scroll_ = 0.0f;
+        scroll_ = std::clamp(scroll_, caretX - room, caretX);
+        scroll_ = std::clamp(scroll_, 0.0f, textWidth - room);
+        textLeft_ = kPadding - scroll_;
     }
+    label_->setPosition(textLeft_, y);
     const Size caret = caret_->getContentSize();
-    caret_->setPosition(left + caretX, y - caret.height / 2);
-    caret_->setVisible(editing_);
+    caret_->setPosition(textLeft_ + caretX, y - caret.height / 2);
+    caret_->setVisible(editing_ && !allSelected_);
+    selection_->setContentSize(Size(textWidth, caret.height));
+    selection_->setPosition(textLeft_, y - caret.height / 2);
+    selection_->setVisible(editing_ && allSelected_ && textWidth > 0);
+}
+
+void EditBox::placeCaretAt(const Vec2& local) {
+    if (!composition_.empty()) return; // the input method's until it commits
+    allSelected_ = false;
+    std::vector<std::size_t> boundaries{0};
+    for (std::size_t at = 0; at < text_.size();)
+        boundaries.push_back(at = nextCharacter(text_, at));
+    // The last boundary left of the tap, then whichever of it and the next is nearer.
+    const float x = local.x - textLeft_;
+    std::size_t lo = 0;
+    std::size_t hi = boundaries.size() - 1;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (measureShown(text_, boundaries[mid]) <= x) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    if (lo + 1 < boundaries.size() &&
+        measureShown(text_, boundaries[lo + 1]) - x < x - measureShown(text_, boundaries[lo]))
+        ++lo;
+    cursor_ = boundaries[lo];
+    refresh();
 }
 
 bool EditBox::containsWorldPoint(const Vec2& point) const {
@@ -262,6 +325,7 @@ void EditBox::openKeyboard() {
     typing = this;
     textAtStart_ = text_;
     cursor_ = text_.size();
+    allSelected_ = !text_.empty();
     setTextInput(true);
     refresh();
     if (delegate_ != nullptr) delegate_->editBoxEditingDidBegin(this);
@@ -274,6 +338,7 @@ void EditBox::closeKeyboard() {
 void EditBox::finishEditing(bool report, bool returned) {
     if (!editing_) return;
     editing_ = false;
+    allSelected_ = false;
     composition_.clear();
     if (typing == this) {
         typing = nullptr;
@@ -289,6 +354,7 @@ void EditBox::finishEditing(bool report, bool returned) {
 void EditBox::cancelEditing() {
     if (!editing_) return;
     editing_ = false;
+    allSelected_ = false;
     composition_.clear();
     text_ = textAtStart_;
     cursor_ = text_.size();
@@ -307,6 +373,26 @@ void EditBox::textChanged() {
     if (delegate_ != nullptr) delegate_->editBoxTextChanged(this, text_);
 }
 
+bool EditBox::clearSelection() {
+    if (!allSelected_) return false;
+    allSelected_ = false;
+    if (text_.empty()) return false;
+    text_.clear();
+    cursor_ = 0;
+    return true;
+}
+
+// A composition begun over the selection replaces it, as typing does.
+void EditBox::onComposition(const std::string& text) {
+    const bool cleared = !text.empty() && clearSelection();
+    composition_ = text;
+    if (cleared) {
+        textChanged();
+    } else {
+        refresh();
+    }
+}
+
 void EditBox::onText(const std::string& text) {
     std::string accepted;
     // A decimal number has one point at most.
@@ -320,6 +406,8 @@ void EditBox::onText(const std::string& text) {
         accepted += c;
     }
     composition_.clear();
+    // Nothing typed that the box takes: the selection stays.
+    if (!accepted.empty()) clearSelection();
     if (maxLength_ >= 0) {
         std::size_t room = static_cast<std::size_t>(maxLength_) -
                            std::min(static_cast<std::size_t>(maxLength_), utf8Length(text_));
@@ -335,10 +423,40 @@ void EditBox::onText(const std::string& text) {
     textChanged();
 }
 
-bool EditBox::onKey(EventKeyboard::KeyCode code) {
+bool EditBox::onKey(EventKeyboard::KeyCode code, KeyModifiers modifiers) {
     using KeyCode = EventKeyboard::KeyCode;
     // While an input method composes, its keys are its own.
     if (!composition_.empty()) return true;
+    if (code == KeyCode::KEY_A && modifiers.ctrl) {
+        allSelected_ = !text_.empty();
+        refresh();
+        return true;
+    }
+    // Over the selection: the deleting keys take it all, the moving keys leave it at its start
+    // or end.
+    if (allSelected_) {
+        switch (code) {
+        case KeyCode::KEY_BACKSPACE:
+        case KeyCode::KEY_DELETE:
+            clearSelection();
+            textChanged();
+            return true;
+        case KeyCode::KEY_LEFT_ARROW:
+        case KeyCode::KEY_HOME:
+            allSelected_ = false;
+            cursor_ = 0;
+            refresh();
+            return true;
+        case KeyCode::KEY_RIGHT_ARROW:
+        case KeyCode::KEY_END:
+            allSelected_ = false;
+            cursor_ = text_.size();
+            refresh();
+            return true;
+        default:
+            break;
+        }
+    }
     switch (code) {
     case KeyCode::KEY_BACKSPACE:
         if (cursor_ > 0) {
@@ -386,20 +504,6 @@ void EditBox::onExit() {
     // Taken off the screen while typing: stop quietly, the owner is tearing down.
     finishEditing(false, false);
     Node::onExit();
-}
-
-void EditBox::visit(Renderer* renderer, const AffineTransform& parentTransform, std::uint32_t parentFlags) {
-    GLView* view = Director::getInstance()->getOpenGLView();
-    if (!isVisible() || view == nullptr) {
-        Node::visit(renderer, parentTransform, parentFlags);
-        return;
-    }
-    const Size size = getContentSize();
-    const Rect box =
-        getNodeToParentTransform().concat(parentTransform).apply(Rect(0, 0, size.width, size.height));
-    const GLView::ScissorState outer = view->pushScissor(box);
-    Node::visit(renderer, parentTransform, parentFlags);
-    view->popScissor(outer);
 }
 
 } // namespace engine::ui

@@ -8,6 +8,7 @@
 
 namespace engine {
 
+class ClippingRectangleNode;
 class EventListenerKeyboard;
 class EventListenerTouchOneByOne;
 class Label;
@@ -43,8 +44,10 @@ class EditBoxDelegate {
 
 // A one-box text entry: a stretched background image with the text over it. Typing comes through
 // the platform's text input, so an input method's composition shows in the box until it is
-// committed. The caret moves with the arrow keys, Home and End; typing goes in at the caret.
-// Only one edit box types at a time, and the keys it uses go no further.
+// committed. Typing starts with the whole text selected, so that what is typed replaces it;
+// Ctrl+A selects it again. The caret moves with the arrow keys, Home and End, and to where the box
+// is tapped; typing goes in at the caret. Text wider than the box scrolls within it, the caret
+// always in view. Only one edit box types at a time, and the keys it uses go no further.
 class EditBox : public Node {
   public:
     // NUMERIC takes digits, DECIMAL digits and one point, PHONE_NUMBER digits and "+-()#* "; they
@@ -65,6 +68,9 @@ class EditBox : public Node {
     const std::string& getText() const { return text_; }
     // Where the caret is, in bytes from the start of the text (always between characters).
     std::size_t getCursorPosition() const { return cursor_; }
+    // The whole text is selected: typing replaces it, Backspace and Delete clear it.
+    bool isAllSelected() const { return allSelected_; }
+    void setSelectionColor(const Color4B& color);
     // A resource path ending in ".ttf" is a font file; anything else a system font name.
     void setFont(const std::string& fontName, int fontSize);
     void setFontColor(const Color3B& color);
@@ -90,14 +96,18 @@ class EditBox : public Node {
 
     void setContentSize(const Size& size) override;
     void onExit() override;
-    // Clips the text to the box.
-    void visit(Renderer* renderer, const AffineTransform& parentTransform,
-               std::uint32_t parentFlags) override;
 
   private:
     void onText(const std::string& text);
+    void onComposition(const std::string& text);
     // True when the key was the box's to use.
-    bool onKey(EventKeyboard::KeyCode code);
+    bool onKey(EventKeyboard::KeyCode code, KeyModifiers modifiers);
+    // Drops the selected text, if any; true when something went.
+    bool clearSelection();
+    // The caret to the character boundary nearest to a point in the box's space.
+    void placeCaretAt(const Vec2& local);
+    // The width of the text shown up to byte `length` (the composition counts from the caret).
+    float measureShown(const std::string& shown, std::size_t length);
     void textChanged();
     // Stops typing; tells the delegate the end (and the return) when asked.
     void finishEditing(bool report, bool returned);
@@ -120,8 +130,16 @@ class EditBox : public Node {
     int maxLength_ = -1;
     EditBoxDelegate* delegate_ = nullptr;
     bool editing_ = false;
+    bool allSelected_ = false;
+    // How far the text is scrolled left when it is wider than the box, and where its left edge
+    // is in the box.
+    float scroll_ = 0.0f;
+    float textLeft_ = 0.0f;
 
     Sprite* background_ = nullptr; // children, owned through the node tree
+    // The text, its selection and the caret, clipped to the box within its padding.
+    ClippingRectangleNode* textArea_ = nullptr;
+    LayerColor* selection_ = nullptr;
     Label* label_ = nullptr;
     LayerColor* caret_ = nullptr;
     // Measures the text before the caret; never drawn.

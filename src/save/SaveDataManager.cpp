@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -143,11 +144,33 @@ void SaveDataManager::setClock(Clock newClock) {
 }
 
 std::string SaveDataManager::makeTimestamp(const std::tm& time) {
-    // The full year: "20" followed by the year minus 2000 would misprint every year outside 2010-2099.
-    return std::to_string(time.tm_year + 1900) + "/" + std::to_string(time.tm_mon + 1) + "/" +
-           std::to_string(time.tm_mday) + " " + std::to_string(time.tm_hour) + ":" +
-           std::to_string(time.tm_min) + ":" + std::to_string(time.tm_sec);
+    // The full year: "20" followed by the year minus 2000 would misprint every year outside
+    // 2010-2099. Two digits for the rest: "1:38:4" does not read as a time.
+    char text[64];
+    std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02d", time.tm_year + 1900, time.tm_mon + 1,
+                  time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec);
+    return text;
 }
+
+namespace {
+
+// A new program's title: its time, or with " (2)", " (3)"... when a listed program has that
+// title already (made in the same second, or so named). Of the list's size plus one candidates
+// one is always free.
+std::string unusedTitle(const std::string& timestamp, const std::vector<RefPtr<SaveData>>& records) {
+    const auto taken = [&](const std::string& title) {
+        return std::any_of(records.begin(), records.end(),
+                           [&](const RefPtr<SaveData>& record) { return record->title == title; });
+    };
+    if (!taken(timestamp)) return timestamp;
+    for (std::size_t n = 2; n <= records.size() + 1; ++n) {
+        std::string title = timestamp + " (" + std::to_string(n) + ")";
+        if (!taken(title)) return title;
+    }
+    return timestamp;
+}
+
+} // namespace
 
 std::string SaveDataManager::makeProgramPath(int identifier) {
     return directoryName + "/" + std::to_string(identifier) + ".plist";
@@ -373,7 +396,7 @@ bool SaveDataManager::saveProgram(SaveData* data, const ValueVector& cards, bool
     if (!known) {
         const int identifier = nextIdentifier();
         if (identifier == 0) return false;
-        data->title = timestamp;
+        data->title = unusedTitle(timestamp, dataList);
         data->identifier = identifier;
         data->path = makeProgramPath(identifier);
         data->imagepath = makeImagePath(identifier);

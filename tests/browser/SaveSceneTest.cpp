@@ -7,8 +7,10 @@
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "engine/TransitionScene.h"
+#include "locale/LanguageManager.h"
 #include "support/Fixtures.h"
 #include "widgets/AlertView.h"
+#include "widgets/Theme.h"
 
 #include <algorithm>
 #include <fstream>
@@ -27,8 +29,8 @@ const Vec2 kOutsideAlert(60, 60);
 class SaveSceneTest : public BrowserFixture {
   protected:
     float offset() const { return browser->scrollView->getOffset().x; }
-    Vec2 picture(int n) const { return Vec2(SaveScene::cellX(n) + offset() + 150, 384); }
-    Vec2 title(int n) const { return Vec2(SaveScene::cellX(n) + offset() + 150, 200); }
+    Vec2 picture(int n) const { return Vec2(browser->cellX(n) + offset() + 150, 384); }
+    Vec2 title(int n) const { return Vec2(browser->cellX(n) + offset() + 150, 200); }
 
     std::vector<int> visibleCells() const {
         std::vector<int> cells;
@@ -60,6 +62,22 @@ class SaveSceneTest : public BrowserFixture {
         for (const Value& v : it->second.asValueVector())
             titles.push_back(v.asValueMap().at("title").asString());
         return titles;
+    }
+
+    // The texts shown: every visible label with something written, at any depth.
+    std::vector<Label*> shownLabels() const {
+        std::vector<Label*> found;
+        std::vector<Node*> nodes{browser};
+        while (!nodes.empty()) {
+            Node* node = nodes.back();
+            nodes.pop_back();
+            if (!node->isVisible()) continue;
+            if (auto* label = dynamic_cast<Label*>(node); label != nullptr && !label->getString().empty())
+                found.push_back(label);
+            for (Node* child : node->getChildren())
+                nodes.push_back(child);
+        }
+        return found;
     }
 
     AlertView* alert() const {
@@ -102,15 +120,44 @@ TEST_F(SaveSceneTest, ProgramsFollowTheNewProgramItemNewestFirst) {
     addProgram("second");
     addProgram("third");
     browser = showBrowser();
-    EXPECT_EQ(browser->scrollView->getContentSize().width, 362 * 2 + 4 * 300 + 3 * 50);
-    EXPECT_EQ(visibleCells(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(browser->scrollView->getContentSize().width, 204 * 2 + 4 * 300 + 3 * 50);
+    EXPECT_EQ(visibleCells(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(cell(1)->titleLabel->getString(), "third");
 
     browser->scrollView->setOffset(Vec2(-700, 0), false);
     EXPECT_EQ(visibleCells(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(cell(2)->titleLabel->getString(), "second");
-    EXPECT_EQ(cell(2)->getPosition(), Vec2(362 + 700, 0));
+    EXPECT_EQ(cell(2)->getPosition(), Vec2(204 + 700, 0));
     EXPECT_EQ(cell(3)->titleLabel->getString(), "first");
+}
+
+// The new-program item stays centred while the row fits beside it; a longer row shows its next
+// item cut at the right edge, so that a child sees there is more. With four programs only two
+// items showed, whole, and nothing hinted at the rest.
+TEST_F(SaveSceneTest, TheNextItemShowsCutAtTheRightEdge) {
+    struct Case {
+        int programs;
+        float firstX;
+    };
+    for (const Case& c : {Case{0, 362}, Case{1, 362}, Case{2, 204}, Case{4, 204}, Case{30, 204}}) {
+        SCOPED_TRACE(c.programs);
+        while (manager()->getDataCount() < c.programs)
+            addProgram("p" + std::to_string(manager()->getDataCount()));
+        browser = showBrowser();
+        harness.step(1);
+        EXPECT_EQ(browser->addItem->getPositionX(), c.firstX);
+        if (browser->cellX(c.programs) + 300 <= 1024) {
+            EXPECT_EQ(visibleCells().size(), static_cast<std::size_t>(c.programs + 1)); // all whole
+            continue;
+        }
+        // The third item is in view, cut by the edge; its picture shows there.
+        SaveItemView* next = cell(2);
+        ASSERT_NE(next, nullptr);
+        EXPECT_LT(next->getPositionX(), 1024 - 100);
+        EXPECT_GT(next->getPositionX() + 300, 1024);
+        const Color4B edge = harness.pixelAt(Vec2(1016, 384));
+        EXPECT_NE((std::vector<int>{edge.r, edge.g, edge.b}), (std::vector<int>{105, 208, 238}));
+    }
 }
 
 // Only the cells in view are in the row; those that scroll out wait in the pool and come back.
@@ -128,7 +175,7 @@ TEST_F(SaveSceneTest, RecyclesItemsThroughThePool) {
             ASSERT_EQ(cells[i], cells[i - 1] + 1);
         for (int n = 0; n <= 30; ++n)
             ASSERT_EQ(std::find(cells.begin(), cells.end(), n) != cells.end(),
-                      SaveScene::isCellInView(n, static_cast<float>(x)))
+                      browser->isCellInView(n, static_cast<float>(x)))
                 << "cell " << n << " at " << x;
         EXPECT_EQ(browser->scrollView->container->getChildrenCount(), cells.size());
         for (SaveItemView* item : browser->visibleItems) {
@@ -143,7 +190,7 @@ TEST_F(SaveSceneTest, RecyclesItemsThroughThePool) {
 
     // A jump back home: the row is filled again, the items not needed wait in the pool.
     browser->scrollView->setOffset(Vec2(0, 0), false);
-    EXPECT_EQ(visibleCells(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(visibleCells(), (std::vector<int>{0, 1, 2}));
     EXPECT_GE(browser->itemPool.size(), 2u);
 }
 
@@ -180,11 +227,13 @@ TEST_F(SaveSceneTest, OnlyThumbnailsInViewStayCached) {
     expectCachedOnlyInView();
     for (int turn = 0; turn < 30 && offset() > 1024 - browser->scrollView->getContentSize().width; ++turn) {
         harness.mouseScroll(Vec2(512, 384), 0, 3);
+        harness.advance(0.3f);
         expectCachedOnlyInView();
     }
     expectOwnColours();
     for (int turn = 0; turn < 30 && offset() < 0; ++turn) {
         harness.mouseScroll(Vec2(512, 384), 0, -3);
+        harness.advance(0.3f);
         expectCachedOnlyInView();
     }
     EXPECT_EQ(offset(), 0);
@@ -219,24 +268,47 @@ TEST_F(SaveSceneTest, DeletingAndClosingDropThumbnails) {
     EXPECT_FALSE(cached(1) || cached(2));
 }
 
-// The mouse wheel moves the row within its ends, and not while a rename or the alert is open.
-TEST_F(SaveSceneTest, WheelScrollsTheRowWithinItsEnds) {
-    for (int i = 1; i <= 4; ++i)
+// One notch of the mouse wheel moves the row by one program (it moved a sixth of one), smoothly;
+// quick notches add up, a drag's odd offset comes back to whole items, and the row stays within
+// its ends. Not while a rename or the alert is open.
+TEST_F(SaveSceneTest, WheelMovesTheRowOneProgramANotch) {
+    for (int i = 1; i <= 8; ++i)
         addProgram("p" + std::to_string(i));
     browser = showBrowser();
-    const float lowest = 1024 - (362 * 2 + 5 * 300 + 4 * 50);
-    harness.mouseScroll(Vec2(512, 384), 0, 2);
-    EXPECT_EQ(offset(), -120);
-    EXPECT_EQ(SaveScene::savedScrollX, -120);
+    const float lowest = 1024 - (204 * 2 + 9 * 300 + 8 * 50);
+    harness.mouseScroll(Vec2(512, 384), 0, 1);
+    harness.advance(0.5f);
+    EXPECT_EQ(offset(), -350);
+    EXPECT_EQ(SaveScene::savedScrollX, -350);
+    EXPECT_EQ(visibleCells(), (std::vector<int>{0, 1, 2, 3}));
+
+    harness.mouseScroll(Vec2(512, 384), 0, 1);
+    harness.step(2);
+    harness.mouseScroll(Vec2(512, 384), 0, 1);
+    harness.advance(0.5f);
+    EXPECT_EQ(offset(), -1050);
+
+    harness.mouseScroll(Vec2(512, 384), 0, -1);
+    harness.advance(0.5f);
+    EXPECT_EQ(offset(), -700);
+
+    browser->scrollView->setOffset(Vec2(-500, 0), false);
+    harness.mouseScroll(Vec2(512, 384), 0, 1);
+    harness.advance(0.5f);
+    EXPECT_EQ(offset(), -700);
+
     harness.mouseScroll(Vec2(512, 384), 0, 100);
+    harness.advance(0.5f);
     EXPECT_EQ(offset(), lowest);
-    EXPECT_EQ(visibleCells().back(), 4);
+    EXPECT_EQ(visibleCells().back(), 8);
     harness.mouseScroll(Vec2(512, 384), 0, -100);
+    harness.advance(0.5f);
     EXPECT_EQ(offset(), 0);
 
     harness.tap(title(1));
     ASSERT_NE(browser->renameOverlay, nullptr);
     harness.mouseScroll(Vec2(512, 384), 0, 2);
+    harness.advance(0.5f);
     EXPECT_EQ(offset(), 0);
 }
 
@@ -254,12 +326,12 @@ TEST_F(SaveSceneTest, OffsetIsKeptAcrossBrowsersAndPulledBack) {
 
     browser = showBrowser(); // as the editor's return does
     EXPECT_EQ(offset(), -3100);
-    EXPECT_EQ(visibleCells(), (std::vector<int>{7, 8, 9, 10}));
+    EXPECT_EQ(visibleCells(), (std::vector<int>{8, 9, 10, 11}));
 
     for (int i = 0; i < 6; ++i)
         manager()->removeData(manager()->getDataAt(0));
     browser = showBrowser();
-    const float width = 362 * 2 + 7 * 300 + 6 * 50;
+    const float width = 204 * 2 + 7 * 300 + 6 * 50;
     EXPECT_EQ(offset(), -(width - 1024));
     EXPECT_EQ(SaveScene::savedScrollX, static_cast<int>(-(width - 1024)));
     EXPECT_EQ(visibleCells().back(), 6);
@@ -394,7 +466,7 @@ TEST_F(SaveSceneTest, RenameAppliesTheTitleOnceByEitherPath) {
         auto* box = dynamic_cast<ui::EditBox*>(browser->renameOverlay->getChildren().back());
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(box->isEditing());
-        EXPECT_EQ(box->getPosition(), Vec2(SaveScene::cellX(2) + offset() + 150, 107));
+        EXPECT_EQ(box->getPosition(), Vec2(browser->cellX(2) + offset() + 150, 107));
         while (!box->getText().empty())
             harness.pressKey(EventKeyboard::KeyCode::KEY_BACKSPACE);
         const std::string typed = round++ == 0 ? "" : "光る" + std::to_string(round);
@@ -416,6 +488,7 @@ TEST_F(SaveSceneTest, RenameAppliesTheTitleOnceByEitherPath) {
     // The return key's late apply must not fall on a rename opened meanwhile.
     harness.tap(title(2));
     ASSERT_NE(browser->renameOverlay, nullptr);
+    harness.pressKey(EventKeyboard::KeyCode::KEY_END);
     harness.typeText("x");
     harness.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
     harness.tap(Vec2(900, 700)); // applies at once
@@ -435,14 +508,14 @@ TEST_F(SaveSceneTest, RenameDarkensEverythingButTheColumn) {
     harness.tap(title(1));
     harness.step(1);
     const Color4B left = harness.pixelAt(Vec2(100, 700));
-    const Color4B column = harness.pixelAt(Vec2(SaveScene::cellX(1) + offset() + 20, 700));
+    const Color4B column = harness.pixelAt(Vec2(browser->cellX(1) + offset() + 20, 700));
     const Color4B right = harness.pixelAt(Vec2(1018, 700));
     EXPECT_LT(left.b, before.b);
     EXPECT_LT(right.b, before.b);
     EXPECT_EQ(column, before);
 
     // The title shows in the box, dark on its white picture.
-    const float boxLeft = SaveScene::cellX(1) + offset();
+    const float boxLeft = browser->cellX(1) + offset();
     int dark = 0;
     for (float x = boxLeft + 20; x < boxLeft + 280; x += 1)
         if (harness.pixelAt(Vec2(x, 107)).r < 100) ++dark;
@@ -506,6 +579,7 @@ TEST_F(SaveSceneTest, TheRenameBoxEditsAtTheCaretAndEscapeCancels) {
     EXPECT_EQ(std::filesystem::last_write_time(listFile), written);
     // The browser goes on: the next rename applies.
     harness.tap(title(1));
+    harness.pressKey(Key::KEY_END);
     harness.typeText("s");
     harness.pressKey(Key::KEY_ENTER);
     harness.advance(0.2f);
@@ -539,4 +613,82 @@ TEST_F(SaveSceneTest, LongTitlesShowAndRenameWithin200Characters) {
     EXPECT_EQ(box->getText(), shown.substr(0, shown.size() - 1) + "光");
     harness.tap(Vec2(900, 700));
     EXPECT_EQ(storedTitles(), std::vector<std::string>{shown.substr(0, shown.size() - 1) + "光"});
+}
+
+// Every text of the browser reads against the theme blue behind it: the titles were white on it
+// (1.8:1).
+TEST_F(SaveSceneTest, EveryTextReadsAgainstTheBlue) {
+    for (int programs : {0, 3}) {
+        SCOPED_TRACE(programs);
+        while (manager()->getDataCount() < programs)
+            addProgram("2026/12/13 01:38:0" + std::to_string(manager()->getDataCount()));
+        browser = showBrowser();
+        const std::vector<Label*> labels = shownLabels();
+        EXPECT_GE(labels.size(), static_cast<std::size_t>(programs + 1));
+        for (Label* label : labels) {
+            const Color4B text = label->getTextColor();
+            const Color3B tint = label->getDisplayedColor();
+            const Color3B shown(static_cast<std::uint8_t>(text.r * tint.r / 255),
+                                static_cast<std::uint8_t>(text.g * tint.g / 255),
+                                static_cast<std::uint8_t>(text.b * tint.b / 255));
+            EXPECT_GE(theme::contrastRatio(shown, theme::kBlue), theme::kMinimumContrast)
+                << label->getString();
+        }
+    }
+}
+
+// The browser names the app, and on a first start says where to begin, in the child's language;
+// once there are programs the hint goes.
+TEST_F(SaveSceneTest, NamesTheAppAndWhereToBegin) {
+    auto shownTexts = [this] {
+        std::vector<std::string> texts;
+        for (Label* label : shownLabels())
+            texts.push_back(label->getString());
+        return texts;
+    };
+    auto shows = [&](const std::string& text) {
+        const std::vector<std::string> texts = shownTexts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    struct Case {
+        const char* locale;
+        const char* hint;
+        const char* newItem;
+    };
+    for (const Case& c :
+         {Case{"en_US", "Tap + to make your first program!", "Create new code"},
+          Case{"ja_JP", "＋を タップして、はじめての プログラムを つくろう！", "あたらしくはじめる"}}) {
+        SCOPED_TRACE(c.locale);
+        platform.setLocales({c.locale});
+        LanguageManager::getInstance()->reload();
+        browser = showBrowser();
+        EXPECT_TRUE(shows("Kestrel Cards"));
+        EXPECT_TRUE(shows(c.hint));
+        EXPECT_TRUE(shows(c.newItem));
+    }
+    platform.setLocales({"en_US"});
+    LanguageManager::getInstance()->reload();
+
+    addProgram("blink");
+    browser = showBrowser();
+    EXPECT_TRUE(shows("Kestrel Cards"));
+    EXPECT_EQ(shownTexts().size(), 3u); // the name, the new-program item and the program
+}
+
+// The selection mark is a large picture that a first start never shows: it is read when an item
+// is first marked, not with every item.
+TEST_F(SaveSceneTest, TheSelectionMarkIsReadWhenFirstShown) {
+    addProgram("a");
+    addProgram("b");
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    cache->removeAllTextures();
+    browser = showBrowser();
+    harness.step(1);
+    EXPECT_EQ(cache->getTextureForKey("res/r_record_selected.png"), nullptr);
+    EXPECT_NE(cache->getTextureForKey("res/r_record_beginning.png"), nullptr);
+
+    longPress(picture(1));
+    ASSERT_TRUE(cell(1)->selectedMark->isVisible());
+    EXPECT_NE(cache->getTextureForKey("res/r_record_selected.png"), nullptr);
+    EXPECT_EQ(cell(1)->selectedMark->getContentSize(), Size(330, 330));
 }

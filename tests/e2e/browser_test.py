@@ -9,6 +9,7 @@ import argparse
 import contextlib
 import os
 import plistlib
+import re
 import shutil
 import subprocess
 import sys
@@ -186,7 +187,7 @@ def main():
     parser = app_arguments()
     parser.add_argument("--locale", default="en_US", help="the system language the app sees")
     args = parser.parse_args()
-    tool = missing_tool(("Xvfb", "xdotool", "xwininfo", "import", "convert", "identify", "ldd"))
+    tool = missing_tool(("Xvfb", "xdotool", "xwininfo", "xprop", "import", "convert", "identify", "ldd"))
     if tool:
         print(f"{tool} is not installed")
         return SKIP
@@ -201,10 +202,18 @@ def main():
             with open(os.path.join(saves, "list.plist"), "rb") as f:
                 return plistlib.load(f).get("datas", [])
 
-        # 1. The browser first, with only the item for a new program.
+        # 1. The browser first, with only the item for a new program, under the app's name in dark
+        # ink and the line that says where to begin.
         app = session.app = App(args.app, env, artifacts, args.keep_loaded, 1)
         app.wait_for_pixels("the browser", "1-browser-empty.png", [(AROUND_ROW, THEME_BLUE)])
         assert not near(app.pixels("1-browser-empty.png", [NEW_ITEM])[0], THEME_BLUE, 8)
+        time.sleep(0.5)
+        for band, what in ((range(692, 734, 3), "the app's name"), (range(588, 614, 3), "where to begin")):
+            seen = app.pixels("1-browser-empty.png", [(x, y) for x in range(380, 650, 5) for y in band])
+            assert sum(1 for p in seen if sum(p) < 250) > 20, f"{what} is not shown in dark ink"
+        # The icon is read after the first frame, but read all the same.
+        wait_for("the window's icon", lambda: "_NET_WM_ICON(CARDINAL) = " in x(
+            env, "xprop", "-id", app.window, "_NET_WM_ICON").stdout, 10)
 
         # 2. "New" opens the editor, sliding in from the bottom.
         app.tap(NEW_ITEM)
@@ -249,14 +258,20 @@ def main():
         assert size == ["570", "570"], f"thumbnail is {size}"
         records = listed()
         assert len(records) == 1 and records[0]["identifier"] == 1, records
+        # Titled with its time, two digits for each part after the year.
+        assert re.fullmatch(r"\d{4}/\d\d/\d\d \d\d:\d\d:\d\d", records[0]["title"]), records[0]["title"]
         time.sleep(0.7)
         app.shot("4-browser-one-program.png")
 
-        # 5. Rename through the title.
+        # 5. Rename through the title: the tap selects the whole title, so typing replaces it. A
+        # long name scrolls inside the box; Ctrl+A selects it all again.
         app.tap(FIRST_TITLE)
         time.sleep(0.5)
         app.shot("5-rename-open.png")
-        app.key(*(["BackSpace"] * 30))
+        app.type("Blinking lights all day long on the board")
+        time.sleep(0.3)
+        app.shot("5-rename-long.png")
+        app.key("ctrl+a")
         app.type("Blink")
         app.key("Return")
         wait_for("the new title", lambda: listed()[0]["title"] == "Blink", 10)

@@ -6,6 +6,7 @@
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
 #include "engine/GraphicsBackend.h"
+#include "engine/Label.h"
 #include "engine/Layer.h"
 #include "engine/LayerColor.h"
 #include "engine/Scene.h"
@@ -14,6 +15,7 @@
 #include "support/TempDir.h"
 
 #include <SDL.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -92,6 +94,7 @@ TEST(EditBox, TypingThroughTextInputWithCompositionAndReturn) {
     EXPECT_TRUE(f.box->isEditing());
     EXPECT_TRUE(harness.view()->isTextInputActive());
     EXPECT_EQ(SDL_IsTextInputActive(), SDL_TRUE);
+    harness.pressKey(KeyCode::KEY_END); // typing goes after the 7, not over it
 
     harness.typeText("12");
     harness.composeText("にほ", 2);
@@ -179,6 +182,7 @@ TEST(EditBox, InputModesAndMaximumLength) {
         f.box->setInputMode(c.mode);
         f.box->setMaxLength(c.maxLength);
         f.box->openKeyboard();
+        harness.pressKey(KeyCode::KEY_END);
         harness.typeText(c.typed);
         EXPECT_EQ(f.box->getText(), c.expected);
         f.box->closeKeyboard();
@@ -226,6 +230,7 @@ TEST(EditBox, TheCaretMovesAndTypingGoesInWhereItIs) {
     Fixture f(harness);
     f.box->setText("日本go");
     f.box->openKeyboard();
+    harness.pressKey(KeyCode::KEY_END);
     EXPECT_EQ(f.box->getCursorPosition(), f.box->getText().size());
     struct Step {
         KeyCode key;
@@ -273,6 +278,7 @@ TEST(EditBox, EscapeCancelsTheTyping) {
     Fixture f(harness);
     f.box->setText("old");
     f.box->openKeyboard();
+    harness.pressKey(KeyCode::KEY_END);
     harness.pressKey(KeyCode::KEY_BACKSPACE);
     harness.typeText("new");
     harness.pressKey(KeyCode::KEY_ESCAPE);
@@ -287,6 +293,7 @@ TEST(EditBox, EscapeCancelsTheTyping) {
     } cancelling;
     f.box->setDelegate(&cancelling);
     f.box->openKeyboard();
+    harness.pressKey(KeyCode::KEY_END);
     harness.typeText("er");
     harness.pressKey(KeyCode::KEY_ESCAPE);
     EXPECT_EQ(cancelling.calls, (std::vector<std::string>{"begin:old", "changed:older", "cancel:old"}));
@@ -308,6 +315,212 @@ TEST(EditBox, KeysItUsesGoNoFurther) {
         harness.pressKey(key);
     EXPECT_EQ(behind, (std::vector<KeyCode>{KeyCode::KEY_Z, KeyCode::KEY_F11, KeyCode::KEY_ESCAPE,
                                             KeyCode::KEY_HOME}));
+}
+
+// The nodes the box draws its text with, wherever it keeps them.
+Label* textOf(Node* box) {
+    std::vector<Node*> nodes{box};
+    while (!nodes.empty()) {
+        Node* node = nodes.back();
+        nodes.pop_back();
+        if (auto* label = dynamic_cast<Label*>(node)) return label;
+        for (Node* child : node->getChildren())
+            nodes.push_back(child);
+    }
+    return nullptr;
+}
+
+// The caret: the box's two-unit-wide colour layer that shows.
+Node* caretOf(Node* box) {
+    std::vector<Node*> nodes{box};
+    while (!nodes.empty()) {
+        Node* node = nodes.back();
+        nodes.pop_back();
+        if (dynamic_cast<LayerColor*>(node) != nullptr && node->isVisible() &&
+            node->getContentSize().width == 2.0f)
+            return node;
+        for (Node* child : node->getChildren())
+            nodes.push_back(child);
+    }
+    return nullptr;
+}
+
+Rect worldBox(Node* node) {
+    const Size size = node->getContentSize();
+    const Vec2 a = node->convertToWorldSpace(Vec2::ZERO);
+    const Vec2 b = node->convertToWorldSpace(Vec2(size.width, size.height));
+    return Rect(a.x, a.y, b.x - a.x, b.y - a.y);
+}
+
+// Typing begins with the whole text selected, as a tap on a title or a number shows it, so that
+// what a child types replaces it (the date of a new program took eighteen Backspaces); Ctrl+A
+// selects it again. The moving keys leave the selection at its start or end.
+TEST(EditBox, TypingStartsWithEverythingSelected) {
+    Harness harness;
+    Fixture f(harness);
+    f.box->setFontColor(Color4B::BLACK);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        const char* text;
+        std::size_t caret;
+    };
+    const std::string date = "2026/12/13 1:38:4";
+    const Case cases[] = {
+        {"typing replaces it", [&] { harness.typeText("Blink"); }, "Blink", 5},
+        {"Backspace clears it", [&] { harness.pressKey(KeyCode::KEY_BACKSPACE); }, "", 0},
+        {"Delete clears it", [&] { harness.pressKey(KeyCode::KEY_DELETE); }, "", 0},
+        {"a composition replaces it",
+         [&] {
+             harness.composeText("ひ", 1);
+             harness.typeText("光");
+         },
+         "光", 3},
+        {"Left goes to its start",
+         [&] {
+             harness.pressKey(KeyCode::KEY_LEFT_ARROW);
+             harness.typeText("x");
+         },
+         "x2026/12/13 1:38:4", 1},
+        {"Home goes to its start",
+         [&] {
+             harness.pressKey(KeyCode::KEY_HOME);
+             harness.typeText("x");
+         },
+         "x2026/12/13 1:38:4", 1},
+        {"Right goes to its end",
+         [&] {
+             harness.pressKey(KeyCode::KEY_RIGHT_ARROW);
+             harness.pressKey(KeyCode::KEY_BACKSPACE);
+         },
+         "2026/12/13 1:38:", 16},
+        {"End goes to its end",
+         [&] {
+             harness.pressKey(KeyCode::KEY_END);
+             harness.typeText("!");
+         },
+         "2026/12/13 1:38:4!", 18},
+        {"Ctrl+A selects it again",
+         [&] {
+             harness.pressKey(KeyCode::KEY_HOME);
+             harness.pressKey(KeyCode::KEY_A, KeyModifiers{false, true, false});
+             harness.typeText("Lamp");
+         },
+         "Lamp", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.box->setText(date);
+        f.box->openKeyboard();
+        c.act();
+        EXPECT_EQ(f.box->getText(), c.text);
+        EXPECT_EQ(f.box->getCursorPosition(), c.caret);
+        f.box->closeKeyboard();
+    }
+
+    // The selection shows behind the text; Escape takes back what typing began with.
+    f.box->setText(date);
+    f.box->openKeyboard();
+    harness.step(1);
+    int highlighted = 0;
+    for (float x = 370; x < 655; x += 1)
+        if (harness.pixelAt(Vec2(x, 384)) == Color4B(178, 215, 255, 255)) ++highlighted;
+    EXPECT_GT(highlighted, 50);
+    harness.typeText("new");
+    harness.pressKey(KeyCode::KEY_ESCAPE);
+    EXPECT_EQ(f.box->getText(), date);
+
+    // Keys the box does not take leave the selection as it was.
+    f.box->setText("12");
+    f.box->setInputMode(EditBox::InputMode::NUMERIC);
+    f.box->openKeyboard();
+    harness.typeText("a");
+    harness.typeText("7");
+    EXPECT_EQ(f.box->getText(), "7");
+}
+
+// A tap while typing puts the caret at the nearest character boundary.
+TEST(EditBox, ATapWhileTypingPutsTheCaretThere) {
+    Harness harness;
+    Fixture f(harness);
+    f.box->setTextHorizontalAlignment(TextHAlignment::LEFT);
+    f.box->setText("abcdef");
+    f.box->openKeyboard();
+    const Rect box = worldBox(f.box);
+    const float textWidth = textOf(f.box)->getContentSize().width;
+    harness.tap(Vec2(box.getMinX() + 2, 384));
+    EXPECT_EQ(f.box->getCursorPosition(), 0u);
+    harness.typeText("x");
+    EXPECT_EQ(f.box->getText(), "xabcdef");
+    harness.tap(Vec2(box.getMaxX() - 2, 384));
+    EXPECT_EQ(f.box->getCursorPosition(), 7u);
+    harness.tap(Vec2(textOf(f.box)->convertToWorldSpace(Vec2::ZERO).x + textWidth * 0.5f, 384));
+    EXPECT_GT(f.box->getCursorPosition(), 1u);
+    EXPECT_LT(f.box->getCursorPosition(), 7u);
+    EXPECT_TRUE(f.box->isEditing());
+    EXPECT_EQ(f.overlayTouches, 0);
+}
+
+// Text wider than the box scrolls inside it: the caret always shows within the box, at the end
+// and after Home, and nothing is drawn outside. Long text ran past both edges of a centred box,
+// with the caret out of sight; a long number did so in the editor's number entry.
+TEST(EditBox, LongTextScrollsWithinTheBoxWithTheCaretInView) {
+    struct Case {
+        const char* name;
+        Size size;
+        int font;
+        TextHAlignment alignment;
+        EditBox::InputMode mode;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"a title", Size(300, 100), 30, TextHAlignment::CENTER, EditBox::InputMode::SINGLE_LINE,
+         "Blinking lights on the board all day long"},
+        {"left", Size(300, 100), 30, TextHAlignment::LEFT, EditBox::InputMode::SINGLE_LINE,
+         "Blinking lights on the board all day long"},
+        {"a number", Size(90, 40), 20, TextHAlignment::CENTER, EditBox::InputMode::DECIMAL,
+         "1234567890.1234567"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness harness;
+        Fixture f(harness);
+        f.box->setContentSize(c.size);
+        f.box->setFont("Arial", c.font);
+        f.box->setTextHorizontalAlignment(c.alignment);
+        f.box->setInputMode(c.mode);
+        f.box->openKeyboard();
+        const Rect box = worldBox(f.box);
+        auto expectCaretInBox = [&] {
+            Node* caret = caretOf(f.box);
+            ASSERT_NE(caret, nullptr);
+            const Rect at = worldBox(caret);
+            EXPECT_GE(at.getMinX(), box.getMinX());
+            EXPECT_LE(at.getMaxX(), box.getMaxX());
+        };
+        for (const char* p = c.typed; *p != '\0'; ++p) {
+            harness.typeText(std::string(1, *p));
+            expectCaretInBox();
+        }
+        EXPECT_EQ(f.box->getText(), c.typed);
+        Label* text = textOf(f.box);
+        ASSERT_GT(text->getContentSize().width, c.size.width);
+        // The end of the text shows at the right, within the box.
+        EXPECT_LE(worldBox(text).getMaxX(), box.getMaxX());
+        EXPECT_GT(worldBox(text).getMaxX(), box.getMaxX() - 20);
+
+        harness.pressKey(KeyCode::KEY_HOME);
+        expectCaretInBox();
+        EXPECT_GE(worldBox(text).getMinX(), box.getMinX());
+        EXPECT_LT(worldBox(text).getMinX(), box.getMinX() + 20);
+
+        // Nothing outside the box on the text's line.
+        harness.step(1);
+        for (float x : {box.getMinX() - 3, box.getMaxX() + 3}) {
+            const Color4B outside = harness.pixelAt(Vec2(x, 384));
+            EXPECT_LT(outside.r + outside.g + outside.b, 30) << x;
+        }
+    }
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/sdl/GLViewImpl.h"
+#include "engine/sdl/SdlGraphicsBackend.h"
+#include "engine/sdl/SdlTexture.h"
 #include "support/Harness.h"
 #include "support/TempDir.h"
 
@@ -142,9 +144,8 @@ TEST(SdlRender, PicturesAtHalfTheirPixelsAreAveragedWithAlphaWeighting) {
     const TempDir dir;
     Scene* scene = blackScene();
     // Stripes one image pixel wide: averaged they are purple, where sampling would pick one.
-    Sprite* stripes = Sprite::create(writeImage(dir, "stripes.png", 40, 40, [](int x, int) {
-        return x % 2 == 0 ? kRed : kBlue;
-    }));
+    Sprite* stripes = Sprite::create(
+        writeImage(dir, "stripes.png", 40, 40, [](int x, int) { return x % 2 == 0 ? kRed : kBlue; }));
     // White beside transparent: the edge stays white, half covered, not darkened by the
     // transparent pixels' colour.
     Sprite* edge = Sprite::create(writeImage(dir, "edge.png", 40, 40, [](int x, int) {
@@ -499,3 +500,83 @@ TEST(SdlRender, LabelsDrawJapaneseAndLatinAndWrapInTheirWidth) {
 }
 
 } // namespace
+
+namespace {
+
+// Stripes one image pixel wide, red and blue: averaged they are purple, sampled one or the other.
+std::string stripesImage(const TempDir& dir) {
+    return writeImage(dir, "stripes.png", 40, 40, [](int x, int) { return x % 2 == 0 ? kRed : kBlue; });
+}
+
+} // namespace
+
+// Smaller than half its pixels (a window smaller than the design) a picture is still drawn from
+// its averaged half-size copy, not sampled from the full one.
+TEST(SdlRender, PicturesAtLessThanHalfTheirPixelsAreDrawnFromTheAveragedCopy) {
+    Harness harness;
+    const TempDir dir;
+    Scene* scene = blackScene();
+    Sprite* stripes = Sprite::create(stripesImage(dir));
+    ASSERT_NE(stripes, nullptr);
+    stripes->setScale(0.5f); // 40 image pixels on 10 window pixels
+    stripes->setPosition(100, 100);
+    scene->addChild(stripes);
+    harness.runScene(scene);
+    for (const Vec2 at : {Vec2(97.5f, 100.5f), Vec2(100.5f, 100.5f), Vec2(102.5f, 97.5f)})
+        EXPECT_PIXEL(harness, at, (Color4B{128, 0, 128, 255}));
+}
+
+// The full-size picture is made only once something draws it at more than half its pixels; it
+// then shows every pixel, as the file has them.
+TEST(SdlRender, TheFullSizePictureIsMadeWhenFirstDrawnLarger) {
+    Harness harness;
+    const TempDir dir;
+    Scene* scene = blackScene();
+    Sprite* stripes = Sprite::create(stripesImage(dir));
+    ASSERT_NE(stripes, nullptr);
+    auto* texture = dynamic_cast<SdlTexture*>(stripes->getTexture());
+    ASSERT_NE(texture, nullptr);
+    stripes->setPosition(100, 100);
+    scene->addChild(stripes);
+    harness.runScene(scene);
+    EXPECT_FALSE(texture->hasFullSize());
+
+    stripes->setScale(2.0f); // one image pixel on one window pixel
+    harness.step(1);
+    EXPECT_TRUE(texture->hasFullSize());
+    EXPECT_PIXEL(harness, Vec2(80.5f, 100.5f), kRed);
+    EXPECT_PIXEL(harness, Vec2(81.5f, 100.5f), kBlue);
+}
+
+// Pictures and the system font prepared before the window exists are what the backend then
+// draws with; prepared and never taken, they are let go.
+TEST(SdlRender, PreparedPicturesAndFontAreTakenOverByTheBackend) {
+    const TempDir dir;
+    const std::string path = (dir.path() / "prepared.png").string();
+    // Written without a backend: SDL_image alone.
+    const auto writeSolid = [&](Uint8 r, Uint8 g, Uint8 b) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 20, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(s, nullptr);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, r, g, b, 255));
+        ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0);
+        SDL_FreeSurface(s);
+    };
+    writeSolid(0, 255, 0);
+    SdlGraphicsBackend::prepare({path});
+    Harness harness;
+    writeSolid(255, 0, 0); // too late: the green one was read
+    Scene* scene = blackScene();
+    Sprite* sprite = Sprite::create(path);
+    ASSERT_NE(sprite, nullptr);
+    sprite->setPosition(100, 100);
+    scene->addChild(sprite);
+    Label* label = Label::createWithSystemFont("Kestrel あ", "", 30);
+    label->setPosition(300, 300);
+    scene->addChild(label);
+    harness.runScene(scene);
+    EXPECT_PIXEL(harness, Vec2(100.5f, 100.5f), kGreen);
+    EXPECT_GT(label->getContentSize().width, 60);
+
+    SdlGraphicsBackend::prepare({});
+    SdlGraphicsBackend::discardPrepared();
+}

@@ -135,7 +135,7 @@ TEST_P(EditorFaults, TheNextSaveWritesTheProgramBackAndTheBrowserShowsIt) {
               SaveDataManager::getInstance()->getImageFullPath(record.get()));
 
     // Opened again from the browser it has every card the child laid.
-    harness.tap(Vec2(SaveScene::cellX(1) + browser->scrollView->getOffset().x + 150, 384));
+    harness.tap(Vec2(browser->cellX(1) + browser->scrollView->getOffset().x + 150, 384));
     pass(1.0f);
     Scene* running = Director::getInstance()->getRunningScene();
     ASSERT_NE(running, nullptr);

@@ -25,8 +25,8 @@ TEST_F(SaveFixture, LifeOfTheListFromFirstStart) {
     EXPECT_EQ(first->identifier, 1);
     EXPECT_EQ(first->path, "savedatas/1.plist");
     EXPECT_EQ(first->imagepath, "savedatas/img1.png");
-    EXPECT_EQ(first->title, "2024/3/7 9:5:3");
-    EXPECT_EQ(first->modify, "2024/3/7 9:5:3");
+    EXPECT_EQ(first->title, "2024/03/07 09:05:03");
+    EXPECT_EQ(first->modify, "2024/03/07 09:05:03");
     EXPECT_EQ(listFile().at("lastid").asInt(), 1);
     EXPECT_EQ(listedIdentifiers(), std::vector<int>{1});
     EXPECT_EQ(saves->loadProgram(first), cardsNamed("one"));
@@ -46,7 +46,7 @@ TEST_F(SaveFixture, LifeOfTheListFromFirstStart) {
     saves->setClock([] { return localTm(2025, 1, 2, 3, 4, 5); });
     EXPECT_TRUE(saves->saveProgram(second, cardsNamed("two, edited", 5)));
     EXPECT_EQ(bytes("savedatas/list.plist"), listBefore);
-    EXPECT_EQ(second->modify, "2024/3/7 9:5:3");
+    EXPECT_EQ(second->modify, "2024/03/07 09:05:03");
     EXPECT_EQ(saves->loadProgram(second), cardsNamed("two, edited", 5));
 
     // Removing the newest keeps its identifier spent.
@@ -69,8 +69,8 @@ TEST_F(SaveFixture, LifeOfTheListFromFirstStart) {
     EXPECT_EQ(memoryIdentifiers(), (std::vector<int>{4, 2, 1}));
     EXPECT_EQ(saves->getLastId(), 4);
     const SaveData* loaded = saves->getDataAt(0);
-    EXPECT_EQ(loaded->title, "2025/1/2 3:4:5");
-    EXPECT_EQ(loaded->modify, "2025/1/2 3:4:5");
+    EXPECT_EQ(loaded->title, "2025/01/02 03:04:05");
+    EXPECT_EQ(loaded->modify, "2025/01/02 03:04:05");
     EXPECT_EQ(loaded->path, "savedatas/4.plist");
     EXPECT_EQ(loaded->imagepath, "savedatas/img4.png");
     EXPECT_EQ(saves->loadProgram(saves->getDataAt(1)), cardsNamed("two, edited", 5));

@@ -33,7 +33,7 @@ TEST_F(SaveFixture, FailedFirstSaveStaysRegisteredUntilAWriteSucceeds) {
     EXPECT_EQ(data->identifier, 1);
     EXPECT_EQ(data->path, "savedatas/1.plist");
     EXPECT_EQ(data->imagepath, "savedatas/img1.png");
-    EXPECT_EQ(data->title, "2024/5/1 8:0:0");
+    EXPECT_EQ(data->title, "2024/05/01 08:00:00");
     EXPECT_TRUE(data->modify.empty());
     EXPECT_EQ(saves->getLastId(), 0);
     EXPECT_EQ(bytes("savedatas/list.plist"), listBefore);
@@ -42,8 +42,8 @@ TEST_F(SaveFixture, FailedFirstSaveStaysRegisteredUntilAWriteSucceeds) {
     saves->setClock([] { return localTm(2024, 5, 1, 8, 0, 30); });
     EXPECT_TRUE(saves->saveProgram(data, cardsNamed("second try")));
     EXPECT_EQ(data->identifier, 1);
-    EXPECT_EQ(data->modify, "2024/5/1 8:0:30");
-    EXPECT_EQ(data->title, "2024/5/1 8:0:0");
+    EXPECT_EQ(data->modify, "2024/05/01 08:00:30");
+    EXPECT_EQ(data->title, "2024/05/01 08:00:00");
     EXPECT_EQ(saves->getLastId(), 1);
     EXPECT_EQ(listedIdentifiers(), std::vector<int>{1});
     EXPECT_EQ(saves->loadProgram(data), cardsNamed("second try"));

@@ -41,8 +41,8 @@ TEST_F(SaveFixture, KeysAndTypesOfTheFiles) {
                                      {"zorder", Value(3)},
                                      {"value", Value("30")}}};
     manager()->saveProgram(data, cards);
-    EXPECT_EQ(data->title, "2019/12/1 23:59:7");
-    EXPECT_EQ(data->modify, "2019/12/1 23:59:7");
+    EXPECT_EQ(data->title, "2019/12/01 23:59:07");
+    EXPECT_EQ(data->modify, "2019/12/01 23:59:07");
     EXPECT_EQ(manager()->loadProgram(data), cards);
 
     plist_t list = parse(bytes("savedatas/list.plist"));
@@ -55,7 +55,7 @@ TEST_F(SaveFixture, KeysAndTypesOfTheFiles) {
         EXPECT_EQ(plist_get_node_type(plist_dict_get_item(entry, key)), PLIST_STRING) << key;
     char* modify = nullptr;
     plist_get_string_val(plist_dict_get_item(entry, "modify"), &modify);
-    EXPECT_STREQ(modify, "2019/12/1 23:59:7");
+    EXPECT_STREQ(modify, "2019/12/01 23:59:07");
     std::free(modify);
     plist_free(list);
 
@@ -67,21 +67,56 @@ TEST_F(SaveFixture, KeysAndTypesOfTheFiles) {
     plist_free(program);
 }
 
-TEST_F(SaveFixture, TimestampsHaveNoLeadingZeros) {
+// Two digits for every part but the year, so that "1:38:4" reads as a time and titles line up.
+TEST_F(SaveFixture, TimestampsHaveTwoDigitsAfterTheYear) {
     const struct {
         std::tm time;
         const char* text;
     } cases[] = {
-        {localTm(2019, 12, 1, 23, 59, 7), "2019/12/1 23:59:7"},
-        {localTm(2018, 3, 7, 9, 5, 3), "2018/3/7 9:5:3"},
-        {localTm(2020, 1, 1, 0, 0, 0), "2020/1/1 0:0:0"},
+        {localTm(2019, 12, 1, 23, 59, 7), "2019/12/01 23:59:07"},
+        {localTm(2018, 3, 7, 9, 5, 3), "2018/03/07 09:05:03"},
+        {localTm(2020, 1, 1, 0, 0, 0), "2020/01/01 00:00:00"},
         {localTm(2031, 10, 31, 10, 10, 10), "2031/10/31 10:10:10"},
         // The whole year, also outside 2010-2099.
-        {localTm(2009, 6, 2, 1, 2, 3), "2009/6/2 1:2:3"},
-        {localTm(2100, 6, 2, 1, 2, 3), "2100/6/2 1:2:3"},
+        {localTm(2009, 6, 2, 1, 2, 3), "2009/06/02 01:02:03"},
+        {localTm(2100, 6, 2, 1, 2, 3), "2100/06/02 01:02:03"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SaveDataManager::makeTimestamp(c.time), c.text);
+}
+
+// Programs made in the same second were titled alike. A new title is the time, then " (2)",
+// " (3)"... past any title in the list, also one a child typed; "modify" keeps the time. Titles
+// already saved stay as they are.
+TEST_F(SaveFixture, NewTitlesNeverRepeatAnExistingOne) {
+    put("savedatas/list.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>lastid</key><integer>2</integer><key>datas</key><array>
+<dict><key>identifier</key><integer>2</integer><key>title</key><string>2026/12/13 01:38:04 (3)</string>
+<key>path</key><string>savedatas/2.plist</string><key>imagepath</key><string>savedatas/img2.png</string>
+<key>modify</key><string>2026/12/13 1:38:4</string></dict>
+<dict><key>identifier</key><integer>1</integer><key>title</key><string>2026/12/13 1:38:4</string>
+<key>path</key><string>savedatas/1.plist</string><key>imagepath</key><string>savedatas/img1.png</string>
+<key>modify</key><string>2026/12/13 1:38:4</string></dict>
+</array></dict></plist>
+)");
+    for (const char* program : {"savedatas/1.plist", "savedatas/2.plist"})
+        put(program, R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><array/></plist>)");
+    SaveDataManager* saves = restart();
+    saves->setClock([] { return localTm(2026, 12, 13, 1, 38, 4); });
+    std::vector<std::string> titles;
+    for (int i = 0; i < 4; ++i) {
+        RefPtr<SaveData> data = newProgram("same second");
+        titles.push_back(data->title);
+        EXPECT_EQ(data->modify, "2026/12/13 01:38:04");
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"2026/12/13 01:38:04", "2026/12/13 01:38:04 (2)",
+                                                "2026/12/13 01:38:04 (4)", "2026/12/13 01:38:04 (5)"}));
+
+    saves = restart();
+    ASSERT_EQ(saves->getDataCount(), 6);
+    EXPECT_EQ(saves->getDataAt(4)->title, "2026/12/13 01:38:04 (3)");
+    EXPECT_EQ(saves->getDataAt(5)->title, "2026/12/13 1:38:4");
+    EXPECT_EQ(saves->getDataAt(5)->modify, "2026/12/13 1:38:4");
 }
 
 TEST_F(SaveFixture, TitlesRoundTripExactly) {

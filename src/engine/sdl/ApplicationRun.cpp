@@ -2,10 +2,12 @@
 #include "engine/Application.h"
 #include "engine/Audio.h"
 #include "engine/Director.h"
+#include "engine/FileUtils.h"
 #include "engine/Platform.h"
 #include "engine/Scheduler.h"
 #include "engine/sdl/GLViewImpl.h"
 #include "engine/sdl/SdlAudio.h"
+#include "engine/sdl/SdlGraphicsBackend.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/WindowSystemErrors.h"
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -68,6 +71,15 @@ int Application::run() {
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
     ignoreWakeUpsToClosedWindows();
+    // Meanwhile the video system starts and the window opens. A view made before (a test's) has
+    // its backend already, which the other thread must not share SDL_ttf with.
+    if (Director::getInstance()->getOpenGLView() == nullptr) {
+        std::vector<std::string> pictures;
+        for (const std::string& picture : picturesShownFirst())
+            if (std::string full = FileUtils::getInstance()->fullPathForFilename(picture); !full.empty())
+                pictures.push_back(std::move(full));
+        SdlGraphicsBackend::prepare(std::move(pictures));
+    }
     // SIGINT and SIGTERM arrive as SDL_QUIT: the loop ends the normal way.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
@@ -103,6 +115,7 @@ int Application::run() {
         const bool exitAfterFirstFrame = std::getenv("KESTREL_EXIT_AFTER_FIRST_FRAME") != nullptr;
         double last = seconds();
         bool resumed = true; // the first frame, or the first after an idle wait
+        bool firstFrame = true;
         while (!view->windowShouldClose() && !director->isEnding()) {
             view->pollEvents();
             if (view->windowShouldClose() || director->isEnding()) break;
@@ -119,7 +132,16 @@ int Application::run() {
             resumed = false;
             last = start;
             director->mainLoop(static_cast<float>(dt));
-            if (exitAfterFirstFrame) break;
+            if (exitAfterFirstFrame) {
+                // The steady clock at the frame, for the start-up comparison with a bare window.
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                std::printf("first-frame %lld\n",
+                            static_cast<long long>(
+                                std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                std::fflush(stdout);
+                break;
+            }
+            if (std::exchange(firstFrame, false)) view->firstFrameShown();
             const double remaining = interval - (seconds() - start);
             if (remaining > 0.0005) SDL_Delay(static_cast<Uint32>(remaining * 1000.0));
         }
@@ -127,6 +149,7 @@ int Application::run() {
 
     platform.setWindow(nullptr);
     director->reset();
+    SdlGraphicsBackend::discardPrepared();
     setAudio(previousAudio);
     audio.reset(); // its device closes before SDL goes
     setPlatform(previousPlatform);

@@ -274,6 +274,12 @@ bool GLViewImpl::setIcon(const std::string& path) {
     return true;
 }
 
+void GLViewImpl::firstFrameShown() {
+    if (pendingIcon_.empty()) return;
+    setIcon(pendingIcon_);
+    pendingIcon_.clear();
+}
+
 void GLViewImpl::setWindowSize(int width, int height) {
     SDL_SetWindowSize(window_, width, height);
     updateFrameSize();

@@ -47,6 +47,11 @@ class GLViewImpl : public GLView {
     void fitToDisplay(const Size& design);
     // The window's icon from a picture file; false when it cannot be read.
     bool setIcon(const std::string& path);
+    // The same once the first frame is on screen (`firstFrameShown`): the picture is not read
+    // before then.
+    void setIconAfterFirstFrame(const std::string& path) { pendingIcon_ = path; }
+    // Called by the main loop after it presented its first frame.
+    void firstFrameShown();
 
     // Handles every pending SDL event; true when any reached the engine (input, resize, ...).
     // The motion of each pointer and finger arrives as one move, at its latest position.
@@ -83,6 +88,7 @@ class GLViewImpl : public GLView {
     // SDL finger ids to the engine's touch ids; 0 is the left mouse button.
     std::map<long long, int> fingerIds_;
     int nextTouchId_ = 1;
+    std::string pendingIcon_;
 };
 
 } // namespace engine

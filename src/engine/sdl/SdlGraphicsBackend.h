@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 struct SDL_Surface;
 typedef struct _TTF_Font TTF_Font;
@@ -20,6 +21,12 @@ class SdlTexture;
 class SdlGraphicsBackend : public GraphicsBackend {
   public:
     explicit SdlGraphicsBackend(SdlRenderer& renderer);
+    // Decodes these picture files and finds and opens the system font on another thread while
+    // the window is being made (a Japanese face alone takes tens of milliseconds); the next
+    // backend takes them over.
+    static void prepare(std::vector<std::string> pictureFullPaths);
+    // Lets go of what no backend took (the window could not be made).
+    static void discardPrepared();
     ~SdlGraphicsBackend() override;
     SdlGraphicsBackend(const SdlGraphicsBackend&) = delete;
     SdlGraphicsBackend& operator=(const SdlGraphicsBackend&) = delete;
@@ -43,6 +50,10 @@ class SdlGraphicsBackend : public GraphicsBackend {
     void addHalf(SdlTexture* texture, SDL_Surface* rgba);
     // An open font, most recently used kept; null when the file cannot be opened.
     TTF_Font* font(const TextDefinition& definition);
+
+    // Pictures decoded before the window existed, by full path; each is taken once.
+    struct PreparedPicture;
+    std::vector<PreparedPicture> preparedPictures_;
 
     SdlRenderer& renderer_;
     std::list<CachedFont> fonts_; // most recently used first

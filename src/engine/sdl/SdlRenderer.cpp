@@ -76,11 +76,17 @@ void SdlRenderer::beginFrame(const Color4B& clear) {
     SDL_SetRenderTarget(renderer_, nullptr);
     scissorOn_ = false;
     SDL_RenderSetClipRect(renderer_, nullptr);
-    // The bars are black whatever the clear colour; the design area gets the clear colour.
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    // The bars are black whatever the clear colour; the design area gets the clear colour. Each
+    // fill of the window is a pass over all its pixels: none for bars that are not there.
     const Rect vp = view_->getViewPortRect();
     const SDL_Rect area = pixelRect(vp.getMinX(), vp.getMinY(), vp.getMaxX(), vp.getMaxY());
+    int outputWidth = 0;
+    int outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    if (area.x > 0 || area.y > 0 || area.w < outputWidth || area.h < outputHeight) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
     SDL_RenderFillRect(renderer_, &area);
@@ -96,15 +102,12 @@ void SdlRenderer::endFrame() {
 void SdlRenderer::drawQuad(Texture2D* texture, const Rect& source, const std::array<Vec2, 4>& corners,
                            const Color4B& color) {
     if (color.a == 0) return; // invisible under source-over
-    SDL_Texture* handle = nullptr;
-    SDL_Texture* half = nullptr;
+    SdlTexture* sdlTexture = nullptr;
     if (texture != nullptr) {
-        const auto* sdlTexture = dynamic_cast<SdlTexture*>(texture);
-        if (sdlTexture == nullptr || sdlTexture->handle() == nullptr) return;
+        sdlTexture = dynamic_cast<SdlTexture*>(texture);
+        if (sdlTexture == nullptr || !sdlTexture->isDrawable()) return;
         if (texture == target_) return; // a target cannot draw into itself
         if (texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0) return;
-        handle = sdlTexture->handle();
-        half = sdlTexture->halfHandle();
     }
     std::array<Vec2, 4> p;
     for (std::size_t i = 0; i < 4; ++i)
@@ -122,7 +125,9 @@ void SdlRenderer::drawQuad(Texture2D* texture, const Rect& source, const std::ar
         maxY <= static_cast<float>(clip_.y) || minY >= static_cast<float>(clip_.y + clip_.h)) {
         return;
     }
-    if (drawRectangle(handle, half, source, p, color)) return;
+    if (drawRectangle(sdlTexture, source, p, color)) return;
+    SDL_Texture* handle = sdlTexture != nullptr ? sdlTexture->handle() : nullptr;
+    if (sdlTexture != nullptr && handle == nullptr) return;
 
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     if (texture != nullptr) {
@@ -147,8 +152,8 @@ void SdlRenderer::drawQuad(Texture2D* texture, const Rect& source, const std::ar
     SDL_RenderGeometry(renderer_, handle, vertices, 4, indices, 6);
 }
 
-bool SdlRenderer::drawRectangle(SDL_Texture* texture, SDL_Texture* half, const Rect& source,
-                                const std::array<Vec2, 4>& p, const Color4B& color) {
+bool SdlRenderer::drawRectangle(SdlTexture* picture, const Rect& source, const std::array<Vec2, 4>& p,
+                                const Color4B& color) {
     // Quads are rectangles, maybe turned or mirrored (nodes have no skew). A rectangle copy maps
     // texels to pixels exactly and is faster; the software renderer's triangles sample a texel
     // off and lose the turn of a quarter-turned quad.
@@ -159,11 +164,14 @@ bool SdlRenderer::drawRectangle(SDL_Texture* texture, SDL_Texture* half, const R
     if (w < 1e-3f || h < 1e-3f) return true; // edge-on: nothing to draw
     if (std::fabs(across.dot(up)) > 1e-3f * w * h) return false;
     const bool aligned = std::fabs(across.y) < 1e-3f && std::fabs(up.x) < 1e-3f;
-    if (texture == nullptr) {
+    if (picture == nullptr) {
         if (!aligned) return false;
         const SDL_FRect dst{std::fmin(p[0].x, p[1].x), std::fmin(p[0].y, p[3].y), w, h};
         SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+        // An opaque fill replaces what is below: no blending needed.
+        if (color.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_RenderFillRectF(renderer_, &dst);
+        if (color.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         return true;
     }
     const float sx = std::round(source.getMinX());
@@ -177,10 +185,15 @@ bool SdlRenderer::drawRectangle(SDL_Texture* texture, SDL_Texture* half, const R
         return false; // a fractional source rectangle needs texture coordinates
     }
     SDL_Rect src{static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sw), static_cast<int>(sh)};
-    if (half != nullptr && src.x % 2 == 0 && src.y % 2 == 0 && src.w % 2 == 0 && src.h % 2 == 0 &&
-        std::fabs(w - sw / 2) < 0.01f && std::fabs(h - sh / 2) < 0.01f) {
-        texture = half;
+    // Drawn at half its size or smaller (a window at most the design's size), the half-size picture
+    // does, and the full-size one need not be made.
+    SDL_Texture* texture = picture->halfHandle();
+    if (texture != nullptr && src.x % 2 == 0 && src.y % 2 == 0 && src.w % 2 == 0 && src.h % 2 == 0 &&
+        w < sw / 2 + 0.01f && h < sh / 2 + 0.01f) {
         src = SDL_Rect{src.x / 2, src.y / 2, src.w / 2, src.h / 2};
+    } else {
+        texture = picture->handle();
+        if (texture == nullptr) return true; // nothing that can be drawn
     }
     // Pixels are y down: an unmirrored quad has `up` a quarter turn anticlockwise from `across`.
     const bool mirrored = across.x * up.y - across.y * up.x > 0;
@@ -209,7 +222,7 @@ void SdlRenderer::clearScissor() {
 }
 
 void SdlRenderer::beginRenderTarget(Texture2D* target, const Color4B& clear, bool clearFirst) {
-    const auto* sdlTarget = dynamic_cast<SdlTexture*>(target);
+    auto* sdlTarget = dynamic_cast<SdlTexture*>(target);
     if (sdlTarget == nullptr || !target->isRenderTarget()) return;
     if (target_ == nullptr) {
         windowScissorOn_ = scissorOn_;
@@ -236,7 +249,7 @@ void SdlRenderer::endRenderTarget() {
 }
 
 bool SdlRenderer::readRenderTarget(Texture2D* target, std::vector<std::uint8_t>& rgba) {
-    const auto* sdlTarget = dynamic_cast<SdlTexture*>(target);
+    auto* sdlTarget = dynamic_cast<SdlTexture*>(target);
     if (sdlTarget == nullptr || !target->isRenderTarget()) return false;
     const int w = target->getPixelsWide();
     const int h = target->getPixelsHigh();

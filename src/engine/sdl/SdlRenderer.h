@@ -15,6 +15,8 @@ class GLView;
 
 // The engine's renderer on an SDL_Renderer. Owns the SDL renderer; textures made for it (by
 // SdlGraphicsBackend) learn through `aliveToken` when it is gone.
+class SdlTexture;
+
 class SdlRenderer : public Renderer {
   public:
     // Takes ownership of `renderer`. `view` gives the letter-box of the window; not owned.
@@ -50,8 +52,8 @@ class SdlRenderer : public Renderer {
     // Where a world design point lands in the current target's pixels.
     Vec2 toPixels(const Vec2& design) const;
     // Draws a rectangular quad with a rectangle copy; false when the quad is not one.
-    bool drawRectangle(SDL_Texture* texture, SDL_Texture* half, const Rect& source,
-                       const std::array<Vec2, 4>& pixels, const Color4B& color);
+    bool drawRectangle(SdlTexture* texture, const Rect& source, const std::array<Vec2, 4>& pixels,
+                       const Color4B& color);
     // The clip for the current target: the scissor (if any) within the drawable area.
     void applyClip();
 

@@ -2,6 +2,7 @@
 
 #include "engine/Texture2D.h"
 
+#include <functional>
 #include <memory>
 
 struct SDL_Texture;
@@ -15,9 +16,17 @@ class SdlTexture : public Texture2D {
   public:
     SdlTexture(SDL_Texture* texture, int pixelsWide, int pixelsHigh, bool renderTarget,
                std::shared_ptr<const bool> rendererAlive);
+    // A picture made at its full size only when first drawn so: the software renderer mostly
+    // draws the half-size one, and a full-size one nobody draws is memory cleared for nothing.
+    using Maker = std::function<SDL_Texture*()>;
+    SdlTexture(Maker makeFull, int pixelsWide, int pixelsHigh, std::shared_ptr<const bool> rendererAlive);
     ~SdlTexture() override;
 
-    SDL_Texture* handle() const { return texture_; }
+    // The full-size picture, made now if it is not yet; null when it cannot be.
+    SDL_Texture* handle();
+    bool hasFullSize() const { return texture_ != nullptr; }
+    // Something to draw: the full-size picture, the half-size one, or the means to make one.
+    bool isDrawable() const { return texture_ != nullptr || half_ != nullptr || makeFull_ != nullptr; }
     // The picture at half its size, averaged: the software renderer draws from it wherever the
     // texture lands at exactly half size (content scale 2 on a 1:1 screen), which is faster than
     // its scaled copy and smoother than its nearest-pixel sampling. Null when there is none.
@@ -27,6 +36,7 @@ class SdlTexture : public Texture2D {
   private:
     SDL_Texture* texture_;
     SDL_Texture* half_ = nullptr;
+    Maker makeFull_;
     std::shared_ptr<const bool> rendererAlive_;
 };
 
