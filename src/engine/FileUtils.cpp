@@ -163,6 +163,29 @@ bool FileUtils::isEntryPresent(const std::string& fullPath) const {
     return entryAt(fullPath) != PathEntry::none;
 }
 
+PathEntry FileUtils::getEntry(const std::string& fullPath) const {
+    return entryAt(fullPath);
+}
+
+std::optional<FolderListing> FileUtils::listFolder(const std::string& fullPath) const {
+    std::error_code ec;
+    fs::directory_iterator it(utf8Path(fullPath), ec);
+    if (ec) {
+        // Only a path with nothing at it is a missing folder: a dangling link there is no folder
+        // that could be made.
+        if (ec == std::errc::no_such_file_or_directory && entryAt(fullPath) == PathEntry::none)
+            return FolderListing{true, {}};
+        return std::nullopt;
+    }
+    FolderListing listing;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return std::nullopt;
+        listing.names.push_back(utf8String(it->path().filename()));
+    }
+    if (ec) return std::nullopt;
+    return listing;
+}
+
 bool FileUtils::isLink(const std::string& fullPath) const {
     return entryAt(fullPath) == PathEntry::link;
 }
