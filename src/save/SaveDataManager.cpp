@@ -10,8 +10,10 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <unordered_set>
 
 using engine::FileUtils;
+using engine::PathEntry;
 using engine::RefPtr;
 using engine::utf8Path;
 using engine::utf8String;
@@ -25,7 +27,7 @@ SaveDataManager* instance = nullptr;
 
 const std::string directoryName = "savedatas";
 const std::string listName = "savedatas/list.plist";
-const std::string asideName = "savedatas/list.plist.damaged";
+const std::string asideName = "list.plist.damaged";
 // Nine digits: the next identifier always fits an int.
 constexpr long long maxIdentifier = 999'999'999;
 
@@ -92,6 +94,23 @@ bool isOwnName(const std::string& name) {
                parseIdentifier(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
     };
     return name == "list.plist" || numbered("", ".plist") || numbered("img", ".png");
+}
+
+std::string lowercase(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+// The identifier whose files the folder's entry stands in the way of: "N.plist" or "imgN.png".
+// Letter case aside, since Windows sets it aside when it looks a name up.
+std::optional<int> identifierInName(const std::string& entryName) {
+    std::string name = lowercase(entryName);
+    const std::string plist = ".plist", png = ".png";
+    if (name.ends_with(plist)) return parseIdentifier(name.substr(0, name.size() - plist.size()));
+    if (name.starts_with("img") && name.ends_with(png) && name.size() > 3 + png.size())
+        return parseIdentifier(name.substr(3, name.size() - 3 - png.size()));
+    return std::nullopt;
 }
 
 // What an atomic write leaves when it is cut short: one of our names, then ".tmp-XXXXXX" (the
@@ -180,11 +199,19 @@ bool SaveDataManager::init() {
     lastId = 0;
     lastIssuedId = 0;
     listFrozen = false;
+    listUnread = false;
     removeLeftovers(std::filesystem::file_time_type::clock::now());
 
+    const PathEntry listEntry = files->getEntry(listFile);
+    // The folder cannot be looked into (a loop of links, no permission): whatever it holds stays
+    // untouched, and the list is read once a save finds it readable.
+    if (listEntry == PathEntry::unknown) {
+        listUnread = true;
+        return true;
+    }
     // Anything in the list's place, a link or a folder too, is read, and kept aside when it is
     // not a list: never replaced unseen.
-    if (files->isEntryPresent(listFile)) {
+    if (listEntry != PathEntry::none) {
         if (readList(files->getValueMapFromFile(listFile))) {
             // A list in good order may still miss a program: its first save wrote the file, then
             // the list could not be written (a full disk, a crash between the two). Taken in, or
@@ -200,6 +227,13 @@ bool SaveDataManager::init() {
         return true;
     }
     ensureDirectory();
+    // No folder that could be made or read (a file in its place, a link to nowhere): nothing is
+    // known of what it may hold once it is there, so nothing is written before it has been read.
+    const std::optional<engine::FolderListing> folder = files->listFolder(root() + directoryName);
+    if (!folder || folder->missing) {
+        listUnread = true;
+        return true;
+    }
     // Program files without a list (the list deleted by hand) are taken in, not overwritten later.
     recoverProgramFiles();
     writeList();
@@ -256,41 +290,45 @@ bool SaveDataManager::readList(const ValueMap& list) {
 
 bool SaveDataManager::moveListAside() {
     FileUtils* files = FileUtils::getInstance();
-    const std::string base = root() + asideName;
+    const std::string folder = root() + directoryName;
+    const std::optional<engine::FolderListing> listing = files->listFolder(folder);
+    if (!listing) return false;
+    std::unordered_set<std::string> taken;
+    for (const std::string& name : listing->names)
+        taken.insert(lowercase(name));
     for (int n = 1; n <= 1000; ++n) {
-        const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
-        if (files->isEntryPresent(target)) continue;
-        return files->renameFile(root() + listName, target);
+        const std::string name = n == 1 ? asideName : asideName + "-" + std::to_string(n);
+        if (taken.count(name)) continue;
+        return files->renameFile(root() + listName, folder + "/" + name);
     }
     return false;
 }
 
 bool SaveDataManager::recoverProgramFiles() {
-    namespace fs = std::filesystem;
     const FileUtils* files = FileUtils::getInstance();
-    std::error_code ec;
-    fs::directory_iterator it(utf8Path(root() + directoryName), ec);
-    if (ec) return false;
+    const std::string folder = root() + directoryName + "/";
+    const std::optional<engine::FolderListing> listing = files->listFolder(root() + directoryName);
+    if (!listing) return false;
+    std::unordered_set<int> listed;
+    for (const RefPtr<SaveData>& data : dataList)
+        listed.insert(data->identifier);
     bool found = false;
-    for (const fs::directory_entry& entry : it) {
-        const std::string name = utf8String(entry.path().filename());
+    for (const std::string& name : listing->names) {
         const std::string suffix = ".plist";
-        if (name.size() <= suffix.size() ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
+        if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
         const std::optional<int> identifier = parseIdentifier(name.substr(0, name.size() - suffix.size()));
         // The name first, so that only candidates cost a look at the file itself. A link is no
         // program of ours, whatever it points to.
-        if (!identifier || isIdentifierInUse(*identifier) || !entry.is_regular_file(ec) ||
-            files->isLink(utf8String(entry.path())))
+        if (!identifier || listed.count(*identifier) || files->getEntry(folder + name) != PathEntry::file)
             continue;
         RefPtr<SaveData> data = SaveData::create();
         data->identifier = *identifier;
-        data->title = fileTimestamp(entry.path());
+        data->title = fileTimestamp(utf8Path(folder + name));
         data->modify = data->title;
         data->path = makeProgramPath(*identifier);
         data->imagepath = makeImagePath(*identifier);
         lastId = std::max(lastId, *identifier);
+        listed.insert(*identifier);
         insertByIdentifier(std::move(data));
         found = true;
     }
@@ -298,19 +336,17 @@ bool SaveDataManager::recoverProgramFiles() {
 }
 
 void SaveDataManager::removeLeftovers(std::filesystem::file_time_type start) const {
-    namespace fs = std::filesystem;
     const FileUtils* files = FileUtils::getInstance();
-    std::error_code ec;
-    fs::directory_iterator it(utf8Path(root() + directoryName), ec);
-    if (ec) return;
-    for (const fs::directory_entry& entry : it) {
+    const std::string folder = root() + directoryName + "/";
+    const std::optional<engine::FolderListing> listing = files->listFolder(root() + directoryName);
+    if (!listing) return;
+    for (const std::string& name : listing->names) {
         // Only plain files from before this start: a write that another copy of the application
         // has under way is newer.
-        if (!isLeftover(utf8String(entry.path().filename())) || !entry.is_regular_file(ec) ||
-            files->isLink(utf8String(entry.path())))
-            continue;
-        const auto written = entry.last_write_time(ec);
-        if (!ec && written < start) fs::remove(entry.path(), ec);
+        if (!isLeftover(name) || files->getEntry(folder + name) != PathEntry::file) continue;
+        std::error_code ec;
+        const auto written = std::filesystem::last_write_time(utf8Path(folder + name), ec);
+        if (!ec && written < start) std::filesystem::remove(utf8Path(folder + name), ec);
     }
 }
 
@@ -334,25 +370,29 @@ bool SaveDataManager::contains(const SaveData* data) const {
 
 // Past every committed identifier and every one handed out in this run, and clear of anything
 // already at its paths: a program saved just before a crash, one left by a lost list, or a folder,
-// link or other entry that no write could replace, which would make every new save fail.
+// link or other entry that no write could replace, which would make every new save fail. The folder is read once; each loop below ends within as many steps as
+// there are identifiers taken.
 int SaveDataManager::nextIdentifier() {
-    const std::string base = root();
-    const auto taken = [](const std::string& path) { return FileUtils::getInstance()->isEntryPresent(path); };
-    const auto isFree = [&](int id) {
-        return !isIdentifierInUse(id) && !taken(base + makeProgramPath(id)) &&
-               !taken(base + makeImagePath(id));
-    };
-    for (long long candidate = std::max(lastId, lastIssuedId) + 1LL; candidate <= maxIdentifier;
-         ++candidate) {
-        const int id = static_cast<int>(candidate);
-        if (!isFree(id)) continue;
-        lastIssuedId = id;
-        return id;
+    const std::optional<engine::FolderListing> listing =
+        FileUtils::getInstance()->listFolder(root() + directoryName);
+    if (!listing) return 0;
+    std::unordered_set<long long> taken;
+    for (const RefPtr<SaveData>& data : dataList)
+        taken.insert(data->identifier);
+    for (const std::string& name : listing->names)
+        if (const std::optional<int> identifier = identifierInName(name)) taken.insert(*identifier);
+
+    long long candidate = std::max(lastId, lastIssuedId) + 1LL;
+    while (candidate <= maxIdentifier && taken.count(candidate))
+        ++candidate;
+    if (candidate <= maxIdentifier) {
+        lastIssuedId = static_cast<int>(candidate);
+        return lastIssuedId;
     }
     // Past the last identifier there is (a list that says so, or a billion programs): the smallest
     // one that no record and no file holds, so that new programs can always be saved.
-    for (int id = 1; id <= maxIdentifier; ++id)
-        if (isFree(id)) return id;
+    for (long long id = 1; id <= maxIdentifier; ++id)
+        if (!taken.count(id)) return static_cast<int>(id);
     return 0;
 }
 
@@ -368,6 +408,10 @@ SaveData* SaveDataManager::getDataAt(int position) const {
 bool SaveDataManager::saveProgram(SaveData* data, const ValueVector& cards, bool* written) {
     if (written) *written = false;
     if (!data) return false;
+    // A folder that could not be looked into at the start may have been put right since: its list
+    // is read before anything is written there. While unread, the list holds no record.
+    if (listUnread) init();
+    if (listUnread) return false;
     const std::string timestamp = makeTimestamp(clock());
     const bool known = contains(data);
     if (!known) {
@@ -408,7 +452,7 @@ bool SaveDataManager::saveProgram(SaveData* data, const ValueVector& cards, bool
 }
 
 bool SaveDataManager::writeList() {
-    if (listFrozen) return false;
+    if (listFrozen || listUnread) return false;
     ValueVector datas;
     datas.reserve(dataList.size());
     for (const RefPtr<SaveData>& data : dataList) {

@@ -45,7 +45,8 @@ class SaveDataManager : public engine::Ref {
     // committed (stamped and written to the list) by its first successful write. `written`, when
     // given, tells whether the cards are now stored and the record listed.
     bool saveProgram(SaveData* data, const engine::ValueVector& cards, bool* written = nullptr);
-    // Rewrites the list file with every committed record. False when the file was not written.
+    // Rewrites the list file with every committed record. False when the file was not written,
+    // and always while the list on disk could not be read: it is never written over unseen.
     bool writeList();
     // Writes the texture as the record's thumbnail (a PNG, RGBA) while the next frame is drawn,
     // then calls `done`. A record the list does not hold gets no file, but `done` still runs on
@@ -82,6 +83,7 @@ class SaveDataManager : public engine::Ref {
     // Deletes what interrupted writes of our own files left in the folder before `start`.
     void removeLeftovers(std::filesystem::file_time_type start) const;
     void insertByIdentifier(engine::RefPtr<SaveData> data);
+    // 0 when the folder cannot be read: a search that cannot see what is taken must not guess.
     int nextIdentifier();
     bool isIdentifierInUse(int identifier) const;
     bool contains(const SaveData* data) const;
@@ -96,5 +98,9 @@ class SaveDataManager : public engine::Ref {
     int lastIssuedId = 0;
     // Set when a damaged list could not be moved aside: it is then never written over.
     bool listFrozen = false;
+    // Set while the folder could not be looked into at all (a loop of links, no permission, a file
+    // in its place): nothing is known of the programs it may hold, so nothing is written until a
+    // later save finds it readable and loads the list.
+    bool listUnread = false;
     Clock clock;
 };
