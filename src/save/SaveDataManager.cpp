@@ -28,6 +28,9 @@ SaveDataManager* instance = nullptr;
 const std::string directoryName = "savedatas";
 const std::string listName = "savedatas/list.plist";
 const std::string asideName = "list.plist.damaged";
+// A deleted program's files carry this mark from just before the list is written without them
+// until they are removed.
+const std::string deletedMark = ".deleted";
 // Nine digits: the next identifier always fits an int.
 constexpr long long maxIdentifier = 999'999'999;
 
@@ -102,15 +105,40 @@ std::string lowercase(std::string name) {
     return name;
 }
 
-// The identifier whose files the folder's entry stands in the way of: "N.plist" or "imgN.png".
-// Letter case aside, since Windows sets it aside when it looks a name up.
+// The identifier whose files the folder's entry stands in the way of: "N.plist", "imgN.png", or
+// either marked deleted. Letter case aside, since Windows sets it aside when it looks a name up.
 std::optional<int> identifierInName(const std::string& entryName) {
     std::string name = lowercase(entryName);
+    if (name.ends_with(deletedMark)) name.resize(name.size() - deletedMark.size());
     const std::string plist = ".plist", png = ".png";
     if (name.ends_with(plist)) return parseIdentifier(name.substr(0, name.size() - plist.size()));
     if (name.starts_with("img") && name.ends_with(png) && name.size() > 3 + png.size())
         return parseIdentifier(name.substr(3, name.size() - 3 - png.size()));
     return std::nullopt;
+}
+
+// Gives a deleted program's file its mark; true when nothing that a start could take in as a
+// program is left under its name.
+bool markDeleted(const std::string& path) {
+    FileUtils* files = FileUtils::getInstance();
+    switch (files->getEntry(path)) {
+    case PathEntry::none:
+    case PathEntry::other: // a folder or device in its place was never a program
+        return true;
+    case PathEntry::unknown:
+        return false;
+    case PathEntry::file:
+    case PathEntry::link:
+        break;
+    }
+    return files->renameFile(path, path + deletedMark);
+}
+
+void unmarkDeleted(const std::string& path) {
+    FileUtils* files = FileUtils::getInstance();
+    const PathEntry marked = files->getEntry(path + deletedMark);
+    if ((marked == PathEntry::file || marked == PathEntry::link) && files->getEntry(path) == PathEntry::none)
+        files->renameFile(path + deletedMark, path);
 }
 
 // What an atomic write leaves when it is cut short: one of our names, then ".tmp-XXXXXX" (the
@@ -213,6 +241,7 @@ bool SaveDataManager::init() {
     // not a list: never replaced unseen.
     if (listEntry != PathEntry::none) {
         if (readList(files->getValueMapFromFile(listFile))) {
+            settleDeletes();
             // A list in good order may still miss a program: its first save wrote the file, then
             // the list could not be written (a full disk, a crash between the two). Taken in, or
             // it would never be shown again.
@@ -222,6 +251,7 @@ bool SaveDataManager::init() {
         // Never write over a list that cannot be read as written: keep it, and rebuild from the
         // program files so that no saved program disappears.
         listFrozen = !moveListAside();
+        settleDeletes();
         recoverProgramFiles();
         writeList();
         return true;
@@ -234,6 +264,7 @@ bool SaveDataManager::init() {
         listUnread = true;
         return true;
     }
+    settleDeletes();
     // Program files without a list (the list deleted by hand) are taken in, not overwritten later.
     recoverProgramFiles();
     writeList();
@@ -335,6 +366,32 @@ bool SaveDataManager::recoverProgramFiles() {
     return found;
 }
 
+void SaveDataManager::settleDeletes() const {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string folder = root() + directoryName + "/";
+    const std::optional<engine::FolderListing> listing = files->listFolder(root() + directoryName);
+    if (!listing) return;
+    for (const std::string& name : listing->names) {
+        if (!name.ends_with(deletedMark)) continue;
+        const std::string base = name.substr(0, name.size() - deletedMark.size());
+        const std::optional<int> identifier = identifierInName(base);
+        const PathEntry marked = files->getEntry(folder + name);
+        if (!isOwnName(base) || !identifier || (marked != PathEntry::file && marked != PathEntry::link))
+            continue;
+        if (isIdentifierInUse(*identifier)) {
+            // The list still names it: the delete never happened. A file under the plain name is
+            // newer than the marked one.
+            if (files->getEntry(folder + base) == PathEntry::none)
+                files->renameFile(folder + name, folder + base);
+            else if (!listFrozen)
+                files->removeFile(folder + name);
+        } else if (!listFrozen) {
+            // Only a list that was read may decide that a program is gone.
+            files->removeFile(folder + name);
+        }
+    }
+}
+
 void SaveDataManager::removeLeftovers(std::filesystem::file_time_type start) const {
     const FileUtils* files = FileUtils::getInstance();
     const std::string folder = root() + directoryName + "/";
@@ -369,8 +426,9 @@ bool SaveDataManager::contains(const SaveData* data) const {
 }
 
 // Past every committed identifier and every one handed out in this run, and clear of anything
-// already at its paths: a program saved just before a crash, one left by a lost list, or a folder,
-// link or other entry that no write could replace, which would make every new save fail. The folder is read once; each loop below ends within as many steps as
+// already at its paths: a program saved just before a crash, one left by a lost list, a deleted
+// one not yet removed, or a folder, link or other entry that no write could replace, which would
+// make every new save fail. The folder is read once; each loop below ends within as many steps as
 // there are identifiers taken.
 int SaveDataManager::nextIdentifier() {
     const std::optional<engine::FolderListing> listing =
@@ -480,25 +538,42 @@ bool SaveDataManager::saveImage(SaveData* data, engine::RenderTexture* texture, 
                                });
 }
 
-void SaveDataManager::removeData(SaveData* data) {
-    if (!data) return;
+bool SaveDataManager::removeData(SaveData* data) {
+    if (!data) return false;
     const auto it = std::find_if(dataList.begin(), dataList.end(),
                                  [&](const RefPtr<SaveData>& other) { return other.get() == data; });
     // Only files of a record the list holds are deleted: a stray record could carry another
     // program's name.
     if (it == dataList.end()) {
         writeList();
-        return;
+        return false;
     }
+    const bool own = hasOwnPaths(*data);
+    const std::string program = root() + data->path;
+    const std::string image = root() + data->imagepath;
+    // Marked before the list is written: a start after a crash then either finds the list naming
+    // the program and puts its files back, or finds it gone and removes them; it never takes a
+    // marked file in as a program of its own. A program file that cannot be marked stays listed.
+    if (own && !markDeleted(program)) return false;
+    if (own) markDeleted(image);
     const RefPtr<SaveData> keep = *it;
     dataList.erase(it);
     uncommitted.erase(data);
-    // The list first: should it fail, the files stay and the program is back at the next start
-    // instead of being listed without its files.
-    if (!writeList() || !hasOwnPaths(*data)) return;
-    FileUtils* files = FileUtils::getInstance();
-    files->removeFile(root() + data->imagepath);
-    files->removeFile(root() + data->path);
+    // Should the list fail, the files go back and the program is there at the next start instead
+    // of being listed without its files.
+    if (!writeList()) {
+        if (own) {
+            unmarkDeleted(program);
+            unmarkDeleted(image);
+        }
+        return false;
+    }
+    if (own) {
+        FileUtils* files = FileUtils::getInstance();
+        files->removeFile(image + deletedMark);
+        files->removeFile(program + deletedMark);
+    }
+    return true;
 }
 
 ValueVector SaveDataManager::loadProgram(SaveData* data) const {

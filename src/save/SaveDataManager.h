@@ -52,8 +52,11 @@ class SaveDataManager : public engine::Ref {
     // then calls `done`. A record the list does not hold gets no file, but `done` still runs on
     // the next frame, so that the caller's flow goes on. The engine's result of starting the save.
     bool saveImage(SaveData* data, engine::RenderTexture* texture, std::function<void()> done);
-    // Drops the record from the list and, once the list no longer names it, deletes its files.
-    void removeData(SaveData* data);
+    // Drops the record from the list and deletes its files: they are marked deleted first, so that
+    // a start after a crash at any point either finds the program as it was (the list still names
+    // it) or not at all. True when the list on disk no longer names it; false when it could not
+    // be written or the program file could not be marked, and then the files stay.
+    bool removeData(SaveData* data);
     // The cards stored for the record; empty when there are none or they cannot be read.
     engine::ValueVector loadProgram(SaveData* data) const;
     std::string getImageFullPath(SaveData* data) const;
@@ -80,6 +83,9 @@ class SaveDataManager : public engine::Ref {
     bool moveListAside();
     // Adds a record for every program file that no record names; true when it added any.
     bool recoverProgramFiles();
+    // Finishes the deletes a crash cut short: the files of a program the list still names are put
+    // back, the others removed.
+    void settleDeletes() const;
     // Deletes what interrupted writes of our own files left in the folder before `start`.
     void removeLeftovers(std::filesystem::file_time_type start) const;
     void insertByIdentifier(engine::RefPtr<SaveData> data);
