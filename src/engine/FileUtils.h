@@ -2,6 +2,7 @@
 
 #include "engine/Value.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,6 +65,10 @@ class FileUtils {
     // XML or binary property lists; anything else, or a root of another type, reads as empty.
     ValueMap getValueMapFromFile(const std::string& path) const;
     ValueVector getValueVectorFromFile(const std::string& path) const;
+    // The root array's first `maxItems` items, and in `leftOut` how many more the file holds. An
+    // XML file is cut before it is parsed, so that a huge one costs little more than a glance.
+    ValueVector getValueVectorFromFileUpTo(const std::string& path, std::size_t maxItems,
+                                           std::size_t* leftOut) const;
 
     // Property lists are written as XML.
     bool writeValueMapToFile(const ValueMap& map, const std::string& fullPath) const;
