@@ -4,6 +4,7 @@
 #include "engine/FileUtils.h"
 #include "engine/Image.h"
 #include "engine/RenderTexture.h"
+#include "engine/Utf8.h"
 #include "engine/Utf8Path.h"
 
 #include <algorithm>
@@ -115,6 +116,15 @@ std::optional<int> identifierInName(const std::string& entryName) {
     if (name.starts_with("img") && name.ends_with(png) && name.size() > 3 + png.size())
         return parseIdentifier(name.substr(3, name.size() - 3 - png.size()));
     return std::nullopt;
+}
+
+// At most `bytes` bytes of the text, never cutting a character in two.
+std::string utf8Head(const std::string& text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
+    while (end > 0 && engine::isUtf8Continuation(text[end]))
+        --end;
+    return text.substr(0, end);
 }
 
 // Gives a deleted program's file its mark; true when nothing that a start could take in as a
@@ -576,9 +586,25 @@ bool SaveDataManager::removeData(SaveData* data) {
     return true;
 }
 
-ValueVector SaveDataManager::loadProgram(SaveData* data) const {
+ValueVector SaveDataManager::loadProgram(SaveData* data, LoadReport* report) const {
+    if (report) *report = {};
     if (!data || data->path.empty() || !hasOwnPaths(*data)) return {};
-    return FileUtils::getInstance()->getValueVectorFromFile(root() + data->path);
+    // The editor lays out, draws and keeps undo copies of every card and value it is given.
+    LoadReport cut;
+    ValueVector cards = FileUtils::getInstance()->getValueVectorFromFileUpTo(root() + data->path, kMaxCards,
+                                                                             &cut.cardsLeftOut);
+    for (Value& card : cards) {
+        if (card.getType() != Value::Type::MAP) continue;
+        ValueMap& map = card.asValueMap();
+        const auto value = map.find("value");
+        if (value == map.end() || value->second.getType() != Value::Type::STRING) continue;
+        const std::string text = value->second.asString();
+        if (text.size() <= kMaxValueBytes) continue;
+        value->second = Value(utf8Head(text, kMaxValueBytes));
+        ++cut.valuesCut;
+    }
+    if (report) *report = cut;
+    return cards;
 }
 
 std::string SaveDataManager::getImageFullPath(SaveData* data) const {

@@ -57,8 +57,17 @@ class SaveDataManager : public engine::Ref {
     // it) or not at all. True when the list on disk no longer names it; false when it could not
     // be written or the program file could not be marked, and then the files stay.
     bool removeData(SaveData* data);
+    // A program file is read up to this many cards: more than the field can sensibly hold.
+    static constexpr std::size_t kMaxCards = 400;
+    // And its values up to this many bytes, whole characters: a number card holds a handful.
+    static constexpr std::size_t kMaxValueBytes = 16;
+    // What loadProgram left out of the file.
+    struct LoadReport {
+        std::size_t cardsLeftOut = 0;
+        std::size_t valuesCut = 0;
+    };
     // The cards stored for the record; empty when there are none or they cannot be read.
-    engine::ValueVector loadProgram(SaveData* data) const;
+    engine::ValueVector loadProgram(SaveData* data, LoadReport* report = nullptr) const;
     std::string getImageFullPath(SaveData* data) const;
 
     int getLastId() const { return lastId; }

@@ -267,7 +267,7 @@ class SaveKills : public SaveFixture {
             SaveData* data = saves->getDataAt(i);
             const engine::ValueVector cards = saves->loadProgram(data);
             std::string name = "(no cards)";
-            if (!cards.empty()) name = cards.front().asValueMap().at("value").asString();
+            if (!cards.empty()) name = cards.front().asValueMap().at("name").asString();
             found[data->identifier] = {data->title, name};
         }
         return found;
