@@ -2,6 +2,12 @@
 // plates, 40 row heads with numbers and 300 cards with labels, each card with its own touch
 // listener, drawn through a renderer that only counts quads. The SDL backend's own benchmark
 // adds the software rasterising.
+//
+// Opening and closing N cards (1,000, 10,000, 40,000): N sprites, each with its own touch
+// listener and a z-order of its own (many equal), added under a node of the running scene and
+// drawn once; then that node taken out of the scene and destroyed. Target: both linear in N, that
+// is the time per card about the same for every N.
+#include "engine/AutoreleasePool.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
@@ -17,6 +23,7 @@
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <string>
 
 using namespace engine;
@@ -127,6 +134,93 @@ void BM_IdleCheck(benchmark::State& state) {
     state.counters["needs_redraw"] = needs ? 1 : 0;
 }
 BENCHMARK(BM_IdleCheck);
+
+// A running scene on the counting renderer, and the picture of a card.
+struct Stage {
+    testing_support::TempDir dir;
+    testing_support::FakeGraphicsBackend backend;
+    std::string card = dir.str() + "card.png";
+    Scene* scene = nullptr;
+
+    Stage() {
+        Director* director = Director::getInstance();
+        director->reset();
+        auto* view = createRef<CountingView>();
+        view->setFrameSize(1024, 768);
+        director->setOpenGLView(view);
+        director->setContentScaleFactor(2.0f);
+        testing_support::FakeGraphicsBackend::writePngHeader(card, 200, 180);
+        scene = Scene::create();
+        director->runWithScene(scene);
+        director->mainLoop(1.0f / 60);
+    }
+    ~Stage() { Director::getInstance()->reset(); }
+
+    // N cards under a new node of the scene, drawn once.
+    Node* open(int n) {
+        Director* director = Director::getInstance();
+        Node* container = Node::create();
+        scene->addChild(container);
+        for (int i = 0; i < n; ++i) {
+            Sprite* c = Sprite::create(card);
+            c->setPosition(static_cast<float>(200 + (i % 12) * 100),
+                           static_cast<float>(5600 - (i / 12) * 130));
+            container->addChild(c, (i * 7919) % 50);
+            auto* listener = EventListenerTouchOneByOne::create();
+            listener->onTouchBegan = [c](Touch* t, Event*) {
+                return c->getBoundingBox().containsPoint(
+                    c->getParent()->convertToNodeSpace(t->getLocation()));
+            };
+            director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, c);
+        }
+        director->setNeedsRedraw();
+        director->mainLoop(1.0f / 60);
+        return container;
+    }
+
+    static void close(Node* container) {
+        container->removeFromParent();
+        AutoreleasePool::getInstance()->clear();
+    }
+};
+
+// Microseconds a card, from the time spent in the measured part.
+void perCard(benchmark::State& state, int n, std::chrono::steady_clock::duration spent) {
+    state.counters["us_per_card"] = std::chrono::duration<double, std::micro>(spent).count() /
+                                    (static_cast<double>(n) * state.iterations());
+}
+
+void BM_OpenCards(benchmark::State& state) {
+    Stage stage;
+    const int n = static_cast<int>(state.range(0));
+    std::chrono::steady_clock::duration spent{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Node* container = stage.open(n);
+        spent += std::chrono::steady_clock::now() - start;
+        state.PauseTiming();
+        Stage::close(container);
+        state.ResumeTiming();
+    }
+    perCard(state, n, spent);
+}
+BENCHMARK(BM_OpenCards)->Arg(1'000)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CloseCards(benchmark::State& state) {
+    Stage stage;
+    const int n = static_cast<int>(state.range(0));
+    std::chrono::steady_clock::duration spent{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        Node* container = stage.open(n);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        Stage::close(container);
+        spent += std::chrono::steady_clock::now() - start;
+    }
+    perCard(state, n, spent);
+}
+BENCHMARK(BM_CloseCards)->Arg(1'000)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

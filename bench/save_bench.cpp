@@ -1,5 +1,8 @@
 // Storing and loading saved programs. Targets: a save of 340 cards under 2 ms, a program file of
-// 340 cards written and read back under 2 ms, a list of 500 programs loaded under 50 ms.
+// 340 cards written and read back under 2 ms, a list of 500 programs loaded under 50 ms. A file of
+// 40,000 cards is read as its first 400 (no target of its own: what the editor is then given is
+// what counts); the first save of a new program beside 500 others reads the folder once, and in
+// a folder linked to itself it ends at once, failed (it never returned).
 #include "engine/AutoreleasePool.h"
 #include "engine/FileUtils.h"
 #include "save/SaveDataManager.h"
@@ -88,6 +91,62 @@ void LoadListOf500(benchmark::State& state) {
     }
 }
 BENCHMARK(LoadListOf500)->Unit(benchmark::kMillisecond);
+
+// The program file of 40,000 cards that took the editor 5 s to open: read, and cut to 400.
+void LoadProgramOf40000Cards(benchmark::State& state) {
+    Folder folder;
+    SaveDataManager* saves = SaveDataManager::getInstance();
+    const engine::RefPtr<SaveData> data = SaveData::create();
+    saves->saveProgram(data, {});
+    ValueVector many;
+    for (int i = 0; i < 40'000; ++i)
+        many.push_back(fullField()[static_cast<std::size_t>(i % 340)]);
+    engine::FileUtils::getInstance()->writeValueVectorToFile(
+        many, engine::FileUtils::getInstance()->getWritablePath() + data->path);
+    for (auto _ : state) {
+        SaveDataManager::LoadReport report;
+        const ValueVector cards = saves->loadProgram(data, &report);
+        if (cards.size() != SaveDataManager::kMaxCards ||
+            report.cardsLeftOut != 40'000 - SaveDataManager::kMaxCards)
+            state.SkipWithError("not cut to the limit");
+        benchmark::DoNotOptimize(cards.data());
+    }
+}
+BENCHMARK(LoadProgramOf40000Cards)->Unit(benchmark::kMillisecond);
+
+// The first save of a new program: its identifier is looked for in one reading of the folder.
+void FirstSaveBeside500Programs(benchmark::State& state) {
+    Folder folder;
+    SaveDataManager* saves = SaveDataManager::getInstance();
+    for (int i = 0; i < 500; ++i) {
+        const engine::RefPtr<SaveData> data = SaveData::create();
+        saves->saveProgram(data, {});
+    }
+    const ValueVector cards = fullField();
+    for (auto _ : state) {
+        const engine::RefPtr<SaveData> data = SaveData::create();
+        bool written = false;
+        saves->saveProgram(data, cards, &written);
+        if (!written) state.SkipWithError("not saved");
+    }
+}
+BENCHMARK(FirstSaveBeside500Programs)->Unit(benchmark::kMillisecond);
+
+// "savedatas" a link to itself: the save looked up names one by one, each failing, and never
+// returned. It now ends at once, failed.
+void FirstSaveIntoAFolderLinkedToItself(benchmark::State& state) {
+    Folder folder;
+    std::filesystem::create_symlink("savedatas", folder.temp.path() / "savedatas");
+    SaveDataManager* saves = SaveDataManager::getInstance();
+    const ValueVector cards = fullField();
+    for (auto _ : state) {
+        const engine::RefPtr<SaveData> data = SaveData::create();
+        bool written = true;
+        saves->saveProgram(data, cards, &written);
+        if (written) state.SkipWithError("written through a loop of links");
+    }
+}
+BENCHMARK(FirstSaveIntoAFolderLinkedToItself)->Unit(benchmark::kMicrosecond);
 
 // A start over a list nested past any use: it crashed the parser (XML 200,000 levels, binary
 // 100,000 levels, after 11 s); now it is kept aside and the list rebuilt.

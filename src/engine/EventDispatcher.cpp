@@ -22,16 +22,14 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     if (!listener || !node || listener->isRegistered()) return;
     listener->setAssociatedNode(node);
     listener->setFixedPriority(0);
-    listener->setRegistered(true);
-    listeners_.emplace_back(listener);
+    addListener(listener);
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
     if (!listener || priority == 0 || listener->isRegistered()) return;
     listener->setAssociatedNode(nullptr);
     listener->setFixedPriority(priority);
-    listener->setRegistered(true);
-    listeners_.emplace_back(listener);
+    addListener(listener);
 }
 
 EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& eventName,
@@ -41,10 +39,25 @@ EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& 
     return listener;
 }
 
-void EventDispatcher::removeListenerAt(std::size_t index) {
+void EventDispatcher::addListener(EventListener* listener) {
+    listener->setRegistered(true);
+    listeners_.emplace_back(listener);
+    listener->place = std::prev(listeners_.end());
+    if (Node* node = listener->getAssociatedNode()) byNode_[node].push_back(listener);
+}
+
+void EventDispatcher::removeListener(ListenerList::iterator at) {
     // A dispatch in progress holds its own references, so the listener outlives its callback.
-    RefPtr<EventListener> listener = listeners_[index];
-    listeners_.erase(listeners_.begin() + static_cast<std::ptrdiff_t>(index));
+    const RefPtr<EventListener> listener = *at;
+    listeners_.erase(at);
+    listener->place = {};
+    if (Node* node = listener->getAssociatedNode()) {
+        const auto mine = byNode_.find(node);
+        if (mine != byNode_.end()) {
+            std::erase(mine->second, listener.get());
+            if (mine->second.empty()) byNode_.erase(mine);
+        }
+    }
     listener->setRegistered(false);
     listener->setAssociatedNode(nullptr);
     if (listener->getType() == EventListener::Type::TOUCH_ONE_BY_ONE)
@@ -52,46 +65,47 @@ void EventDispatcher::removeListenerAt(std::size_t index) {
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
-    for (std::size_t i = 0; i < listeners_.size(); ++i) {
-        if (listeners_[i].get() == listener) {
-            removeListenerAt(i);
-            return;
-        }
-    }
+    // A listener is registered with this dispatcher alone: the director has one.
+    if (listener && listener->isRegistered()) removeListener(listener->place);
 }
 
 void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) {
     if (!node) return;
-    for (std::size_t i = listeners_.size(); i-- > 0;)
-        if (i < listeners_.size() && listeners_[i]->getAssociatedNode() == node) removeListenerAt(i);
+    if (const auto mine = byNode_.find(node); mine != byNode_.end()) {
+        const std::vector<EventListener*> listeners = mine->second;
+        for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+            removeEventListener(*it);
+    }
     if (recursive)
         for (Node* child : node->getChildren())
             removeEventListenersForTarget(child, true);
 }
 
 void EventDispatcher::removeCustomEventListeners(const std::string& eventName) {
-    for (std::size_t i = listeners_.size(); i-- > 0;) {
-        if (i >= listeners_.size() || listeners_[i]->getType() != EventListener::Type::CUSTOM) continue;
-        if (static_cast<EventListenerCustom*>(listeners_[i].get())->getEventName() == eventName)
-            removeListenerAt(i);
+    for (auto it = listeners_.begin(); it != listeners_.end();) {
+        const auto next = std::next(it);
+        if ((*it)->getType() == EventListener::Type::CUSTOM &&
+            static_cast<EventListenerCustom*>(it->get())->getEventName() == eventName)
+            removeListener(it);
+        it = next;
     }
 }
 
 void EventDispatcher::removeAllEventListeners() {
     while (!listeners_.empty())
-        removeListenerAt(listeners_.size() - 1);
+        removeListener(std::prev(listeners_.end()));
     touches_.clear();
 }
 
 bool EventDispatcher::hasListenersFor(Node* node) const {
-    return std::any_of(listeners_.begin(), listeners_.end(),
-                       [&](const RefPtr<EventListener>& l) { return l->getAssociatedNode() == node; });
+    return byNode_.count(node) > 0;
 }
 
 bool EventDispatcher::hasTouchListenerFor(const Node* node) const {
-    return std::any_of(listeners_.begin(), listeners_.end(), [&](const RefPtr<EventListener>& l) {
-        return l->getAssociatedNode() == node && l->getType() == EventListener::Type::TOUCH_ONE_BY_ONE &&
-               l->isEnabled();
+    const auto mine = byNode_.find(node);
+    if (mine == byNode_.end()) return false;
+    return std::any_of(mine->second.begin(), mine->second.end(), [](const EventListener* l) {
+        return l->getType() == EventListener::Type::TOUCH_ONE_BY_ONE && l->isEnabled();
     });
 }
 

@@ -6,8 +6,10 @@
 #include "engine/Types.h"
 
 #include <functional>
+#include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -67,6 +69,8 @@ class EventDispatcher : public Ref {
     std::size_t getActiveTouchCount() const { return touches_.size(); }
 
   private:
+    using ListenerList = std::list<RefPtr<EventListener>>;
+
     // Registered listeners of one type, in the order they should be asked now.
     // Scene-graph listeners only for nodes in the running scene, and, unless `includeHidden`,
     // visible with all their ancestors.
@@ -76,10 +80,15 @@ class EventDispatcher : public Ref {
     void dispatchMouseEvent(EventMouse* event);
     void dispatchKeyboardEvent(EventKeyboard* event);
     void collectNodeOrder(Node* node, std::vector<Node*>& order, bool includeHidden) const;
-    void removeListenerAt(std::size_t index);
+    void addListener(EventListener* listener);
+    void removeListener(ListenerList::iterator at);
     void forgetTouch(Touch* touch);
 
-    std::vector<RefPtr<EventListener>> listeners_;
+    // In order of adding. Each listener keeps its place in it, and each node's listeners are kept
+    // beside it in order of adding, so that removing one (or every one of a node, as each node
+    // does when it goes) costs no search through all of them.
+    ListenerList listeners_;
+    std::unordered_map<const Node*, std::vector<EventListener*>> byNode_;
     std::map<int, RefPtr<Touch>> touches_;
     bool inputEnabled_ = true;
 };

@@ -4,6 +4,7 @@
 #include "engine/Ref.h"
 
 #include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ class EventListener : public Ref {
     void setRegistered(bool registered) { registered_ = registered; }
     int getFixedPriority() const { return fixedPriority_; }
     void setFixedPriority(int priority) { fixedPriority_ = priority; }
+    // Where the dispatcher keeps it while registered: removed without a search.
+    std::list<RefPtr<EventListener>>::iterator place;
 
   protected:
     explicit EventListener(Type type) : type_(type) {}

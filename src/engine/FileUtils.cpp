@@ -89,7 +89,10 @@ Value fromPlist(plist_t node, int depth) {
     }
 }
 
-Value readPlist(const std::vector<std::uint8_t>& data) {
+// With `rootItems`, a root array is converted up to that many items; `total` then tells how many
+// it had.
+Value readPlist(const std::vector<std::uint8_t>& data, std::size_t rootItems = SIZE_MAX,
+                std::size_t* total = nullptr) {
     if (data.empty() || data.size() > UINT32_MAX) return Value();
     // libplist recurses once per level and builds shared items once per use: a deep or
     // self-multiplying document is damaged before it can take the stack or the memory.
@@ -97,9 +100,24 @@ Value readPlist(const std::vector<std::uint8_t>& data) {
     plist_t root = nullptr;
     plist_from_memory(reinterpret_cast<const char*>(data.data()), static_cast<uint32_t>(data.size()), &root);
     if (!root) return Value();
-    Value v = fromPlist(root, 0);
+    Value v;
+    if (plist_get_node_type(root) == PLIST_ARRAY) {
+        const uint32_t n = plist_array_get_size(root);
+        if (total) *total = n;
+        ValueVector items;
+        items.reserve(std::min<std::size_t>(n, rootItems));
+        for (uint32_t i = 0; i < n && i < rootItems; ++i)
+            items.push_back(fromPlist(plist_array_get_item(root, i), 1));
+        v = Value(std::move(items));
+    } else {
+        v = fromPlist(root, 0);
+    }
     plist_free(root);
     return v;
+}
+
+bool isBinaryPlist(const std::vector<std::uint8_t>& data) {
+    return data.size() >= 8 && std::memcmp(data.data(), "bplist00", 8) == 0;
 }
 
 } // namespace
@@ -163,6 +181,29 @@ bool FileUtils::isEntryPresent(const std::string& fullPath) const {
     return entryAt(fullPath) != PathEntry::none;
 }
 
+PathEntry FileUtils::getEntry(const std::string& fullPath) const {
+    return entryAt(fullPath);
+}
+
+std::optional<FolderListing> FileUtils::listFolder(const std::string& fullPath) const {
+    std::error_code ec;
+    fs::directory_iterator it(utf8Path(fullPath), ec);
+    if (ec) {
+        // Only a path with nothing at it is a missing folder: a dangling link there is no folder
+        // that could be made.
+        if (ec == std::errc::no_such_file_or_directory && entryAt(fullPath) == PathEntry::none)
+            return FolderListing{true, {}};
+        return std::nullopt;
+    }
+    FolderListing listing;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return std::nullopt;
+        listing.names.push_back(utf8String(it->path().filename()));
+    }
+    if (ec) return std::nullopt;
+    return listing;
+}
+
 bool FileUtils::isLink(const std::string& fullPath) const {
     return entryAt(fullPath) == PathEntry::link;
 }
@@ -215,6 +256,31 @@ ValueMap FileUtils::getValueMapFromFile(const std::string& path) const {
 ValueVector FileUtils::getValueVectorFromFile(const std::string& path) const {
     Value root = readPlist(getDataFromFile(path));
     if (root.getType() != Value::Type::VECTOR) return {};
+    return std::move(root.asValueVector());
+}
+
+ValueVector FileUtils::getValueVectorFromFileUpTo(const std::string& path, std::size_t maxItems,
+                                                  std::size_t* leftOut) const {
+    if (leftOut) *leftOut = 0;
+    std::vector<std::uint8_t> data = getDataFromFile(path);
+    if (!isBinaryPlist(data)) {
+        const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+        if (const std::optional<XmlArrayCut> cut = xmlArrayCut(text, maxItems)) {
+            static constexpr std::string_view closing = "</array></plist>";
+            std::vector<std::uint8_t> head(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut->at));
+            head.insert(head.end(), closing.begin(), closing.end());
+            Value root = readPlist(head);
+            // Should the cut text not read as those items after all, the whole file is read.
+            if (root.getType() == Value::Type::VECTOR && root.asValueVector().size() == maxItems) {
+                if (leftOut) *leftOut = cut->items - maxItems;
+                return std::move(root.asValueVector());
+            }
+        }
+    }
+    std::size_t total = 0;
+    Value root = readPlist(data, maxItems, &total);
+    if (root.getType() != Value::Type::VECTOR) return {};
+    if (leftOut && total > maxItems) *leftOut = total - maxItems;
     return std::move(root.asValueVector());
 }
 

@@ -2,11 +2,23 @@
 
 #include "engine/Value.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+// What is at a path itself, a link there not followed. `unknown` when the system could not tell
+// (a loop of links on the way, no permission to look, an I/O error).
+enum class PathEntry { none, file, link, other, unknown };
+
+// The names in a folder, read in one pass. `missing` when nothing is at the folder's path.
+struct FolderListing {
+    bool missing = false;
+    std::vector<std::string> names;
+};
 
 // Files of the application: resources found through search paths, and the writable folder.
 // Readers never throw: a missing or damaged file reads as empty. Writers replace a file
@@ -32,7 +44,12 @@ class FileUtils {
     // linked to another file reads as missing).
     bool isFileExist(const std::string& path) const;
     // Whether anything, a link or a folder too, is at the full path itself; a link is not followed.
+    // True as well when the system cannot tell: nothing may be written there.
     bool isEntryPresent(const std::string& fullPath) const;
+    PathEntry getEntry(const std::string& fullPath) const;
+    // The folder's names, or nothing when it cannot be read (a file in its place, a loop of links,
+    // no permission, an I/O error): callers stop there instead of guessing name by name.
+    std::optional<FolderListing> listFolder(const std::string& fullPath) const;
     // Whether the full path itself is a symbolic link (on Windows, any reparse point).
     bool isLink(const std::string& fullPath) const;
     bool isDirectoryExist(const std::string& path) const;
@@ -48,6 +65,10 @@ class FileUtils {
     // XML or binary property lists; anything else, or a root of another type, reads as empty.
     ValueMap getValueMapFromFile(const std::string& path) const;
     ValueVector getValueVectorFromFile(const std::string& path) const;
+    // The root array's first `maxItems` items, and in `leftOut` how many more the file holds. An
+    // XML file is cut before it is parsed, so that a huge one costs little more than a glance.
+    ValueVector getValueVectorFromFileUpTo(const std::string& path, std::size_t maxItems,
+                                           std::size_t* leftOut) const;
 
     // Property lists are written as XML.
     bool writeValueMapToFile(const ValueMap& map, const std::string& fullPath) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FileUtils.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,7 +28,6 @@ std::vector<std::uint8_t> readRegularFile(const std::string& path, std::uintmax_
 
 // What is at the path itself, a link there not followed. Asked of the system: MinGW's
 // std::filesystem follows links even in symlink_status, so it cannot tell.
-enum class PathEntry { none, file, link, other };
 PathEntry entryAt(const std::string& path);
 
 } // namespace engine

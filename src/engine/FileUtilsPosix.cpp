@@ -23,10 +23,9 @@ std::string executableDir() {
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+        if (n < 0 && errno == EINTR) continue;
+        // Nothing written and no error would otherwise be tried again for ever.
+        if (n <= 0) return false;
         data += n;
         size -= static_cast<size_t>(n);
     }
@@ -93,7 +92,7 @@ std::vector<std::uint8_t> readRegularFile(const std::string& path, std::uintmax_
 PathEntry entryAt(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? PathEntry::none : PathEntry::other;
+        return errno == ENOENT || errno == ENOTDIR ? PathEntry::none : PathEntry::unknown;
     if (S_ISLNK(info.st_mode)) return PathEntry::link;
     return S_ISREG(info.st_mode) ? PathEntry::file : PathEntry::other;
 }

@@ -67,6 +67,8 @@ std::string resourcesBesideProgram() {
             buffer.resize(length);
             break;
         }
+        // No path is longer than 32,767 characters: past that the call is not to be believed.
+        if (buffer.size() > 32'768) return {};
         buffer.resize(buffer.size() * 2);
     }
     // The zip puts the resources folder beside the program.
@@ -123,7 +125,7 @@ PathEntry entryAt(const std::string& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathEntry::none
-                                                                              : PathEntry::other;
+                                                                              : PathEntry::unknown;
     }
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathEntry::link;
     return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathEntry::other : PathEntry::file;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_set>
 
 namespace engine {
 
@@ -269,10 +270,24 @@ void Node::removeAllChildren() {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    // Exit callbacks may touch the list; work on a retained copy.
+    // Exit callbacks may touch the list; work on a retained copy. The children leave the list in
+    // one pass at the end, as in the classic engine: one search of the list per child made
+    // removing N children cost N squared.
     const Vector<Node*> children = children_;
-    for (Node* child : children)
-        if (child->parent_ == this) detachChild(child, cleanup);
+    std::unordered_set<Node*> detached;
+    for (Node* child : children) {
+        if (child->parent_ != this) continue;
+        if (child->running_) child->onExit();
+        if (cleanup) child->cleanup();
+        // An exit callback may have taken it out already.
+        if (child->parent_ != this) continue;
+        child->parent_ = nullptr;
+        detached.insert(child);
+        if (cascadeOpacityEnabled_) child->updateDisplayedOpacity(255);
+        if (cascadeColorEnabled_) child->updateDisplayedColor(Color3B::WHITE);
+    }
+    // The first entry of each: a child added again by a callback keeps its new one.
+    children_.eraseIf([&](Node* child) { return detached.erase(child) > 0; });
 }
 
 void Node::removeFromParentAndCleanup(bool cleanup) {

@@ -14,11 +14,10 @@ namespace {
 // instructions are skipped to their first end; a declaration (the DOCTYPE) may hold neither a tag
 // nor an internal subset, so that no reader can see tags where this scan sees none.
 
-bool xmlFits(std::string_view text, const PlistLimits& limits) {
-    // The <plist> element and a leaf inside the deepest container add two levels to the values'.
-    const long long maxElements = static_cast<long long>(limits.maxDepth) + 2;
-    long long depth = 0;
-    std::size_t values = 0;
+// Calls `open(start, tag, selfClosing)` for each start tag (`start` where its '<' is) and
+// `close()` for each end tag, in order; either returns false to stop. False when the text stops
+// making sense or a callback stopped the walk.
+template <typename Open, typename Close> bool walkXmlTags(std::string_view text, Open open, Close close) {
     std::size_t at = 0;
     const auto skipTo = [&](std::size_t from, std::string_view end) {
         const std::size_t found = text.find(end, from);
@@ -40,6 +39,7 @@ bool xmlFits(std::string_view text, const PlistLimits& limits) {
             if (!skipTo(at + 2, "?>")) return false;
             continue;
         }
+        const std::size_t start = at;
         const std::size_t end = text.find('>', at + 1);
         if (end == std::string_view::npos) return false;
         const std::string_view tag = text.substr(at + 1, end - at - 1);
@@ -50,13 +50,35 @@ bool xmlFits(std::string_view text, const PlistLimits& limits) {
             continue;
         }
         if (tag.starts_with("/")) {
-            if (--depth < 0) return false;
+            if (!close()) return false;
             continue;
         }
-        if (++values > limits.maxValues) return false;
-        if (!tag.ends_with("/") && ++depth > maxElements) return false;
+        if (!open(start, tag, tag.ends_with("/"))) return false;
     }
-    return depth == 0;
+    return true;
+}
+
+bool xmlFits(std::string_view text, const PlistLimits& limits) {
+    // The <plist> element and a leaf inside the deepest container add two levels to the values'.
+    const long long maxElements = static_cast<long long>(limits.maxDepth) + 2;
+    long long depth = 0;
+    std::size_t values = 0;
+    const bool walked = walkXmlTags(
+        text,
+        [&](std::size_t, std::string_view, bool selfClosing) {
+            if (++values > limits.maxValues) return false;
+            return selfClosing || ++depth <= maxElements;
+        },
+        [&] { return --depth >= 0; });
+    return walked && depth == 0;
+}
+
+// Whether the tag's text starts with the element name `name`.
+bool isElement(std::string_view tag, std::string_view name) {
+    if (!tag.starts_with(name)) return false;
+    if (tag.size() == name.size()) return true;
+    const char next = tag[name.size()];
+    return next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '/';
 }
 
 // --- Binary --------------------------------------------------------------------------------------
@@ -184,6 +206,28 @@ class BinaryPlist {
 };
 
 } // namespace
+
+std::optional<XmlArrayCut> xmlArrayCut(std::string_view text, std::size_t keep) {
+    long long depth = 0;
+    XmlArrayCut cut;
+    bool cutFound = false;
+    const bool walked = walkXmlTags(
+        text,
+        [&](std::size_t start, std::string_view tag, bool selfClosing) {
+            // <plist>, then a root <array> that has items, then its items.
+            if (depth == 0 && !isElement(tag, "plist")) return false;
+            if (depth == 1 && (!isElement(tag, "array") || selfClosing)) return false;
+            if (depth == 2 && ++cut.items == keep + 1) {
+                cut.at = start;
+                cutFound = true;
+            }
+            if (!selfClosing) ++depth;
+            return true;
+        },
+        [&] { return --depth >= 0; });
+    if (!walked || depth != 0 || !cutFound) return std::nullopt;
+    return cut;
+}
 
 bool plistFitsLimits(const std::uint8_t* data, std::size_t size, const PlistLimits& limits) {
     if (data == nullptr || size == 0) return false;

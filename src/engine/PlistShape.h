@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace engine {
 
@@ -16,5 +18,15 @@ struct PlistLimits {
 // or its binary object table without recursion and without building values, so that it can run
 // before the parser sees the document. A document it cannot make sense of is not within them.
 bool plistFitsLimits(const std::uint8_t* data, std::size_t size, const PlistLimits& limits = {});
+
+// Where an XML property list whose root is an array of more than `keep` items begins its item
+// number `keep` + 1, and how many items the array holds: the text before that point, with the
+// array and the list closed after it, is the list of the first `keep` items. Nothing for any
+// other document. The same walk over the tags as above: a huge list is cut without being parsed.
+struct XmlArrayCut {
+    std::size_t at = 0;
+    std::size_t items = 0;
+};
+std::optional<XmlArrayCut> xmlArrayCut(std::string_view text, std::size_t keep);
 
 } // namespace engine

@@ -73,6 +73,18 @@ template <typename T> class Vector {
             }
         }
     }
+    // Removes every object for which `remove` is true, in one pass; the others keep their order.
+    template <typename Predicate> void eraseIf(Predicate remove) {
+        std::vector<T> removed;
+        std::erase_if(data_, [&](T object) {
+            if (!remove(object)) return false;
+            removed.push_back(object);
+            return true;
+        });
+        // Released once the list is whole again, for the same reason as in clear().
+        for (T object : removed)
+            if (object) object->release();
+    }
     iterator erase(std::size_t index) {
         T object = data_.at(index);
         auto it = data_.erase(data_.begin() + static_cast<std::ptrdiff_t>(index));

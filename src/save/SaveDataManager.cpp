@@ -4,6 +4,7 @@
 #include "engine/FileUtils.h"
 #include "engine/Image.h"
 #include "engine/RenderTexture.h"
+#include "engine/Utf8.h"
 #include "engine/Utf8Path.h"
 
 #include <algorithm>
@@ -11,8 +12,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <unordered_set>
 
 using engine::FileUtils;
+using engine::PathEntry;
 using engine::RefPtr;
 using engine::utf8Path;
 using engine::utf8String;
@@ -26,7 +29,10 @@ SaveDataManager* instance = nullptr;
 
 const std::string directoryName = "savedatas";
 const std::string listName = "savedatas/list.plist";
-const std::string asideName = "savedatas/list.plist.damaged";
+const std::string asideName = "list.plist.damaged";
+// A deleted program's files carry this mark from just before the list is written without them
+// until they are removed.
+const std::string deletedMark = ".deleted";
 // Nine digits: the next identifier always fits an int.
 constexpr long long maxIdentifier = 999'999'999;
 
@@ -93,6 +99,57 @@ bool isOwnName(const std::string& name) {
                parseIdentifier(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
     };
     return name == "list.plist" || numbered("", ".plist") || numbered("img", ".png");
+}
+
+std::string lowercase(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+// The identifier whose files the folder's entry stands in the way of: "N.plist", "imgN.png", or
+// either marked deleted. Letter case aside, since Windows sets it aside when it looks a name up.
+std::optional<int> identifierInName(const std::string& entryName) {
+    std::string name = lowercase(entryName);
+    if (name.ends_with(deletedMark)) name.resize(name.size() - deletedMark.size());
+    const std::string plist = ".plist", png = ".png";
+    if (name.ends_with(plist)) return parseIdentifier(name.substr(0, name.size() - plist.size()));
+    if (name.starts_with("img") && name.ends_with(png) && name.size() > 3 + png.size())
+        return parseIdentifier(name.substr(3, name.size() - 3 - png.size()));
+    return std::nullopt;
+}
+
+// At most `bytes` bytes of the text, never cutting a character in two.
+std::string utf8Head(const std::string& text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
+    while (end > 0 && engine::isUtf8Continuation(text[end]))
+        --end;
+    return text.substr(0, end);
+}
+
+// Gives a deleted program's file its mark; true when nothing that a start could take in as a
+// program is left under its name.
+bool markDeleted(const std::string& path) {
+    FileUtils* files = FileUtils::getInstance();
+    switch (files->getEntry(path)) {
+    case PathEntry::none:
+    case PathEntry::other: // a folder or device in its place was never a program
+        return true;
+    case PathEntry::unknown:
+        return false;
+    case PathEntry::file:
+    case PathEntry::link:
+        break;
+    }
+    return files->renameFile(path, path + deletedMark);
+}
+
+void unmarkDeleted(const std::string& path) {
+    FileUtils* files = FileUtils::getInstance();
+    const PathEntry marked = files->getEntry(path + deletedMark);
+    if ((marked == PathEntry::file || marked == PathEntry::link) && files->getEntry(path) == PathEntry::none)
+        files->renameFile(path + deletedMark, path);
 }
 
 // What an atomic write leaves when it is cut short: one of our names, then ".tmp-XXXXXX" (the
@@ -203,12 +260,21 @@ bool SaveDataManager::init() {
     lastId = 0;
     lastIssuedId = 0;
     listFrozen = false;
+    listUnread = false;
     removeLeftovers(std::filesystem::file_time_type::clock::now());
 
+    const PathEntry listEntry = files->getEntry(listFile);
+    // The folder cannot be looked into (a loop of links, no permission): whatever it holds stays
+    // untouched, and the list is read once a save finds it readable.
+    if (listEntry == PathEntry::unknown) {
+        listUnread = true;
+        return true;
+    }
     // Anything in the list's place, a link or a folder too, is read, and kept aside when it is
     // not a list: never replaced unseen.
-    if (files->isEntryPresent(listFile)) {
+    if (listEntry != PathEntry::none) {
         if (readList(files->getValueMapFromFile(listFile))) {
+            settleDeletes();
             // A list in good order may still miss a program: its first save wrote the file, then
             // the list could not be written (a full disk, a crash between the two). Taken in, or
             // it would never be shown again.
@@ -218,11 +284,20 @@ bool SaveDataManager::init() {
         // Never write over a list that cannot be read as written: keep it, and rebuild from the
         // program files so that no saved program disappears.
         listFrozen = !moveListAside();
+        settleDeletes();
         recoverProgramFiles();
         writeList();
         return true;
     }
     ensureDirectory();
+    // No folder that could be made or read (a file in its place, a link to nowhere): nothing is
+    // known of what it may hold once it is there, so nothing is written before it has been read.
+    const std::optional<engine::FolderListing> folder = files->listFolder(root() + directoryName);
+    if (!folder || folder->missing) {
+        listUnread = true;
+        return true;
+    }
+    settleDeletes();
     // Program files without a list (the list deleted by hand) are taken in, not overwritten later.
     recoverProgramFiles();
     writeList();
@@ -279,61 +354,89 @@ bool SaveDataManager::readList(const ValueMap& list) {
 
 bool SaveDataManager::moveListAside() {
     FileUtils* files = FileUtils::getInstance();
-    const std::string base = root() + asideName;
+    const std::string folder = root() + directoryName;
+    const std::optional<engine::FolderListing> listing = files->listFolder(folder);
+    if (!listing) return false;
+    std::unordered_set<std::string> taken;
+    for (const std::string& name : listing->names)
+        taken.insert(lowercase(name));
     for (int n = 1; n <= 1000; ++n) {
-        const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
-        if (files->isEntryPresent(target)) continue;
-        return files->renameFile(root() + listName, target);
+        const std::string name = n == 1 ? asideName : asideName + "-" + std::to_string(n);
+        if (taken.count(name)) continue;
+        return files->renameFile(root() + listName, folder + "/" + name);
     }
     return false;
 }
 
 bool SaveDataManager::recoverProgramFiles() {
-    namespace fs = std::filesystem;
     const FileUtils* files = FileUtils::getInstance();
-    std::error_code ec;
-    fs::directory_iterator it(utf8Path(root() + directoryName), ec);
-    if (ec) return false;
+    const std::string folder = root() + directoryName + "/";
+    const std::optional<engine::FolderListing> listing = files->listFolder(root() + directoryName);
+    if (!listing) return false;
+    std::unordered_set<int> listed;
+    for (const RefPtr<SaveData>& data : dataList)
+        listed.insert(data->identifier);
     bool found = false;
-    for (const fs::directory_entry& entry : it) {
-        const std::string name = utf8String(entry.path().filename());
+    for (const std::string& name : listing->names) {
         const std::string suffix = ".plist";
-        if (name.size() <= suffix.size() ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
+        if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
         const std::optional<int> identifier = parseIdentifier(name.substr(0, name.size() - suffix.size()));
         // The name first, so that only candidates cost a look at the file itself. A link is no
         // program of ours, whatever it points to.
-        if (!identifier || isIdentifierInUse(*identifier) || !entry.is_regular_file(ec) ||
-            files->isLink(utf8String(entry.path())))
+        if (!identifier || listed.count(*identifier) || files->getEntry(folder + name) != PathEntry::file)
             continue;
         RefPtr<SaveData> data = SaveData::create();
         data->identifier = *identifier;
-        data->title = fileTimestamp(entry.path());
+        data->title = fileTimestamp(utf8Path(folder + name));
         data->modify = data->title;
         data->path = makeProgramPath(*identifier);
         data->imagepath = makeImagePath(*identifier);
         lastId = std::max(lastId, *identifier);
+        listed.insert(*identifier);
         insertByIdentifier(std::move(data));
         found = true;
     }
     return found;
 }
 
+void SaveDataManager::settleDeletes() const {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string folder = root() + directoryName + "/";
+    const std::optional<engine::FolderListing> listing = files->listFolder(root() + directoryName);
+    if (!listing) return;
+    for (const std::string& name : listing->names) {
+        if (!name.ends_with(deletedMark)) continue;
+        const std::string base = name.substr(0, name.size() - deletedMark.size());
+        const std::optional<int> identifier = identifierInName(base);
+        const PathEntry marked = files->getEntry(folder + name);
+        if (!isOwnName(base) || !identifier || (marked != PathEntry::file && marked != PathEntry::link))
+            continue;
+        if (isIdentifierInUse(*identifier)) {
+            // The list still names it: the delete never happened. A file under the plain name is
+            // newer than the marked one.
+            if (files->getEntry(folder + base) == PathEntry::none)
+                files->renameFile(folder + name, folder + base);
+            else if (!listFrozen)
+                files->removeFile(folder + name);
+        } else if (!listFrozen) {
+            // Only a list that was read may decide that a program is gone.
+            files->removeFile(folder + name);
+        }
+    }
+}
+
 void SaveDataManager::removeLeftovers(std::filesystem::file_time_type start) const {
-    namespace fs = std::filesystem;
     const FileUtils* files = FileUtils::getInstance();
-    std::error_code ec;
-    fs::directory_iterator it(utf8Path(root() + directoryName), ec);
-    if (ec) return;
-    for (const fs::directory_entry& entry : it) {
+    const std::string folder = root() + directoryName + "/";
+    const std::optional<engine::FolderListing> listing = files->listFolder(root() + directoryName);
+    if (!listing) return;
+    for (const std::string& name : listing->names) {
         // Only plain files from before this start: a write that another copy of the application
         // has under way is newer.
-        if (!isLeftover(utf8String(entry.path().filename())) || !entry.is_regular_file(ec) ||
-            files->isLink(utf8String(entry.path())))
-            continue;
-        const auto written = entry.last_write_time(ec);
-        if (!ec && written < start) fs::remove(entry.path(), ec);
+        if (!isLeftover(name) || files->getEntry(folder + name) != PathEntry::file) continue;
+        std::error_code ec;
+        const auto written = std::filesystem::last_write_time(utf8Path(folder + name), ec);
+        if (!ec && written < start) std::filesystem::remove(utf8Path(folder + name), ec);
     }
 }
 
@@ -356,26 +459,31 @@ bool SaveDataManager::contains(const SaveData* data) const {
 }
 
 // Past every committed identifier and every one handed out in this run, and clear of anything
-// already at its paths: a program saved just before a crash, one left by a lost list, or a folder,
-// link or other entry that no write could replace, which would make every new save fail.
+// already at its paths: a program saved just before a crash, one left by a lost list, a deleted
+// one not yet removed, or a folder, link or other entry that no write could replace, which would
+// make every new save fail. The folder is read once; each loop below ends within as many steps as
+// there are identifiers taken.
 int SaveDataManager::nextIdentifier() {
-    const std::string base = root();
-    const auto taken = [](const std::string& path) { return FileUtils::getInstance()->isEntryPresent(path); };
-    const auto isFree = [&](int id) {
-        return !isIdentifierInUse(id) && !taken(base + makeProgramPath(id)) &&
-               !taken(base + makeImagePath(id));
-    };
-    for (long long candidate = std::max(lastId, lastIssuedId) + 1LL; candidate <= maxIdentifier;
-         ++candidate) {
-        const int id = static_cast<int>(candidate);
-        if (!isFree(id)) continue;
-        lastIssuedId = id;
-        return id;
+    const std::optional<engine::FolderListing> listing =
+        FileUtils::getInstance()->listFolder(root() + directoryName);
+    if (!listing) return 0;
+    std::unordered_set<long long> taken;
+    for (const RefPtr<SaveData>& data : dataList)
+        taken.insert(data->identifier);
+    for (const std::string& name : listing->names)
+        if (const std::optional<int> identifier = identifierInName(name)) taken.insert(*identifier);
+
+    long long candidate = std::max(lastId, lastIssuedId) + 1LL;
+    while (candidate <= maxIdentifier && taken.count(candidate))
+        ++candidate;
+    if (candidate <= maxIdentifier) {
+        lastIssuedId = static_cast<int>(candidate);
+        return lastIssuedId;
     }
     // Past the last identifier there is (a list that says so, or a billion programs): the smallest
     // one that no record and no file holds, so that new programs can always be saved.
-    for (int id = 1; id <= maxIdentifier; ++id)
-        if (isFree(id)) return id;
+    for (long long id = 1; id <= maxIdentifier; ++id)
+        if (!taken.count(id)) return static_cast<int>(id);
     return 0;
 }
 
@@ -391,6 +499,10 @@ SaveData* SaveDataManager::getDataAt(int position) const {
 bool SaveDataManager::saveProgram(SaveData* data, const ValueVector& cards, bool* written) {
     if (written) *written = false;
     if (!data) return false;
+    // A folder that could not be looked into at the start may have been put right since: its list
+    // is read before anything is written there. While unread, the list holds no record.
+    if (listUnread) init();
+    if (listUnread) return false;
     const std::string timestamp = makeTimestamp(clock());
     const bool known = contains(data);
     if (!known) {
@@ -431,7 +543,7 @@ bool SaveDataManager::saveProgram(SaveData* data, const ValueVector& cards, bool
 }
 
 bool SaveDataManager::writeList() {
-    if (listFrozen) return false;
+    if (listFrozen || listUnread) return false;
     ValueVector datas;
     datas.reserve(dataList.size());
     for (const RefPtr<SaveData>& data : dataList) {
@@ -459,30 +571,63 @@ bool SaveDataManager::saveImage(SaveData* data, engine::RenderTexture* texture, 
                                });
 }
 
-void SaveDataManager::removeData(SaveData* data) {
-    if (!data) return;
+bool SaveDataManager::removeData(SaveData* data) {
+    if (!data) return false;
     const auto it = std::find_if(dataList.begin(), dataList.end(),
                                  [&](const RefPtr<SaveData>& other) { return other.get() == data; });
     // Only files of a record the list holds are deleted: a stray record could carry another
     // program's name.
     if (it == dataList.end()) {
         writeList();
-        return;
+        return false;
     }
+    const bool own = hasOwnPaths(*data);
+    const std::string program = root() + data->path;
+    const std::string image = root() + data->imagepath;
+    // Marked before the list is written: a start after a crash then either finds the list naming
+    // the program and puts its files back, or finds it gone and removes them; it never takes a
+    // marked file in as a program of its own. A program file that cannot be marked stays listed.
+    if (own && !markDeleted(program)) return false;
+    if (own) markDeleted(image);
     const RefPtr<SaveData> keep = *it;
     dataList.erase(it);
     uncommitted.erase(data);
-    // The list first: should it fail, the files stay and the program is back at the next start
-    // instead of being listed without its files.
-    if (!writeList() || !hasOwnPaths(*data)) return;
-    FileUtils* files = FileUtils::getInstance();
-    files->removeFile(root() + data->imagepath);
-    files->removeFile(root() + data->path);
+    // Should the list fail, the files go back and the program is there at the next start instead
+    // of being listed without its files.
+    if (!writeList()) {
+        if (own) {
+            unmarkDeleted(program);
+            unmarkDeleted(image);
+        }
+        return false;
+    }
+    if (own) {
+        FileUtils* files = FileUtils::getInstance();
+        files->removeFile(image + deletedMark);
+        files->removeFile(program + deletedMark);
+    }
+    return true;
 }
 
-ValueVector SaveDataManager::loadProgram(SaveData* data) const {
+ValueVector SaveDataManager::loadProgram(SaveData* data, LoadReport* report) const {
+    if (report) *report = {};
     if (!data || data->path.empty() || !hasOwnPaths(*data)) return {};
-    return FileUtils::getInstance()->getValueVectorFromFile(root() + data->path);
+    // The editor lays out, draws and keeps undo copies of every card and value it is given.
+    LoadReport cut;
+    ValueVector cards = FileUtils::getInstance()->getValueVectorFromFileUpTo(root() + data->path, kMaxCards,
+                                                                             &cut.cardsLeftOut);
+    for (Value& card : cards) {
+        if (card.getType() != Value::Type::MAP) continue;
+        ValueMap& map = card.asValueMap();
+        const auto value = map.find("value");
+        if (value == map.end() || value->second.getType() != Value::Type::STRING) continue;
+        const std::string text = value->second.asString();
+        if (text.size() <= kMaxValueBytes) continue;
+        value->second = Value(utf8Head(text, kMaxValueBytes));
+        ++cut.valuesCut;
+    }
+    if (report) *report = cut;
+    return cards;
 }
 
 std::string SaveDataManager::getImageFullPath(SaveData* data) const {

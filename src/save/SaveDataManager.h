@@ -45,16 +45,29 @@ class SaveDataManager : public engine::Ref {
     // committed (stamped and written to the list) by its first successful write. `written`, when
     // given, tells whether the cards are now stored and the record listed.
     bool saveProgram(SaveData* data, const engine::ValueVector& cards, bool* written = nullptr);
-    // Rewrites the list file with every committed record. False when the file was not written.
+    // Rewrites the list file with every committed record. False when the file was not written,
+    // and always while the list on disk could not be read: it is never written over unseen.
     bool writeList();
     // Writes the texture as the record's thumbnail (a PNG, RGBA) while the next frame is drawn,
     // then calls `done`. A record the list does not hold gets no file, but `done` still runs on
     // the next frame, so that the caller's flow goes on. The engine's result of starting the save.
     bool saveImage(SaveData* data, engine::RenderTexture* texture, std::function<void()> done);
-    // Drops the record from the list and, once the list no longer names it, deletes its files.
-    void removeData(SaveData* data);
+    // Drops the record from the list and deletes its files: they are marked deleted first, so that
+    // a start after a crash at any point either finds the program as it was (the list still names
+    // it) or not at all. True when the list on disk no longer names it; false when it could not
+    // be written or the program file could not be marked, and then the files stay.
+    bool removeData(SaveData* data);
+    // A program file is read up to this many cards: more than the field can sensibly hold.
+    static constexpr std::size_t kMaxCards = 400;
+    // And its values up to this many bytes, whole characters: a number card holds a handful.
+    static constexpr std::size_t kMaxValueBytes = 16;
+    // What loadProgram left out of the file.
+    struct LoadReport {
+        std::size_t cardsLeftOut = 0;
+        std::size_t valuesCut = 0;
+    };
     // The cards stored for the record; empty when there are none or they cannot be read.
-    engine::ValueVector loadProgram(SaveData* data) const;
+    engine::ValueVector loadProgram(SaveData* data, LoadReport* report = nullptr) const;
     std::string getImageFullPath(SaveData* data) const;
 
     int getLastId() const { return lastId; }
@@ -79,9 +92,13 @@ class SaveDataManager : public engine::Ref {
     bool moveListAside();
     // Adds a record for every program file that no record names; true when it added any.
     bool recoverProgramFiles();
+    // Finishes the deletes a crash cut short: the files of a program the list still names are put
+    // back, the others removed.
+    void settleDeletes() const;
     // Deletes what interrupted writes of our own files left in the folder before `start`.
     void removeLeftovers(std::filesystem::file_time_type start) const;
     void insertByIdentifier(engine::RefPtr<SaveData> data);
+    // 0 when the folder cannot be read: a search that cannot see what is taken must not guess.
     int nextIdentifier();
     bool isIdentifierInUse(int identifier) const;
     bool contains(const SaveData* data) const;
@@ -96,5 +113,9 @@ class SaveDataManager : public engine::Ref {
     int lastIssuedId = 0;
     // Set when a damaged list could not be moved aside: it is then never written over.
     bool listFrozen = false;
+    // Set while the folder could not be looked into at all (a loop of links, no permission, a file
+    // in its place): nothing is known of the programs it may hold, so nothing is written until a
+    // later save finds it readable and loads the list.
+    bool listUnread = false;
     Clock clock;
 };

@@ -1,10 +1,12 @@
 #include "engine/FileUtils.h"
 
+#include "engine/PlistXml.h"
 #include "support/FakePlatform.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
@@ -224,4 +226,74 @@ TEST_F(FileUtilsTest, RealsAndEmptyContainersReadBack) {
                        {"map", Value(ValueMap{})}, {"flags", Value(ValueVector{Value(true), Value(false)})}};
     ASSERT_TRUE(files->writeValueMapToFile(map, full("r.plist")));
     EXPECT_EQ(files->getValueMapFromFile(full("r.plist")), map);
+}
+
+// A list of 40,000 items was parsed whole to be cut to a few hundred afterwards. Read up to a
+// number of items, an XML list is cut before it is parsed; every way gives the first items as the
+// whole reading would, and the number left out.
+TEST_F(FileUtilsTest, AListReadUpToANumberOfItemsGivesTheFirstOnesAndCountsTheRest) {
+    const auto items = [](int n) {
+        ValueVector list;
+        for (int i = 0; i < n; ++i)
+            list.emplace_back(ValueMap{{"index", Value(i)},
+                                       {"value", Value("<" + std::to_string(i) + ">")},
+                                       {"links", Value(ValueVector{Value(i), Value(ValueVector{})})}});
+        return list;
+    };
+    const std::string comments =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<array>\n"
+        "<!-- <dict> "
+        "--><dict><key>index</key><integer>0</integer></dict>\n<string><![CDATA[<dict>]]></string>"
+        "<string/><dict/><array><integer>2</integer></array>\n</array>\n</plist>\n";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> write;
+        std::size_t keep;
+        std::size_t expectKept;
+        std::size_t expectLeftOut;
+    };
+    const auto xml = [&](int n) {
+        return [&, n](const std::string& path) { files->writeValueVectorToFile(items(n), path); };
+    };
+    const auto binary = [&](int n) {
+        return [&, n](const std::string& path) {
+            plist_t root = nullptr;
+            const std::string text = engine::toPlistXml(Value(items(n)));
+            plist_from_xml(text.data(), static_cast<uint32_t>(text.size()), &root);
+            char* bytes = nullptr;
+            uint32_t length = 0;
+            plist_to_bin(root, &bytes, &length);
+            std::ofstream(path, std::ios::binary) << std::string(bytes, length);
+            plist_to_bin_free(bytes);
+            plist_free(root);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"XML, more than kept", xml(1000), 40, 40, 960},
+        {"XML, as many as kept", xml(40), 40, 40, 0},
+        {"XML, fewer", xml(3), 40, 3, 0},
+        {"XML, none kept", xml(5), 0, 0, 5},
+        {"binary, more than kept", binary(1000), 40, 40, 960},
+        {"comments, CDATA and empty items",
+         [&](const std::string& path) { std::ofstream(path, std::ios::binary) << comments; }, 2, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = full("list.plist");
+        c.write(path);
+        const ValueVector whole = files->getValueVectorFromFile(path);
+        std::size_t leftOut = 12345;
+        const ValueVector first = files->getValueVectorFromFileUpTo(path, c.keep, &leftOut);
+        EXPECT_EQ(first.size(), c.expectKept);
+        EXPECT_EQ(leftOut, c.expectLeftOut);
+        EXPECT_TRUE(first ==
+                    ValueVector(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.expectKept)));
+    }
+
+    // Not a list: nothing, and nothing left out.
+    files->writeValueMapToFile(ValueMap{{"datas", Value(items(50))}}, full("map.plist"));
+    std::size_t leftOut = 1;
+    EXPECT_TRUE(files->getValueVectorFromFileUpTo(full("map.plist"), 10, &leftOut).empty());
+    EXPECT_EQ(leftOut, 0u);
 }

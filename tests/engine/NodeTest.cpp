@@ -350,3 +350,45 @@ TEST_F(NodeTest, ScissorStateIsKeptByTheViewAndForwardedInCallOrder) {
     EXPECT_EQ(ops[ops.size() - 2].rect, Rect(10, 20, 300, 400));
     EXPECT_EQ(ops.back().kind, RecordingRenderer::Kind::CLEAR_SCISSOR);
 }
+
+// Removing all children took one search of the list per child. They still leave in order, each
+// once, and what an exit callback does to the list is kept.
+TEST_F(NodeTest, RemovingAllChildrenExitsEachOnceAndKeepsWhatCallbacksAdd) {
+    struct Exiting : Node {
+        std::function<void()> onExitDo;
+        void onExit() override {
+            Node::onExit();
+            if (onExitDo) onExitDo();
+        }
+    };
+    Node* parent = Node::create();
+    scene->addChild(parent);
+    std::vector<std::string> exits;
+    std::vector<RefPtr<Node>> kept;
+    for (int i = 0; i < 5; ++i) {
+        auto* child = createRef<Exiting>();
+        child->setName("child" + std::to_string(i));
+        child->onExitDo = [&exits, child] { exits.push_back(child->getName()); };
+        parent->addChild(child, 4 - i);
+        kept.emplace_back(child);
+    }
+    step(1); // sorted: child4 first
+    Node* late = Node::create();
+    late->setName("late");
+    // The second to leave takes the third out itself and adds another child.
+    static_cast<Exiting*>(kept[3].get())->onExitDo = [&] {
+        exits.push_back("child3");
+        parent->removeChild(kept[2].get());
+        parent->addChild(late);
+    };
+    parent->removeAllChildren();
+    EXPECT_EQ(exits, (std::vector<std::string>{"child4", "child3", "child2", "child1", "child0"}));
+    ASSERT_EQ(parent->getChildrenCount(), 1u);
+    EXPECT_EQ(parent->getChildren().at(0), late);
+    EXPECT_TRUE(late->isRunning());
+    for (const RefPtr<Node>& child : kept) {
+        EXPECT_EQ(child->getParent(), nullptr);
+        EXPECT_FALSE(child->isRunning());
+        EXPECT_EQ(child->getReferenceCount(), 1u) << child->getName(); // ours alone
+    }
+}

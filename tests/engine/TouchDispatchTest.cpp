@@ -1,4 +1,5 @@
 #include "EngineTestFixture.h"
+#include "engine/AutoreleasePool.h"
 #include "engine/EventListener.h"
 #include "engine/Layer.h"
 #include "engine/Node.h"
@@ -293,4 +294,59 @@ TEST_F(TouchDispatchTest, KeysAndTextReachKeyboardListeners) {
     dispatcher()->dispatchKey(EventKeyboard::KeyCode::KEY_ENTER, true);
     dispatcher()->dispatchKey(EventKeyboard::KeyCode::KEY_ENTER, false);
     EXPECT_EQ(seen, (std::vector<std::string>{"あ1", "enter"}));
+}
+
+// Removal by node, by listener and with a node's end is looked up rather than searched for (a
+// field of 40,000 cards took seconds to close); what is asked, and in what order, stays the same.
+TEST_F(TouchDispatchTest, RemovalsLeaveTheOtherListenersInTheirOrder) {
+    Probe card = probe(scene, "a", 0, 0, false, false);
+    const auto alsoOn = [&](Node* node, const std::string& name) {
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->onTouchBegan = [this, name](Touch*, Event*) {
+            log.push_back(name);
+            return false;
+        };
+        dispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
+        return RefPtr<EventListenerTouchOneByOne>(listener);
+    };
+    const RefPtr<EventListenerTouchOneByOne> b = alsoOn(card.node, "b");
+    const RefPtr<EventListenerTouchOneByOne> c = alsoOn(card.node, "c");
+    // A group below the card: removed with its children.
+    Node* group = Node::create();
+    scene->addChild(group, -1);
+    Probe member = probe(group, "member", 0, 0, false, false);
+    Probe nested = probe(member.node, "nested", 0, 0, false, false);
+    const RefPtr<EventListenerTouchOneByOne> inGroup(member.listener);
+    const auto asked = [&] {
+        log.clear();
+        tap(Vec2(10, 10));
+        return log;
+    };
+    EXPECT_EQ(asked(), (std::vector<std::string>{"a:began#0", "b", "c", "nested:began#0", "member:began#0"}));
+
+    dispatcher()->removeEventListenersForTarget(group, true);
+    EXPECT_FALSE(inGroup->isRegistered());
+    EXPECT_FALSE(dispatcher()->hasListenersFor(member.node));
+    EXPECT_FALSE(dispatcher()->hasListenersFor(nested.node));
+    EXPECT_EQ(asked(), (std::vector<std::string>{"a:began#0", "b", "c"}));
+
+    // One listener out; registered again, it comes last on its node.
+    dispatcher()->removeEventListener(b);
+    EXPECT_EQ(asked(), (std::vector<std::string>{"a:began#0", "c"}));
+    dispatcher()->addEventListenerWithSceneGraphPriority(b, card.node);
+    EXPECT_EQ(asked(), (std::vector<std::string>{"a:began#0", "c", "b"}));
+    EXPECT_TRUE(dispatcher()->hasTouchListenerFor(card.node));
+    c->setEnabled(false);
+    card.listener->setEnabled(false);
+    b->setEnabled(false);
+    EXPECT_FALSE(dispatcher()->hasTouchListenerFor(card.node));
+    EXPECT_TRUE(dispatcher()->hasListenersFor(card.node));
+
+    // A node that goes takes its listeners with it.
+    c->setEnabled(true);
+    card.node->removeFromParent();
+    AutoreleasePool::getInstance()->clear();
+    EXPECT_FALSE(b->isRegistered());
+    EXPECT_FALSE(c->isRegistered());
+    EXPECT_TRUE(asked().empty());
 }

@@ -1,12 +1,19 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <poll.h>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +84,42 @@ class FileSizeLimit {
     rlimit previous_{};
     void (*previousHandler_)(int) = SIG_DFL;
 };
+
+// The user that permission tests run as when the suite runs as root: root passes every permission
+// check, so a folder without read or write permission only shows what it does to someone else.
+constexpr uid_t kNobody = 65534;
+
+// Runs `body` in a child process and gives its exit status, or nothing when the child had not
+// ended after `limit` (it is then killed) or died of a signal: a hang fails the test instead of
+// stopping the suite.
+inline std::optional<int> runInChild(const std::function<int()>& body, std::chrono::milliseconds limit) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        const int code = body();
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    bool ended = false;
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (handle >= 0) {
+        pollfd waiter{handle, POLLIN, 0};
+        int ready = 0;
+        while ((ready = ::poll(&waiter, 1, static_cast<int>(limit.count()))) < 0 && errno == EINTR) {
+        }
+        ended = ready > 0;
+        ::close(handle);
+    } else {
+        ended = true; // a system without process handles: wait as long as it takes
+    }
+    if (!ended) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!ended || !WIFEXITED(status)) return std::nullopt;
+    return WEXITSTATUS(status);
+}
 
 // Open descriptors of this process.
 inline size_t openDescriptors() {

@@ -4,6 +4,8 @@
 #include "save/SaveFixture.h"
 
 #include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <iterator>
 #include <optional>
 
@@ -143,6 +145,8 @@ TEST_F(SaveFixture, AFolderThatCannotBeMadeGivesAnEmptyListAndFailedSaves) {
         {"savedatas is a file", "savedatas", ""},
         {"the writable folder is a file", "home", "home/"},
     };
+    // What the child ends with, besides 0.
+    enum Status { failed = 1, notBroken, notAnotherUser };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const testing_support::TempDir dir;
@@ -304,4 +308,126 @@ TEST_F(SaveFixture, AThousandSaveReopenDeleteCyclesLeaveNoDescriptorOpen) {
     for (const auto& entry : fs::directory_iterator(folder))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"list.plist"});
+}
+
+// The first save of a new program into a folder linked to itself tried name after name, each
+// lookup failing, and never returned. Each folder below ends the save at once with nothing
+// written, loses nothing already saved, and once repaired takes the next save of the same program.
+// Every case runs in a child process that is killed if it hangs; the permission cases run as
+// another user, since root passes every permission check.
+TEST_F(SaveFixture, AFolderThatCannotBeUsedEndsTheSaveAndARepairedOneTakesTheNext) {
+    struct Case {
+        const char* name;
+        // Breaks the folder "savedatas" under the writable folder; false when it could not.
+        std::function<bool(const fs::path& home)> damage;
+        std::function<void(const fs::path& home)> repair;
+        bool asAnotherUser = false;
+    };
+    const auto moveAsideFor = [](const fs::path& home, const fs::path& link) {
+        fs::rename(home / "savedatas", home / "kept");
+        fs::create_symlink(link, home / "savedatas");
+    };
+    const auto moveBack = [](const fs::path& home) {
+        fs::remove(home / "savedatas");
+        fs::rename(home / "kept", home / "savedatas");
+    };
+    const auto mode = [](fs::perms perms) {
+        return [perms](const fs::path& home) {
+            fs::permissions(home / "savedatas", perms);
+            return true;
+        };
+    };
+    std::optional<faults::FileSizeLimit> limit;
+    faults::Mounts mounts;
+    bool smallDisk = false;
+    const std::vector<Case> cases = {
+        {"a link to itself",
+         [&](const fs::path& home) {
+             moveAsideFor(home, "savedatas");
+             return true;
+         },
+         moveBack},
+        {"a link to a missing folder",
+         [&](const fs::path& home) {
+             moveAsideFor(home, home / "missing");
+             return true;
+         },
+         moveBack},
+        {"a file in its place",
+         [](const fs::path& home) {
+             fs::rename(home / "savedatas", home / "kept");
+             std::ofstream(home / "savedatas") << "not a folder";
+             return true;
+         },
+         moveBack},
+        {"no read permission", mode(fs::perms::owner_write | fs::perms::owner_exec),
+         [&](const fs::path& home) { mode(fs::perms::owner_all)(home); }, true},
+        {"no write permission", mode(fs::perms::owner_read | fs::perms::owner_exec),
+         [&](const fs::path& home) { mode(fs::perms::owner_all)(home); }, true},
+        {"no search permission", mode(fs::perms::owner_read | fs::perms::owner_write),
+         [&](const fs::path& home) { mode(fs::perms::owner_all)(home); }, true},
+        {"a full disk",
+         [&](const fs::path& home) {
+             // Without a small file system of its own, every file past 64 bytes fails instead.
+             if (!smallDisk) limit.emplace(64);
+             return !smallDisk || fillUp(home);
+         },
+         [&](const fs::path& home) {
+             fs::remove(home / "filler");
+             limit.reset();
+         }},
+    };
+    // What the child ends with, besides 0.
+    enum Status { failed = 1, notBroken, notAnotherUser };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing_support::TempDir dir;
+        const fs::path home = dir.path() / "home";
+        fs::create_directory(home);
+        const std::optional<int> status = faults::runInChild(
+            [&]() -> int {
+                // A small file system for the full disk, where one can be mounted.
+                if (std::string(c.name) == "a full disk") smallDisk = mounts.tmpfs(home, 512 * 1024);
+                FileUtils::getInstance()->setWritablePath(home.string());
+                RefPtr<SaveData> kept = newProgram("kept");
+                kept = nullptr;
+                SaveDataManager::destroyInstance();
+                engine::AutoreleasePool::getInstance()->clear();
+                if (c.asAnotherUser && ::geteuid() == 0) {
+                    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec);
+                    for (const auto& entry : fs::recursive_directory_iterator(home))
+                        if (::lchown(entry.path().c_str(), faults::kNobody, faults::kNobody) != 0)
+                            return notAnotherUser;
+                    if (::chown(home.c_str(), faults::kNobody, faults::kNobody) != 0 ||
+                        ::setgroups(0, nullptr) != 0 || ::setgid(faults::kNobody) != 0 ||
+                        ::setuid(faults::kNobody) != 0)
+                        return notAnotherUser;
+                }
+                if (!c.damage(home)) return notBroken;
+
+                SaveDataManager* saves = manager();
+                RefPtr<SaveData> fresh = SaveData::create();
+                bool written = true;
+                saves->saveProgram(fresh, cardsNamed("fresh"), &written);
+                EXPECT_FALSE(written);
+                EXPECT_TRUE(fresh->modify.empty());
+
+                c.repair(home);
+                saves->saveProgram(fresh, cardsNamed("fresh, saved again"), &written);
+                EXPECT_TRUE(written);
+                saves = restart();
+                EXPECT_EQ(memoryIdentifiers(), (std::vector<int>{2, 1}));
+                EXPECT_EQ(saves->loadProgram(saves->getDataAt(0)), cardsNamed("fresh, saved again"));
+                EXPECT_EQ(saves->loadProgram(saves->getDataAt(1)), cardsNamed("kept"));
+                return ::testing::Test::HasFailure() ? failed : 0;
+            },
+            std::chrono::seconds(20));
+        if (!status) {
+            ADD_FAILURE() << "the save did not end within 20 s";
+            continue;
+        }
+        EXPECT_NE(*status, notBroken) << "the folder could not be broken";
+        EXPECT_NE(*status, notAnotherUser) << "could not become another user";
+        EXPECT_EQ(*status, 0);
+    }
 }

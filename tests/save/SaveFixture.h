@@ -27,7 +27,8 @@ inline std::tm localTm(int year, int month, int day, int hour, int minute, int s
     return t;
 }
 
-// A field of cards whose "value" names it, so that files can be told apart.
+// A field of cards that carry a name, so that files can be told apart. The name has a key of its
+// own: a value is read only up to what a number card holds.
 inline engine::ValueVector cardsNamed(const std::string& name, int count = 2) {
     engine::ValueVector cards;
     for (int i = 0; i < count; ++i)
@@ -36,7 +37,8 @@ inline engine::ValueVector cardsNamed(const std::string& name, int count = 2) {
                                             {"x", engine::Value(10 * i)},
                                             {"y", engine::Value(-40 - i)},
                                             {"zorder", engine::Value(i)},
-                                            {"value", engine::Value(name)}});
+                                            {"value", engine::Value(std::to_string(i))},
+                                            {"name", engine::Value(name)}});
     return cards;
 }
 

@@ -225,3 +225,65 @@ TEST_F(SaveFixture, LongTitlesAreShownCutToWholeCharacters) {
     EXPECT_EQ(data->title.size(), 600u);
     EXPECT_EQ(SaveData::create()->shownTitle(), "");
 }
+
+// Values of 100 KB on 40 cards cost the editor a quarter of a second a frame, and a file of 40,000
+// cards took seconds to open and to close. A value is read up to what a number card can hold (16
+// bytes, whole characters); a file is read up to 400 cards, and the reader says what it left out.
+TEST_F(SaveFixture, LongValuesAndCardsPastTheLimitAreLeftOutWhenRead) {
+    const auto withValues = [](const std::vector<std::string>& values) {
+        engine::ValueVector cards = cardsNamed("values", static_cast<int>(values.size()));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            cards[i].asValueMap()["value"] = engine::Value(values[i]);
+        return cards;
+    };
+    const std::string a = "\xE3\x81\x82";         // 3 bytes
+    const std::string emoji = "\xF0\x9F\x90\xA6"; // 4 bytes
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {"100 KB of digits", std::string(100 * 1024, '7'), std::string(16, '7')},
+        {"1 MB of digits", std::string(1024 * 1024, '9'), std::string(16, '9')},
+        {"16 bytes, kept whole", "1234567890123456", "1234567890123456"},
+        {"a short number", "-25", "-25"},
+        {"empty", "", ""},
+        {"three-byte characters", a + a + a + a + a + a, a + a + a + a + a},
+        {"a character across the 16th byte", "12345678901234" + emoji, "12345678901234"},
+    };
+    std::vector<std::string> stored, read;
+    for (const Case& c : cases) {
+        stored.push_back(c.stored);
+        read.push_back(c.read);
+    }
+
+    SaveDataManager* saves = manager();
+    RefPtr<SaveData> data = newProgram("placeholder");
+    ASSERT_TRUE(engine::FileUtils::getInstance()->writeValueVectorToFile(withValues(stored),
+                                                                         file(data->path).string()));
+    SaveDataManager::LoadReport report;
+    EXPECT_TRUE(saves->loadProgram(data, &report) == withValues(read));
+    EXPECT_EQ(report.cardsLeftOut, 0u);
+    EXPECT_EQ(report.valuesCut, 4u);
+
+    // 4,000 cards: the first 400 as stored, the rest left out and counted.
+    engine::ValueVector many = cardsNamed("many", 4'000);
+    ASSERT_TRUE(engine::FileUtils::getInstance()->writeValueVectorToFile(many, file(data->path).string()));
+    const engine::ValueVector first = saves->loadProgram(data, &report);
+    EXPECT_EQ(first.size(), SaveDataManager::kMaxCards);
+    EXPECT_TRUE(first == engine::ValueVector(many.begin(), many.begin() + SaveDataManager::kMaxCards));
+    EXPECT_EQ(report.cardsLeftOut, 4'000u - SaveDataManager::kMaxCards);
+    EXPECT_EQ(report.valuesCut, 0u);
+
+    // A program within the limits reads back whole, and is written back byte for byte.
+    many.resize(SaveDataManager::kMaxCards);
+    saves->saveProgram(data, many);
+    const std::string written = bytes(data->path);
+    const engine::ValueVector back = saves->loadProgram(data, &report);
+    EXPECT_TRUE(back == many);
+    EXPECT_EQ(report.cardsLeftOut, 0u);
+    EXPECT_EQ(report.valuesCut, 0u);
+    saves->saveProgram(data, back);
+    EXPECT_TRUE(bytes(data->path) == written);
+}
