@@ -12,6 +12,21 @@ enum class CardSet : int { basic = 0, paprika = 1, full = 2 };
 inline constexpr int kTargetCount = 2;
 inline constexpr int kCardSetCount = 3;
 
+// Stands in a loop card's text for the loop's own name: its counter, or its label (jam).
+inline constexpr char kLoopName[] = "$";
+
+// Which cards open and close a loop, and which end belongs to which start: an end card shows the
+// mark of its start (forever, 3, 5 or a typed count) and closes only a start with that mark.
+enum class LoopKind : int { none = 0, forever, three, five, typed };
+enum class LoopEdge : int { none = 0, opens, closes };
+
+struct LoopMark {
+    LoopEdge edge = LoopEdge::none;
+    LoopKind kind = LoopKind::none;
+
+    bool operator==(const LoopMark&) const = default;
+};
+
 // What one card contributes to a program for one target. Entries set only what differs.
 struct CardCode {
     int kind = 0;     // 1: a number card, whose typed number replaces the placeholder
@@ -21,6 +36,7 @@ struct CardCode {
     bool echo = true; // shown in the transfer console
     std::string placeholder;
     float scale = 1.0f; // the typed number is multiplied by this
+    LoopMark loop;      // the text holds kLoopName where the loop's own name goes
 
     bool operator==(const CardCode&) const = default;
 };
@@ -47,6 +63,11 @@ struct TargetProfile {
     std::string separator;
     std::string newline;
     bool lineNumbers = false;
+    // The counter of a counted loop by how many counted loops enclose it: the first for the
+    // outermost. Declared in the prologue where the language asks for it.
+    std::vector<std::string> loopVariables;
+    // The label of the first forever loop; later ones add letters (jam only).
+    std::string foreverLabel;
     std::string numberAtlas;
     std::string targetButtonImageOn;
     std::string targetButtonImage;

@@ -42,6 +42,15 @@ double outOfRange(std::string_view mantissa, std::string_view exponent) {
     return magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
+// The first forever loop has the stem alone; the n-th after it adds n in letters (B, C, ... Z,
+// BA, BB, ...), so that every label stays one word of letters.
+std::string foreverLabel(const std::string& stem, int ordinal) {
+    std::string suffix;
+    for (int n = ordinal; n > 0; n /= 26)
+        suffix.insert(suffix.begin(), static_cast<char>('A' + n % 26));
+    return stem + suffix;
+}
+
 } // namespace
 
 double parseCardNumber(std::string_view s) {
@@ -115,6 +124,9 @@ void ProgramGenerator::reset() {
     separator_ = devices->getSeparator();
     newline_ = devices->getNewline();
     lineNumbers_ = devices->usesLineNumbers();
+    loopVariables_ = devices->getLoopVariables();
+    foreverLabel_ = devices->getForeverLabel();
+    loops_.reset();
 
     phase_ = Phase::breakCode;
     entry_ = 0;
@@ -181,6 +193,8 @@ std::optional<TextChunk> ProgramGenerator::rowChunk(int row) {
         if (!code.placeholder.empty())
             code.text = replacePlaceholder(std::move(code.text), code.placeholder,
                                            formatCardNumber(card->value, code.scale));
+        if (code.loop.edge != LoopEdge::none)
+            code.text = replacePlaceholder(std::move(code.text), kLoopName, loopName(code.loop, row, slot));
         if (first) {
             if (lineNumbers_) line += std::to_string(lineNumber_) + ' ';
         } else {
@@ -200,6 +214,20 @@ std::optional<TextChunk> ProgramGenerator::rowChunk(int row) {
         if (indent > 0) line.insert(0, static_cast<std::size_t>(indent) * 2, ' ');
     }
     return TextChunk{std::move(line), pause, true};
+}
+
+std::string ProgramGenerator::loopName(LoopMark mark, int row, int slot) {
+    std::optional<LoopNesting::Loop> loop;
+    if (mark.edge == LoopEdge::opens)
+        loop = loops_.open(mark.kind, row, slot);
+    else
+        loop = loops_.close(mark.kind);
+    // An end without its start (the editor does not run such a field) takes the outermost names.
+    if (mark.kind == LoopKind::forever) return foreverLabel(foreverLabel_, loop ? loop->foreverOrdinal : 0);
+    if (loopVariables_.empty()) return {};
+    const int depth = loop ? loop->countedDepth : 1;
+    // 40 rows hold 20 levels, one counter each; a deeper field made some other way shares them.
+    return loopVariables_[static_cast<std::size_t>(depth - 1) % loopVariables_.size()];
 }
 
 // Brace depth after the line; the line itself is indented by the smaller of the depths before and

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cards/CardCode.h"
+#include "cards/LoopNesting.h"
 
 #include <cstddef>
 #include <optional>
@@ -63,6 +64,10 @@ std::string replacePlaceholder(std::string text, std::string_view placeholder, s
 // code, the stop code, the prologue, one line per row that yields text, the epilogue. The codes
 // come from DeviceManager for the target current at reset(). A row is read only when the chunk
 // after the previous one is asked for, so a sender that stops asking ends the walk there.
+//
+// A loop card gets the name of its loop: the
+// counter of its depth or its own label (see CardCatalogue.cpp), an end the name of the start it
+// closes.
 class ProgramGenerator : public ChunkSource {
   public:
     explicit ProgramGenerator(const CardField& field);
@@ -79,6 +84,8 @@ class ProgramGenerator : public ChunkSource {
     // The chunk of one row, or nothing when the row yields no text.
     std::optional<TextChunk> rowChunk(int row);
     int indentation(std::string_view line);
+    // Opens or closes a loop for the loop card in (row, slot); its name.
+    std::string loopName(LoopMark mark, int row, int slot);
 
     const CardField& field_;
 
@@ -92,6 +99,8 @@ class ProgramGenerator : public ChunkSource {
     std::string separator_;
     std::string newline_;
     bool lineNumbers_ = false;
+    std::vector<std::string> loopVariables_;
+    std::string foreverLabel_;
 
     Phase phase_ = Phase::breakCode;
     std::size_t entry_ = 0; // next prologue or epilogue entry
@@ -99,4 +108,5 @@ class ProgramGenerator : public ChunkSource {
     int lineNumber_ = 10;
     int indentDepth_ = 0;
     int lastRow_ = -1;
+    LoopNesting loops_;
 };

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,21 @@ Card forAny(const std::string& value) {
 }
 const Card kNextAny{kFull, 9};
 
+// Counted loops 19 deep around a beep: 3, 5, then typed counts of 2 and 1 in turn, each closed by
+// its own end card: 3 x 5 x 2^9 beeps.
+std::vector<Card> nestedLoops() {
+    std::vector<Card> starts = {kFor3, kFor5};
+    std::vector<Card> ends = {kNext3, kNext5};
+    for (int level = 2; level < 19; ++level) {
+        starts.push_back(forAny(level % 2 == 0 ? "2" : "1"));
+        ends.push_back(kNextAny);
+    }
+    std::vector<Card> cards = starts;
+    cards.push_back(kBeep);
+    cards.insert(cards.end(), ends.rbegin(), ends.rend());
+    return cards;
+}
+
 // One card a row, as the editor lays them.
 FakeCardField fieldOf(const std::vector<Card>& cards) {
     std::vector<FakeCardField::Row> rows;
@@ -82,6 +99,29 @@ class Simulator {
             transfer.sendStopSequence(onError, onFinish);
         });
     }
+    // The break and stop codes one character at a time, with the pause the target asks for after
+    // each, a frame passing meanwhile; how long after the break's arrival the program ended.
+    sim::Clock::duration stopAsABoardIsTold() {
+        const DeviceManager* devices = DeviceManager::getInstance();
+        const sim::Clock::time_point arrival = now_;
+        std::optional<sim::Clock::time_point> ended;
+        const auto type = [&](const std::string& text, int delayMs) {
+            for (const char c : text) {
+                board_->receive(c);
+                const sim::Clock::time_point next = now_ + std::chrono::milliseconds(delayMs);
+                while (now_ < next) {
+                    board_->advance(now_);
+                    if (!ended && !board_->isRunning()) ended = now_;
+                    now_ = std::min(now_ + std::chrono::milliseconds(1), next);
+                }
+            }
+        };
+        type(devices->getBreakCode().text, devices->getBreakCode().delayMs);
+        type(devices->getStopCode().text, devices->getDefaultDelay());
+        pass(kFrame);
+        return ended ? *ended - arrival : now_ - arrival;
+    }
+
     void pass(sim::Clock::duration duration) {
         const sim::Clock::time_point end = now_ + duration;
         while (now_ < end) {
@@ -90,10 +130,10 @@ class Simulator {
         }
     }
     // How long the program runs, to a frame; `limit` when it has not ended by then.
-    sim::Clock::duration runTime(sim::Clock::duration limit = 30s) {
+    sim::Clock::duration runTime(sim::Clock::duration limit = 30s, sim::Clock::duration frame = kFrame) {
         const sim::Clock::time_point start = now_;
         while (board_->isRunning() && now_ - start < limit)
-            pass(kFrame);
+            pass(frame);
         return now_ - start;
     }
 
@@ -207,9 +247,15 @@ TEST(SimulatorTransfer, CountedLoopsRunTheirBodyAsOftenAsTheyCount) {
         {"typed 0", {forAny("0"), kBeep, kNextAny}, 1, "", 0, 0s},
         // BASIC has whole numbers only; JavaScript counts 0, 1 and 2 below 2.5.
         {"typed 2.5", {forAny("2.5"), kBeep, kNextAny}, 0, "Syntax error in 10\n", 3, 0s},
-        // Both counters are I (i): the inner FOR takes the outer one's place, and the inner
-        // while loop leaves i past the outer limit.
-        {"nested", {kFor3, kFor5, kBeep, kNext5, kNext3}, 5, "NEXT without FOR in 50\n", 5, 0s},
+        // Each nesting depth counts with its own counter.
+        {"3 around 5", {kFor3, kFor5, kBeep, kNext5, kNext3}, 15, "", 15, 0s},
+        {"typed 2 around typed 3", {forAny("2"), forAny("3"), kBeep, kNextAny, kNextAny}, 6, "", 6, 0s},
+        {"two loops in turn inside one",
+         {kFor3, kFor5, kBeep, kNext5, forAny("2"), kBeep, kNextAny, kNext3},
+         21,
+         "",
+         21,
+         0s},
     };
     for (const Case& c : cases) {
         for (const Target target : {Target::jam, Target::latte}) {
@@ -222,6 +268,116 @@ TEST(SimulatorTransfer, CountedLoopsRunTheirBodyAsOftenAsTheyCount) {
             const bool jam = target == Target::jam;
             EXPECT_EQ(simulator.state().beeps, jam ? c.jamBeeps : c.latteBeeps);
             EXPECT_EQ(simulator.console(), jam ? c.jamConsole : "");
+        }
+    }
+}
+
+// 19 counted loops deep, each with its own counter: the board runs 2000 statements a frame, so
+// this takes some frames.
+TEST(SimulatorTransfer, NineteenNestedCountedLoopsMultiply) {
+    for (const Target target : {Target::jam, Target::latte}) {
+        SCOPED_TRACE(targetName(target));
+        Simulator simulator(target);
+        simulator.run(nestedLoops());
+        EXPECT_LT(simulator.runTime(), 30s);
+        EXPECT_FALSE(simulator.running());
+        EXPECT_EQ(simulator.state().beeps, 3 * 5 * 512);
+        EXPECT_EQ(simulator.console(), "");
+    }
+}
+
+// Forever loops nested in each other and in counted loops: each goes back to its own start.
+TEST(SimulatorTransfer, ForeverLoopsNestWithEachOtherAndWithCountedLoops) {
+    struct Case {
+        const char* name;
+        std::vector<Card> cards;
+        sim::Clock::duration after;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"15 beeps a second",
+         {kLoopStart, kFor3, kFor5, kBeep, kNext5, kNext3, kWait1, kLoopEnd},
+         2500ms,
+         45},
+        {"an inner forever loop never goes back to the outer one's start",
+         {kLoopStart, kFor3, kBeep, kNext3, kLoopStart, kWait1, kLoopEnd, kLoopEnd},
+         10500ms,
+         3},
+        {"forever, counted, forever, counted",
+         {kLoopStart, kBeep, kFor3, kLoopStart, forAny("2"), kBeep, kWait1, kNextAny, kLoopEnd, kNext3,
+          kLoopEnd},
+         10500ms,
+         12},
+    };
+    for (const Case& c : cases) {
+        for (const Target target : {Target::jam, Target::latte}) {
+            SCOPED_TRACE(targetName(target) + " " + c.name);
+            Simulator simulator(target);
+            simulator.run(c.cards);
+            simulator.pass(c.after);
+            EXPECT_TRUE(simulator.running());
+            EXPECT_EQ(simulator.state().beeps, c.beeps);
+            EXPECT_EQ(simulator.console(), "");
+        }
+    }
+}
+
+// Stop ends a program within 100 ms of the stop sequence's arrival, whatever its loops: every
+// loop reads the key, and once one has seen it the loops around it and the waits behind it end.
+TEST(SimulatorTransfer, StopEndsEveryLoopAtOnce) {
+    // 19 levels: forever, forever, then counted and forever in turn; LED on and off inside.
+    std::vector<Card> deepest;
+    std::vector<Card> ends;
+    for (int level = 0; level < 19; ++level) {
+        const bool forever = level < 2 || level % 2 == 1;
+        deepest.push_back(forever ? kLoopStart : forAny("30000"));
+        ends.push_back(forever ? kLoopEnd : kNextAny);
+    }
+    deepest.push_back(kLedOn);
+    deepest.push_back(kLedOff);
+    deepest.insert(deepest.end(), ends.rbegin(), ends.rend());
+    ASSERT_EQ(deepest.size(), 40u);
+
+    struct Case {
+        const char* name;
+        std::vector<Card> cards;
+    };
+    const std::vector<Case> cases = {
+        {"19 levels", deepest},
+        {"a counted loop inside a forever loop",
+         {kLoopStart, forAny("30000"), kLedOn, kLedOff, kNextAny, kLoopEnd}},
+        {"two forever loops", {kLoopStart, kLoopStart, kLedOn, kWait1, kLedOff, kLoopEnd, kLoopEnd}},
+        {"a long wait behind an inner loop",
+         {kLoopStart, forAny("30000"), kLedOn, kLedOff, kNextAny, {kFull, 2, "500"}, kLoopEnd}},
+        {"waits inside counted loops", {kFor5, kFor3, {kFull, 1}, kNext3, {kFull, 1}, kNext5}},
+    };
+    for (const Case& c : cases) {
+        for (const Target target : {Target::jam, Target::latte}) {
+            SCOPED_TRACE(targetName(target) + " " + c.name);
+            Simulator simulator(target);
+            simulator.run(c.cards);
+            simulator.pass(500ms);
+            ASSERT_TRUE(simulator.running());
+            simulator.stop();
+            EXPECT_LE(simulator.runTime(5s, 1ms), 100ms);
+            EXPECT_FALSE(simulator.state().led);
+            EXPECT_EQ(simulator.state().outputs, 0);
+
+            // A board is told the sequence with its pauses: the program has ended before the stop
+            // code comes, and the shell or monitor gets all of it.
+            simulator.run(c.cards);
+            simulator.pass(500ms);
+            ASSERT_TRUE(simulator.running());
+            EXPECT_LE(simulator.stopAsABoardIsTold(), 100ms);
+            EXPECT_FALSE(simulator.running());
+            EXPECT_EQ(simulator.state().outputs, 0);
+            // jam says where the break came; nothing else is said.
+            std::string said = simulator.console();
+            if (target == Target::jam) {
+                const std::regex breaks("Break in [0-9]+\n");
+                said = std::regex_replace(said, breaks, "");
+            }
+            EXPECT_EQ(said, "");
         }
     }
 }
