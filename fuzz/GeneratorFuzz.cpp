@@ -1,12 +1,14 @@
 // Arbitrary fields for both targets: any card set and index (out of range too) and any number
 // text. The walk must end, within a bounded number of chunks, each of bounded size, and a reset
-// must give the same text again.
+// must give the same text again. The loop cards found without a partner lie on the field and are
+// loop cards.
 //
 // Input: [target bit][rows]; each row [slot count][slots]; each slot [flags][tab][index][length]
 // [value bytes]. Flag bit 0 leaves the slot empty; bit 1 takes tab and index as wide values.
 #include "FuzzCheck.h"
 #include "cards/DeviceManager.h"
 #include "cards/ProgramGenerator.h"
+#include "cards/UnpairedLoops.h"
 #include "support/FakeCardField.h"
 
 #include <cstddef>
@@ -24,7 +26,8 @@ class Reader {
     std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
     int wide() {
         std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = (v << 8) | byte();
+        for (int i = 0; i < 4; ++i)
+            v = (v << 8) | byte();
         int out;
         std::memcpy(&out, &v, sizeof out);
         return out;
@@ -103,5 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     const std::string number = formatCardNumber(card->value, scale);
                     FUZZ_CHECK(!number.empty() && number.size() <= 32, "number text out of bounds");
                 }
+
+    for (const UnpairedLoopCard& unpaired : findUnpairedLoops(field)) {
+        FUZZ_CHECK(unpaired.row >= 0 && unpaired.row < static_cast<int>(rows.size()) && unpaired.slot >= 0 &&
+                       unpaired.slot < static_cast<int>(rows[unpaired.row].size()),
+                   "an unpaired loop card off the field");
+        const auto& card = rows[unpaired.row][unpaired.slot];
+        FUZZ_CHECK(card && DeviceManager::getInstance()->getCardCode(card->index, card->tab).loop ==
+                               unpaired.loop,
+                   "an unpaired loop card that is no such card");
+    }
     return 0;
 }
