@@ -7,23 +7,43 @@
 namespace {
 
 // One card's code for one target: plain text, a loop card, or a number card whose typed number
-// replaces the placeholder after multiplying it by the scale.
+// replaces the placeholder.
 struct CodeEntry {
     std::string_view text;
     std::string_view placeholder = {};
     float scale = 1.0f;
     int kind = 0;
     LoopMark loop = {};
+    NumberRange range = {};
 };
 
-constexpr CodeEntry number(std::string_view text, std::string_view placeholder, float scale,
-                           LoopMark loop = {}) {
-    return CodeEntry{text, placeholder, scale, 1, loop};
+// A number card: its number is kept in steps of 10^-decimals within [minimum, maximum] (in steps)
+// and the board is told steps x unitsPerStep. The scale (unitsPerStep x 10^decimals) gives the
+// card's back label the board's number.
+constexpr CodeEntry number(std::string_view text, NumberRange range, LoopMark loop = {}) {
+    float scale = static_cast<float>(range.unitsPerStep);
+    for (int i = 0; i < range.decimals; ++i)
+        scale *= 10.0f;
+    return CodeEntry{text, "@", scale, 1, loop, range};
 }
 
 constexpr CodeEntry loopCard(std::string_view text, LoopEdge edge, LoopKind kind) {
     return CodeEntry{text, {}, 1.0f, 0, {edge, kind}};
 }
+
+// ---- number ranges --------------------------------------------------------------------------------
+//
+// jam numbers are 16-bit integers (-32768 to 32767). WAIT counts sixtieths of a second, so a wait
+// is 0 to 546 s in tenths (6 sixtieths each; 546 s is WAIT 32760). FOR steps its counter once past
+// the limit, so a count is 1 to 32766 and the counter never leaves 16 bits.
+// latte: sleep() takes milliseconds; a wait is 0 to 600 s to the millisecond, a count 1 to 999999
+// (the card's labels show six digits).
+// A count below 1 is no count: BASIC would run the loop once and the while loop not at all.
+
+constexpr NumberRange kJamWait{0, 5460, 1, 6, NumberUnit::seconds};
+constexpr NumberRange kJamCount{1, 32766, 0, 1, NumberUnit::times};
+constexpr NumberRange kLatteWait{0, 600000, 3, 1, NumberUnit::seconds};
+constexpr NumberRange kLatteCount{1, 999999, 0, 1, NumberUnit::times};
 
 // ---- loops ----------------------------------------------------------------------------------------
 //
@@ -97,7 +117,7 @@ constexpr std::array<CardRow, 15> kPaprika = {{
 constexpr std::array<CardRow, 22> kFull = {{
     {"wait5", "wait5", {"WAIT 300"}, {"sleep(5000*go);"}},
     {"wait10", "wait10", {"WAIT 600"}, {"sleep(10000*go);"}},
-    {"wait_any", "waita", number("WAIT @", "@", 60.0f), number("sleep(@*go);", "@", 1000.0f)},
+    {"wait_any", "waita", number("WAIT @", kJamWait), number("sleep(@*go);", kLatteWait)},
     {"beep", "beep", {"BEEP"}, {"beep();"}},
     {"loop_3_start", "loop_3_start", loopCard("FOR $ = 1 TO 3", kOpens, LoopKind::three),
      loopCard("$=0;\nwhile($<3&go){", kOpens, LoopKind::three)},
@@ -107,8 +127,8 @@ constexpr std::array<CardRow, 22> kFull = {{
      loopCard("$=0;\nwhile($<5&go){", kOpens, LoopKind::five)},
     {"loop_5_end", "loop_5_end", loopCard("NEXT", kCloses, LoopKind::five),
      loopCard("$=$+1;\ngo=go&uart()<0;}", kCloses, LoopKind::five)},
-    {"loop_any_start", "loop_any_start", number("FOR $ = 1 TO @", "@", 1.0f, {kOpens, LoopKind::typed}),
-     number("$=0;\nwhile($<@&go){", "@", 1.0f, {kOpens, LoopKind::typed})},
+    {"loop_any_start", "loop_any_start", number("FOR $ = 1 TO @", kJamCount, {kOpens, LoopKind::typed}),
+     number("$=0;\nwhile($<@&go){", kLatteCount, {kOpens, LoopKind::typed})},
     {"loop_any_end", "loop_any_end", loopCard("NEXT", kCloses, LoopKind::typed),
      loopCard("$=$+1;\ngo=go&uart()<0;}", kCloses, LoopKind::typed)},
     {"out1_on", "out1_on", {"OUT 1, 1"}, {"out(o=o|1);"}},
@@ -228,6 +248,7 @@ CardCode toCardCode(const CodeEntry& e) {
     c.placeholder = e.placeholder;
     c.scale = e.scale;
     c.loop = e.loop;
+    c.range = e.range;
     return c;
 }
 

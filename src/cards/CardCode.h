@@ -27,6 +27,22 @@ struct LoopMark {
     bool operator==(const LoopMark&) const = default;
 };
 
+// What a number card's number means, for the child and for the board.
+enum class NumberUnit : int { seconds, times };
+
+// The numbers a number card can hold on one target. A number is kept in steps of 10^-decimals,
+// which the card shows exactly; the board is told the count of steps times unitsPerStep, a plain
+// integer in its own unit (sixtieths of a second, milliseconds, passes).
+struct NumberRange {
+    long long minimum = 0; // in steps
+    long long maximum = 0; // in steps
+    int decimals = 0;
+    int unitsPerStep = 1;
+    NumberUnit unit = NumberUnit::times;
+
+    bool operator==(const NumberRange&) const = default;
+};
+
 // What one card contributes to a program for one target. Entries set only what differs.
 struct CardCode {
     int kind = 0;     // 1: a number card, whose typed number replaces the placeholder
@@ -35,8 +51,9 @@ struct CardCode {
     bool appendNewline = true;
     bool echo = true; // shown in the transfer console
     std::string placeholder;
-    float scale = 1.0f; // the typed number is multiplied by this
+    float scale = 1.0f; // the typed number is multiplied by this for the card's back label
     LoopMark loop;      // the text holds kLoopName where the loop's own name goes
+    NumberRange range;  // number cards only
 
     bool operator==(const CardCode&) const = default;
 };

@@ -1,46 +1,11 @@
 #include "cards/ProgramGenerator.h"
 
+#include "cards/CardNumber.h"
 #include "cards/DeviceManager.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <limits>
 
 namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// The white space of the C locale, as atof skips it.
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// from_chars leaves the value alone when it does not fit a double; atof gives infinity for a
-// value too large and zero for one too small. Tell the two apart by the decimal exponent of the
-// first significant digit: the limits (about 1e308 and 1e-324) lie far on either side of 0.
-double outOfRange(std::string_view mantissa, std::string_view exponent) {
-    long long magnitude = 0;
-    const auto point = mantissa.find('.');
-    const std::string_view whole = mantissa.substr(0, point);
-    const auto firstSignificant = whole.find_first_not_of('0');
-    if (firstSignificant != std::string_view::npos) {
-        magnitude = static_cast<long long>(whole.size() - firstSignificant) - 1;
-    } else if (point != std::string_view::npos) {
-        const std::string_view fraction = mantissa.substr(point + 1);
-        magnitude = -static_cast<long long>(fraction.find_first_not_of('0')) - 1;
-    }
-    long long exp = 0;
-    bool negativeExp = false;
-    for (const char c : exponent) {
-        if (c == '-') negativeExp = true;
-        if (isDigit(c) && exp < 1'000'000) exp = exp * 10 + (c - '0');
-    }
-    magnitude += negativeExp ? -exp : exp;
-    return magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-}
 
 // The first forever loop has the stem alone; the n-th after it adds n in letters (B, C, ... Z,
 // BA, BB, ...), so that every label stays one word of letters.
@@ -53,45 +18,6 @@ std::string foreverLabel(const std::string& stem, int ordinal) {
 
 } // namespace
 
-double parseCardNumber(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && isSpace(s[i]))
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-
-    const std::size_t start = i;
-    int digits = 0;
-    while (i < s.size() && isDigit(s[i]))
-        ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && isDigit(s[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0) return 0.0;
-    const std::size_t mantissaEnd = i;
-
-    // An exponent counts only with at least one digit: "1e" and "1e+" read as 1.
-    std::size_t end = mantissaEnd;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < s.size() && isDigit(s[j])) {
-            while (j < s.size() && isDigit(s[j]))
-                ++j;
-            end = j;
-        }
-    }
-
-    double value = 0.0;
-    const auto [ptr, ec] =
-        std::from_chars(s.data() + start, s.data() + end, value, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range)
-        value = outOfRange(s.substr(start, mantissaEnd - start), s.substr(mantissaEnd, end - mantissaEnd));
-    return negative ? -value : value;
-}
-
 std::string replacePlaceholder(std::string text, std::string_view placeholder, std::string_view number) {
     if (placeholder.empty()) return text;
     std::size_t pos = 0;
@@ -100,13 +26,6 @@ std::string replacePlaceholder(std::string text, std::string_view placeholder, s
         pos += number.size();
     }
     return text;
-}
-
-std::string formatCardNumber(std::string_view valueText, double scale) {
-    const double value = parseCardNumber(valueText) * scale;
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return std::string(buffer, result.ptr);
 }
 
 ProgramGenerator::ProgramGenerator(const CardField& field) : field_(field) {
@@ -192,7 +111,7 @@ std::optional<TextChunk> ProgramGenerator::rowChunk(int row) {
         CardCode code = devices->getCardCode(card->index, card->tab);
         if (!code.placeholder.empty())
             code.text = replacePlaceholder(std::move(code.text), code.placeholder,
-                                           formatCardNumber(card->value, code.scale));
+                                           boardNumber(code.range, card->value));
         if (code.loop.edge != LoopEdge::none)
             code.text = replacePlaceholder(std::move(code.text), kLoopName, loopName(code.loop, row, slot));
         if (first) {

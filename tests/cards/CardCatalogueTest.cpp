@@ -1,5 +1,6 @@
 #include "cards/CardCatalogue.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,8 +28,8 @@ TEST(CardCatalogue, EverySetHasItsCardsForBothTargets) {
     }
 }
 
-// Only the two number cards of the full set carry a number, a placeholder and label boxes; only
-// loop cards carry a loop mark; every other card has its text alone.
+// Only the two number cards of the full set carry a number, a placeholder, a range and label
+// boxes; only loop cards carry a loop mark; every other card has its text alone.
 TEST(CardCatalogue, NumberCardsAreTheOnlyOnesWithPlaceholdersAndBoxes) {
     const LoopMark typedStart{LoopEdge::opens, LoopKind::typed};
     struct Expected {
@@ -40,25 +41,36 @@ TEST(CardCatalogue, NumberCardsAreTheOnlyOnesWithPlaceholdersAndBoxes) {
     const Expected numberCards[] = {
         {kJam,
          2,
-         {1, "WAIT @", -1, true, true, "@", 60.0f, {}},
+         {1, "WAIT @", -1, true, true, "@", 60.0f, {}, {0, 5460, 1, 6, NumberUnit::seconds}},
          {{0, -13, 50, 30}, {-30, -47, 40, 13}, {-47, 0, 60, 20}}},
         {kLatte,
          2,
-         {1, "sleep(@*go);", -1, true, true, "@", 1000.0f, {}},
+         {1, "sleep(@*go);", -1, true, true, "@", 1000.0f, {}, {0, 600000, 3, 1, NumberUnit::seconds}},
          {{0, -13, 50, 30}, {-30, -47, 40, 13}, {-31, 0, 55, 20}}},
         {kJam,
          8,
-         {1, "FOR $ = 1 TO @", -1, true, true, "@", 1.0f, typedStart},
+         {1, "FOR $ = 1 TO @", -1, true, true, "@", 1.0f, typedStart, {1, 32766, 0, 1, NumberUnit::times}},
          {{0, 3, 50, 30}, {-76, -47, 25, 13}, {-77, 0, 20, 20}}},
         {kLatte,
          8,
-         {1, "$=0;\nwhile($<@&go){", -1, true, true, "@", 1.0f, typedStart},
+         {1,
+          "$=0;\nwhile($<@&go){",
+          -1,
+          true,
+          true,
+          "@",
+          1.0f,
+          typedStart,
+          {1, 999999, 0, 1, NumberUnit::times}},
          {{0, 3, 50, 30}, {-76, -47, 25, 13}, {-37, -9, 15, 20}}},
     };
     for (const Expected& e : numberCards) {
         SCOPED_TRACE(e.code.text);
         EXPECT_EQ(catalogue().codes[kFull][e.target][e.index], e.code);
         EXPECT_EQ(catalogue().inputRects[kFull][e.target][e.index], e.rects);
+        // The back label shows the number times the scale: the board's number.
+        const NumberRange& range = e.code.range;
+        EXPECT_EQ(e.code.scale, range.unitsPerStep * std::pow(10.0, range.decimals));
     }
 
     for (int set = 0; set < kCardSetCount; ++set)

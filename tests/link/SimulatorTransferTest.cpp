@@ -2,6 +2,7 @@
 // card of every set on both targets, the loops, the break and the stop sequence.
 #include "cards/DeviceManager.h"
 #include "cards/ProgramGenerator.h"
+#include "cards/ProgramListing.h"
 #include "link/SimulatorLink.h"
 #include "link/Transfer.h"
 #include "sim/SimBoard.h"
@@ -243,10 +244,9 @@ TEST(SimulatorTransfer, CountedLoopsRunTheirBodyAsOftenAsTheyCount) {
         {"3 times with a wait", {kFor3, kBeep, kWait1, kNext3}, 3, "", 3, 3s},
         {"typed 4", {forAny("4"), kBeep, kNextAny}, 4, "", 4, 0s},
         {"typed 1", {forAny("1"), kBeep, kNextAny}, 1, "", 1, 0s},
-        // BASIC runs a loop at least once; the while loop tests first.
-        {"typed 0", {forAny("0"), kBeep, kNextAny}, 1, "", 0, 0s},
-        // BASIC has whole numbers only; JavaScript counts 0, 1 and 2 below 2.5.
-        {"typed 2.5", {forAny("2.5"), kBeep, kNextAny}, 0, "Syntax error in 10\n", 3, 0s},
+        // A count is at least 1 and a whole number, so both boards count alike.
+        {"typed 0", {forAny("0"), kBeep, kNextAny}, 1, "", 1, 0s},
+        {"typed 2.5", {forAny("2.5"), kBeep, kNextAny}, 3, "", 3, 0s},
         // Each nesting depth counts with its own counter.
         {"3 around 5", {kFor3, kFor5, kBeep, kNext5, kNext3}, 15, "", 15, 0s},
         {"typed 2 around typed 3", {forAny("2"), forAny("3"), kBeep, kNextAny, kNextAny}, 6, "", 6, 0s},
@@ -283,6 +283,74 @@ TEST(SimulatorTransfer, NineteenNestedCountedLoopsMultiply) {
         EXPECT_FALSE(simulator.running());
         EXPECT_EQ(simulator.state().beeps, 3 * 5 * 512);
         EXPECT_EQ(simulator.console(), "");
+    }
+}
+
+// Whatever number a card holds, typed now or read from an older file, the board is told a plain
+// whole number in its own unit that it takes: the number rounded to the card's step and kept in
+// the card's range (an empty or unreadable one is the bottom of it).
+TEST(SimulatorTransfer, EveryNumberOfANumberCardIsTakenByTheBoard) {
+    struct Case {
+        const char* value;
+        int jamTicks; // WAIT, in sixtieths of a second
+        int latteMs;  // sleep
+        int jamCount;
+        int latteCount;
+    };
+    const Case cases[] = {
+        {"", 0, 0, 1, 1},
+        {"abc", 0, 0, 1, 1},
+        {"0", 0, 0, 1, 1},
+        {"-3", 0, 0, 1, 1},
+        {"0.001", 0, 1, 1, 1},
+        {"0.05", 6, 50, 1, 1},
+        {"2.25", 138, 2250, 2, 2},
+        {"2.5", 150, 2500, 3, 3},
+        {" 7", 420, 7000, 7, 7},
+        {"12abc", 720, 12000, 12, 12},
+        {"546", 32760, 546000, 546, 546},
+        {"546.1", 32760, 546100, 546, 546},
+        {"600.001", 32760, 600000, 600, 600},
+        {"1e3", 32760, 600000, 1000, 1000},
+        {"20000", 32760, 600000, 20000, 20000},
+        {"32766", 32760, 600000, 32766, 32766},
+        {"32767", 32760, 600000, 32766, 32767},
+        {"99999", 32760, 600000, 32766, 99999},
+        {"999999", 32760, 600000, 32766, 999999},
+        {"1000000", 32760, 600000, 32766, 999999},
+        {"99999999999999999999", 32760, 600000, 32766, 999999},
+    };
+    for (const Case& c : cases) {
+        for (const Target target : {Target::jam, Target::latte}) {
+            SCOPED_TRACE(targetName(target) + " \"" + c.value + "\"");
+            const bool jam = target == Target::jam;
+            Simulator simulator(target);
+
+            const std::vector<Card> wait = {{kFull, 2, c.value}};
+            const std::string waitLine = jam ? "10 WAIT " + std::to_string(c.jamTicks)
+                                             : "sleep(" + std::to_string(c.latteMs) + "*go);";
+            const std::vector<ListingLine> waitListing = listProgram(fieldOf(wait));
+            ASSERT_EQ(waitListing.size(), 1u);
+            EXPECT_EQ(waitListing[0].text, waitLine);
+            simulator.run(wait);
+            const double seconds = jam ? c.jamTicks / 60.0 : c.latteMs / 1000.0;
+            EXPECT_NEAR(std::chrono::duration<double>(simulator.runTime(700s, 10ms)).count(), seconds, 0.011);
+
+            const std::vector<Card> loop = {forAny(c.value), kBeep, kWait1, kNextAny};
+            const int count = jam ? c.jamCount : c.latteCount;
+            const std::vector<ListingLine> loopListing = listProgram(fieldOf(loop));
+            ASSERT_FALSE(loopListing.empty());
+            EXPECT_EQ(loopListing[0].text, jam ? "10 FOR I = 1 TO " + std::to_string(count) : "i=0;");
+            if (!jam) {
+                ASSERT_GE(loopListing.size(), 2u);
+                EXPECT_EQ(loopListing[1].text, "while(i<" + std::to_string(count) + "&go){");
+            }
+            simulator.run(loop);
+            simulator.pass(2500ms);
+            EXPECT_EQ(simulator.state().beeps, std::min(count, 3));
+            EXPECT_EQ(simulator.running(), count > 2);
+            EXPECT_EQ(simulator.console(), "");
+        }
     }
 }
 
