@@ -1,12 +1,17 @@
 // Arbitrary fields for both targets: any card set and index (out of range too) and any number
 // text. The walk must end, within a bounded number of chunks, each of bounded size, and a reset
-// must give the same text again.
+// must give the same text again. Every number the board is told is a plain whole number inside
+// its card's range; what a card shows reads back as itself; the loop cards found without a
+// partner lie on the field and are loop cards.
 //
 // Input: [target bit][rows]; each row [slot count][slots]; each slot [flags][tab][index][length]
 // [value bytes]. Flag bit 0 leaves the slot empty; bit 1 takes tab and index as wide values.
 #include "FuzzCheck.h"
+#include "cards/CardCatalogue.h"
+#include "cards/CardNumber.h"
 #include "cards/DeviceManager.h"
 #include "cards/ProgramGenerator.h"
+#include "cards/UnpairedLoops.h"
 #include "support/FakeCardField.h"
 
 #include <cstddef>
@@ -24,7 +29,8 @@ class Reader {
     std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
     int wide() {
         std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = (v << 8) | byte();
+        for (int i = 0; i < 4; ++i)
+            v = (v << 8) | byte();
         int out;
         std::memcpy(&out, &v, sizeof out);
         return out;
@@ -95,13 +101,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(!generator.next(), "a reset walk is longer");
 
-    // The number text alone, at the scales the catalogue uses and a few others.
+    // The numbers alone, on each number card of both targets.
+    const auto& codes = CardCatalogue::get().codes;
     for (const auto& row : rows)
         for (const auto& card : row)
             if (card)
-                for (const double scale : {1.0, 0.1, 10.0, 1e-300, 1e300}) {
-                    const std::string number = formatCardNumber(card->value, scale);
-                    FUZZ_CHECK(!number.empty() && number.size() <= 32, "number text out of bounds");
-                }
+                for (const auto& set : codes)
+                    for (const auto& targetCodes : set)
+                        for (const CardCode& code : targetCodes) {
+                            if (code.kind != 1) continue;
+                            const NumberRange& range = code.range;
+                            const std::string board = boardNumber(range, card->value);
+                            FUZZ_CHECK(!board.empty() && board.size() <= 18 &&
+                                           board.find_first_not_of("0123456789") == std::string::npos,
+                                       "the board is told something other than a plain whole number");
+                            const long long told = std::stoll(board);
+                            FUZZ_CHECK(told >= range.minimum * range.unitsPerStep &&
+                                           told <= range.maximum * range.unitsPerStep,
+                                       "the board is told a number outside the card's range");
+                            const std::string shown = shownNumber(range, card->value);
+                            const CardNumberEntry again = checkTypedNumber(range, shown);
+                            FUZZ_CHECK(again.verdict == CardNumberVerdict::accepted && again.text == shown,
+                                       "what the card shows does not read back as itself");
+                            const CardNumberEntry typed = checkTypedNumber(range, card->value);
+                            if (typed.verdict == CardNumberVerdict::accepted)
+                                FUZZ_CHECK(shownNumber(range, typed.text) == typed.text,
+                                           "an accepted number shows otherwise");
+                        }
+
+    for (const UnpairedLoopCard& unpaired : findUnpairedLoops(field)) {
+        FUZZ_CHECK(unpaired.row >= 0 && unpaired.row < static_cast<int>(rows.size()) && unpaired.slot >= 0 &&
+                       unpaired.slot < static_cast<int>(rows[unpaired.row].size()),
+                   "an unpaired loop card off the field");
+        const auto& card = rows[unpaired.row][unpaired.slot];
+        FUZZ_CHECK(card && DeviceManager::getInstance()->getCardCode(card->index, card->tab).loop ==
+                               unpaired.loop,
+                   "an unpaired loop card that is no such card");
+    }
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "cards/DeviceManager.h"
 
-#include "locale/LanguageManager.h"
 #include "cards/CardCatalogue.h"
+#include "locale/LanguageManager.h"
 
 namespace {
 
@@ -106,6 +106,14 @@ std::string DeviceManager::getSeparator() const {
 
 bool DeviceManager::usesLineNumbers() const {
     return catalogue().profiles.at(target).lineNumbers;
+}
+
+std::vector<std::string> DeviceManager::getLoopVariables() const {
+    return catalogue().profiles.at(target).loopVariables;
+}
+
+std::string DeviceManager::getForeverLabel() const {
+    return catalogue().profiles.at(target).foreverLabel;
 }
 
 std::string DeviceManager::getNumberAtlas() const {

@@ -43,6 +43,8 @@ class DeviceManager : public engine::Ref {
     std::string getNewline() const;
     std::string getSeparator() const;
     bool usesLineNumbers() const;
+    std::vector<std::string> getLoopVariables() const;
+    std::string getForeverLabel() const;
     std::string getNumberAtlas() const;
 
   private:

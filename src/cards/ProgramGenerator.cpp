@@ -1,87 +1,22 @@
 #include "cards/ProgramGenerator.h"
 
+#include "cards/CardNumber.h"
 #include "cards/DeviceManager.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <limits>
 
 namespace {
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// The white space of the C locale, as atof skips it.
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// from_chars leaves the value alone when it does not fit a double; atof gives infinity for a
-// value too large and zero for one too small. Tell the two apart by the decimal exponent of the
-// first significant digit: the limits (about 1e308 and 1e-324) lie far on either side of 0.
-double outOfRange(std::string_view mantissa, std::string_view exponent) {
-    long long magnitude = 0;
-    const auto point = mantissa.find('.');
-    const std::string_view whole = mantissa.substr(0, point);
-    const auto firstSignificant = whole.find_first_not_of('0');
-    if (firstSignificant != std::string_view::npos) {
-        magnitude = static_cast<long long>(whole.size() - firstSignificant) - 1;
-    } else if (point != std::string_view::npos) {
-        const std::string_view fraction = mantissa.substr(point + 1);
-        magnitude = -static_cast<long long>(fraction.find_first_not_of('0')) - 1;
-    }
-    long long exp = 0;
-    bool negativeExp = false;
-    for (const char c : exponent) {
-        if (c == '-') negativeExp = true;
-        if (isDigit(c) && exp < 1'000'000) exp = exp * 10 + (c - '0');
-    }
-    magnitude += negativeExp ? -exp : exp;
-    return magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+// The first forever loop has the stem alone; the n-th after it adds n in letters (B, C, ... Z,
+// BA, BB, ...), so that every label stays one word of letters.
+std::string foreverLabel(const std::string& stem, int ordinal) {
+    std::string suffix;
+    for (int n = ordinal; n > 0; n /= 26)
+        suffix.insert(suffix.begin(), static_cast<char>('A' + n % 26));
+    return stem + suffix;
 }
 
 } // namespace
-
-double parseCardNumber(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && isSpace(s[i]))
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-
-    const std::size_t start = i;
-    int digits = 0;
-    while (i < s.size() && isDigit(s[i]))
-        ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && isDigit(s[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0) return 0.0;
-    const std::size_t mantissaEnd = i;
-
-    // An exponent counts only with at least one digit: "1e" and "1e+" read as 1.
-    std::size_t end = mantissaEnd;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < s.size() && isDigit(s[j])) {
-            while (j < s.size() && isDigit(s[j]))
-                ++j;
-            end = j;
-        }
-    }
-
-    double value = 0.0;
-    const auto [ptr, ec] =
-        std::from_chars(s.data() + start, s.data() + end, value, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range)
-        value = outOfRange(s.substr(start, mantissaEnd - start), s.substr(mantissaEnd, end - mantissaEnd));
-    return negative ? -value : value;
-}
 
 std::string replacePlaceholder(std::string text, std::string_view placeholder, std::string_view number) {
     if (placeholder.empty()) return text;
@@ -91,13 +26,6 @@ std::string replacePlaceholder(std::string text, std::string_view placeholder, s
         pos += number.size();
     }
     return text;
-}
-
-std::string formatCardNumber(std::string_view valueText, double scale) {
-    const double value = parseCardNumber(valueText) * scale;
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return std::string(buffer, result.ptr);
 }
 
 ProgramGenerator::ProgramGenerator(const CardField& field) : field_(field) {
@@ -115,6 +43,9 @@ void ProgramGenerator::reset() {
     separator_ = devices->getSeparator();
     newline_ = devices->getNewline();
     lineNumbers_ = devices->usesLineNumbers();
+    loopVariables_ = devices->getLoopVariables();
+    foreverLabel_ = devices->getForeverLabel();
+    loops_.reset();
 
     phase_ = Phase::breakCode;
     entry_ = 0;
@@ -180,7 +111,9 @@ std::optional<TextChunk> ProgramGenerator::rowChunk(int row) {
         CardCode code = devices->getCardCode(card->index, card->tab);
         if (!code.placeholder.empty())
             code.text = replacePlaceholder(std::move(code.text), code.placeholder,
-                                           formatCardNumber(card->value, code.scale));
+                                           boardNumber(code.range, card->value));
+        if (code.loop.edge != LoopEdge::none)
+            code.text = replacePlaceholder(std::move(code.text), kLoopName, loopName(code.loop, row, slot));
         if (first) {
             if (lineNumbers_) line += std::to_string(lineNumber_) + ' ';
         } else {
@@ -200,6 +133,20 @@ std::optional<TextChunk> ProgramGenerator::rowChunk(int row) {
         if (indent > 0) line.insert(0, static_cast<std::size_t>(indent) * 2, ' ');
     }
     return TextChunk{std::move(line), pause, true};
+}
+
+std::string ProgramGenerator::loopName(LoopMark mark, int row, int slot) {
+    std::optional<LoopNesting::Loop> loop;
+    if (mark.edge == LoopEdge::opens)
+        loop = loops_.open(mark.kind, row, slot);
+    else
+        loop = loops_.close(mark.kind);
+    // An end without its start (the editor does not run such a field) takes the outermost names.
+    if (mark.kind == LoopKind::forever) return foreverLabel(foreverLabel_, loop ? loop->foreverOrdinal : 0);
+    if (loopVariables_.empty()) return {};
+    const int depth = loop ? loop->countedDepth : 1;
+    // 40 rows hold 20 levels, one counter each; a deeper field made some other way shares them.
+    return loopVariables_[static_cast<std::size_t>(depth - 1) % loopVariables_.size()];
 }
 
 // Brace depth after the line; the line itself is indented by the smaller of the depths before and

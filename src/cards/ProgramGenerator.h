@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cards/CardCode.h"
+#include "cards/LoopNesting.h"
 
 #include <cstddef>
 #include <optional>
@@ -46,15 +47,6 @@ class ChunkSource {
 
 // ---- the generator ----------------------------------------------------------------------------
 
-// A card's value text read the way the C library's atof reads it (white space, sign, digits, point,
-// exponent; reading stops at the first character that does not fit; nothing readable gives 0),
-// restricted to decimal text and independent of the process locale.
-double parseCardNumber(std::string_view valueText);
-
-// The number that replaces a card's placeholder: the value times the scale, in double, written as
-// a default output stream writes a double (180, 2.5, 1e+06).
-std::string formatCardNumber(std::string_view valueText, double scale);
-
 // Every occurrence of the placeholder, searching from the start; the search goes on behind each
 // inserted number, so a number never gets replaced in turn.
 std::string replacePlaceholder(std::string text, std::string_view placeholder, std::string_view number);
@@ -63,6 +55,11 @@ std::string replacePlaceholder(std::string text, std::string_view placeholder, s
 // code, the stop code, the prologue, one line per row that yields text, the epilogue. The codes
 // come from DeviceManager for the target current at reset(). A row is read only when the chunk
 // after the previous one is asked for, so a sender that stops asking ends the walk there.
+//
+// A number card's number goes in as a plain whole number in the board's unit, rounded to the
+// card's step and kept in its range (CardNumber.h). A loop card gets the name of its loop: the
+// counter of its depth or its own label (see CardCatalogue.cpp), an end the name of the start it
+// closes.
 class ProgramGenerator : public ChunkSource {
   public:
     explicit ProgramGenerator(const CardField& field);
@@ -79,6 +76,8 @@ class ProgramGenerator : public ChunkSource {
     // The chunk of one row, or nothing when the row yields no text.
     std::optional<TextChunk> rowChunk(int row);
     int indentation(std::string_view line);
+    // Opens or closes a loop for the loop card in (row, slot); its name.
+    std::string loopName(LoopMark mark, int row, int slot);
 
     const CardField& field_;
 
@@ -92,6 +91,8 @@ class ProgramGenerator : public ChunkSource {
     std::string separator_;
     std::string newline_;
     bool lineNumbers_ = false;
+    std::vector<std::string> loopVariables_;
+    std::string foreverLabel_;
 
     Phase phase_ = Phase::breakCode;
     std::size_t entry_ = 0; // next prologue or epilogue entry
@@ -99,4 +100,5 @@ class ProgramGenerator : public ChunkSource {
     int lineNumber_ = 10;
     int indentDepth_ = 0;
     int lastRow_ = -1;
+    LoopNesting loops_;
 };

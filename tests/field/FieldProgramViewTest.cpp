@@ -107,7 +107,8 @@ TEST_F(ProgramViewTest, ShowsTheGeneratorsRowLinesForEachTarget) {
           {2, kLed1, kBasic, ""},
           {3, kCountedEnd, kFull, ""},
           {4, kLoopEnd, kBasic, ""}},
-         {"while(uart()==-1){", "  i=0;", "while(i<2){", "    led(1);", "  i=i+1;", "}", "}"}},
+         {"while(go){", "  i=0;", "while(i<2&go){", "    led(1);", "  i=i+1;", "go=go&uart()<0;}",
+          "go=go&uart()<0;}"}},
         {"an empty field", Target::jam, {}, {}},
     };
     for (const Case& c : cases) {
@@ -212,11 +213,12 @@ TEST_F(ProgramViewTest, ALineTooLongForThePanelGoesOnInTheLinesUnderIt) {
     layOnRow(kLed1, kBasic, depth);
     for (int row = depth + 1; row <= 2 * depth; ++row)
         layOnRow(kLoopEnd, kBasic, row);
-    field->setRunningRow(depth - 1);
+    // The innermost loop's end runs: its line is among the cut ones.
+    field->setRunningRow(depth + 1);
     ProgramView* view = openView();
 
     const std::vector<std::string> whole = generatedRowLines();
-    ASSERT_EQ(whole.at(depth - 1), std::string(2 * (depth - 1), ' ') + "while(uart()==-1){");
+    ASSERT_EQ(whole.at(depth + 1), std::string(2 * (depth - 1), ' ') + "go=go&uart()<0;}");
     // Every piece inside the panel; put back together, the pieces are the lines.
     const float right = view->textView->getViewSize().width;
     // Each row here makes one line, so a piece of the row before goes on with its line.
@@ -240,7 +242,7 @@ TEST_F(ProgramViewTest, ALineTooLongForThePanelGoesOnInTheLinesUnderIt) {
     std::string behindRunning;
     for (const std::string& piece : behind(view->runningBar))
         behindRunning += piece.substr(piece.find_first_not_of(' '));
-    EXPECT_EQ(behindRunning, "while(uart()==-1){");
+    EXPECT_EQ(behindRunning, "go=go&uart()<0;}");
 
     harness.tap(world(view->copyButton));
     std::string all;

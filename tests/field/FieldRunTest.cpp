@@ -19,7 +19,7 @@ using testing_support::PtyBoard;
 namespace {
 
 constexpr int kLed1 = 0;  // basic: "LED 1" / "led(1);"
-constexpr int kWait1 = 2; // basic: "WAIT 60" / "sleep(1000);"
+constexpr int kWait1 = 2; // basic: "WAIT 60" / "sleep(1000*go);"
 constexpr int kLoopStart = 4;
 constexpr int kLoopEnd = 5;
 
@@ -159,15 +159,16 @@ TEST_F(FieldRunTest, PlayAfterChoosingLatteTypesIndentedJavaScript) {
     EXPECT_EQ(field->consoleLabel->getSystemFontName(), "HiraKakuProN-W6");
     ASSERT_TRUE(pumpUntil([&] { return transferEnded(); }));
 
-    const std::string lines = "while(uart()==-1){\n"
+    const std::string lines = "while(go){\n"
                               "  led(1);\n"
-                              "  sleep(1000);\n"
-                              "}\n";
-    const std::string sent = std::string(" ") + "ms\nout(0)\nexit()\n" + "cat uart > .\n" +
-                             "var i=0;var o=0;\n" + lines + "while(uart()!=-1);\n" + "\x04\n" + "ms .\n";
+                              "  sleep(1000*go);\n"
+                              "go=go&uart()<0;}\n";
+    const std::string declarations = "var o=0;var go=1;var i,j,k,l,m,n,p,q,r,s,t,u,v,w,x,y,z,a,b,c;\n";
+    const std::string sent = std::string(" ") + "ms\nout(0)\nexit()\n" + "cat uart > .\n" + declarations +
+                             lines + "while(uart()!=-1);\n" + "\x04\n" + "ms .\n";
     ASSERT_TRUE(board.waitForBytes(sent.size(), std::chrono::seconds(5)));
     EXPECT_EQ(board.text(), sent);
-    EXPECT_EQ(console(), "var i=0;var o=0;\n" + lines);
+    EXPECT_EQ(console(), declarations + lines);
     settle();
 }
 

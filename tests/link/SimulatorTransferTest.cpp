@@ -2,6 +2,7 @@
 // card of every set on both targets, the loops, the break and the stop sequence.
 #include "cards/DeviceManager.h"
 #include "cards/ProgramGenerator.h"
+#include "cards/ProgramListing.h"
 #include "link/SimulatorLink.h"
 #include "link/Transfer.h"
 #include "sim/SimBoard.h"
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,21 @@ Card forAny(const std::string& value) {
     return {kFull, 8, value};
 }
 const Card kNextAny{kFull, 9};
+
+// Counted loops 19 deep around a beep: 3, 5, then typed counts of 2 and 1 in turn, each closed by
+// its own end card: 3 x 5 x 2^9 beeps.
+std::vector<Card> nestedLoops() {
+    std::vector<Card> starts = {kFor3, kFor5};
+    std::vector<Card> ends = {kNext3, kNext5};
+    for (int level = 2; level < 19; ++level) {
+        starts.push_back(forAny(level % 2 == 0 ? "2" : "1"));
+        ends.push_back(kNextAny);
+    }
+    std::vector<Card> cards = starts;
+    cards.push_back(kBeep);
+    cards.insert(cards.end(), ends.rbegin(), ends.rend());
+    return cards;
+}
 
 // One card a row, as the editor lays them.
 FakeCardField fieldOf(const std::vector<Card>& cards) {
@@ -100,6 +118,36 @@ class Simulator {
             transfer.sendStopSequence(onError, onFinish);
         });
     }
+    // The break and stop codes one character at a time, with the pause the target asks for after
+    // each, a frame passing meanwhile; how long after the break's arrival the program ended.
+    sim::Clock::duration stopAsABoardIsTold() {
+        const DeviceManager* devices = DeviceManager::getInstance();
+        const sim::Clock::time_point arrival = now_;
+        std::optional<sim::Clock::time_point> ended;
+        const auto type = [&](const std::string& text, int delayMs) {
+            for (const char c : text) {
+                board_->receive(c);
+                const sim::Clock::time_point next = now_ + std::chrono::milliseconds(delayMs);
+                while (now_ < next) {
+                    board_->advance(now_);
+                    if (!ended && !board_->isRunning()) ended = now_;
+                    now_ = std::min(now_ + std::chrono::milliseconds(1), next);
+                }
+            }
+        };
+        type(devices->getBreakCode().text, devices->getBreakCode().delayMs);
+        type(devices->getStopCode().text, devices->getDefaultDelay());
+        pass(kFrame);
+        return ended ? *ended - arrival : now_ - arrival;
+    }
+
+    // Text typed into the board as it stands, not made from cards.
+    void type(const std::string& text) {
+        for (const char c : text)
+            board_->receive(c);
+        pass(kFrame);
+    }
+
     void pass(sim::Clock::duration duration) {
         const sim::Clock::time_point end = now_ + duration;
         while (now_ < end) {
@@ -108,10 +156,10 @@ class Simulator {
         }
     }
     // How long the program runs, to a frame; `limit` when it has not ended by then.
-    sim::Clock::duration runTime(sim::Clock::duration limit = 30s) {
+    sim::Clock::duration runTime(sim::Clock::duration limit = 30s, sim::Clock::duration frame = kFrame) {
         const sim::Clock::time_point start = now_;
         while (board_->isRunning() && now_ - start < limit)
-            pass(kFrame);
+            pass(frame);
         return now_ - start;
     }
 
@@ -252,13 +300,18 @@ TEST(SimulatorTransfer, CountedLoopsRunTheirBodyAsOftenAsTheyCount) {
         {"3 times with a wait", {kFor3, kBeep, kWait1, kNext3}, 3, "", 3, 3s},
         {"typed 4", {forAny("4"), kBeep, kNextAny}, 4, "", 4, 0s},
         {"typed 1", {forAny("1"), kBeep, kNextAny}, 1, "", 1, 0s},
-        // BASIC runs a loop at least once; the while loop tests first.
-        {"typed 0", {forAny("0"), kBeep, kNextAny}, 1, "", 0, 0s},
-        // BASIC has whole numbers only; JavaScript counts 0, 1 and 2 below 2.5.
-        {"typed 2.5", {forAny("2.5"), kBeep, kNextAny}, 0, "Syntax error in 10\n", 3, 0s},
-        // Both counters are I (i): the inner FOR takes the outer one's place, and the inner
-        // while loop leaves i past the outer limit.
-        {"nested", {kFor3, kFor5, kBeep, kNext5, kNext3}, 5, "NEXT without FOR in 50\n", 5, 0s},
+        // A count is at least 1 and a whole number, so both boards count alike.
+        {"typed 0", {forAny("0"), kBeep, kNextAny}, 1, "", 1, 0s},
+        {"typed 2.5", {forAny("2.5"), kBeep, kNextAny}, 3, "", 3, 0s},
+        // Each nesting depth counts with its own counter.
+        {"3 around 5", {kFor3, kFor5, kBeep, kNext5, kNext3}, 15, "", 15, 0s},
+        {"typed 2 around typed 3", {forAny("2"), forAny("3"), kBeep, kNextAny, kNextAny}, 6, "", 6, 0s},
+        {"two loops in turn inside one",
+         {kFor3, kFor5, kBeep, kNext5, forAny("2"), kBeep, kNextAny, kNext3},
+         21,
+         "",
+         21,
+         0s},
     };
     for (const Case& c : cases) {
         for (const Target target : {Target::jam, Target::latte}) {
@@ -271,6 +324,187 @@ TEST(SimulatorTransfer, CountedLoopsRunTheirBodyAsOftenAsTheyCount) {
             const bool jam = target == Target::jam;
             EXPECT_EQ(simulator.state().beeps, jam ? c.jamBeeps : c.latteBeeps);
             EXPECT_EQ(simulator.console(), jam ? c.jamConsole : "");
+        }
+    }
+}
+
+// 19 counted loops deep, each with its own counter: the board runs 2000 statements a frame, so
+// this takes some frames.
+TEST(SimulatorTransfer, NineteenNestedCountedLoopsMultiply) {
+    for (const Target target : {Target::jam, Target::latte}) {
+        SCOPED_TRACE(targetName(target));
+        Simulator simulator(target);
+        simulator.run(nestedLoops());
+        EXPECT_LT(simulator.runTime(), 30s);
+        EXPECT_FALSE(simulator.running());
+        EXPECT_EQ(simulator.state().beeps, 3 * 5 * 512);
+        EXPECT_EQ(simulator.console(), "");
+    }
+}
+
+// Whatever number a card holds, typed now or read from an older file, the board is told a plain
+// whole number in its own unit that it takes: the number rounded to the card's step and kept in
+// the card's range (an empty or unreadable one is the bottom of it).
+TEST(SimulatorTransfer, EveryNumberOfANumberCardIsTakenByTheBoard) {
+    struct Case {
+        const char* value;
+        int jamTicks; // WAIT, in sixtieths of a second
+        int latteMs;  // sleep
+        int jamCount;
+        int latteCount;
+    };
+    const Case cases[] = {
+        {"", 0, 0, 1, 1},
+        {"abc", 0, 0, 1, 1},
+        {"0", 0, 0, 1, 1},
+        {"-3", 0, 0, 1, 1},
+        {"0.001", 0, 1, 1, 1},
+        {"0.05", 6, 50, 1, 1},
+        {"2.25", 138, 2250, 2, 2},
+        {"2.5", 150, 2500, 3, 3},
+        {" 7", 420, 7000, 7, 7},
+        {"12abc", 720, 12000, 12, 12},
+        {"546", 32760, 546000, 546, 546},
+        {"546.1", 32760, 546100, 546, 546},
+        {"600.001", 32760, 600000, 600, 600},
+        {"1e3", 32760, 600000, 1000, 1000},
+        {"20000", 32760, 600000, 20000, 20000},
+        {"32766", 32760, 600000, 32766, 32766},
+        {"32767", 32760, 600000, 32766, 32767},
+        {"99999", 32760, 600000, 32766, 99999},
+        {"999999", 32760, 600000, 32766, 999999},
+        {"1000000", 32760, 600000, 32766, 999999},
+        {"99999999999999999999", 32760, 600000, 32766, 999999},
+    };
+    for (const Case& c : cases) {
+        for (const Target target : {Target::jam, Target::latte}) {
+            SCOPED_TRACE(targetName(target) + " \"" + c.value + "\"");
+            const bool jam = target == Target::jam;
+            Simulator simulator(target);
+
+            const std::vector<Card> wait = {{kFull, 2, c.value}};
+            const std::string waitLine = jam ? "10 WAIT " + std::to_string(c.jamTicks)
+                                             : "sleep(" + std::to_string(c.latteMs) + "*go);";
+            const std::vector<ListingLine> waitListing = listProgram(fieldOf(wait));
+            ASSERT_EQ(waitListing.size(), 1u);
+            EXPECT_EQ(waitListing[0].text, waitLine);
+            simulator.run(wait);
+            const double seconds = jam ? c.jamTicks / 60.0 : c.latteMs / 1000.0;
+            EXPECT_NEAR(std::chrono::duration<double>(simulator.runTime(700s, 10ms)).count(), seconds, 0.011);
+
+            const std::vector<Card> loop = {forAny(c.value), kBeep, kWait1, kNextAny};
+            const int count = jam ? c.jamCount : c.latteCount;
+            const std::vector<ListingLine> loopListing = listProgram(fieldOf(loop));
+            ASSERT_FALSE(loopListing.empty());
+            EXPECT_EQ(loopListing[0].text, jam ? "10 FOR I = 1 TO " + std::to_string(count) : "i=0;");
+            if (!jam) {
+                ASSERT_GE(loopListing.size(), 2u);
+                EXPECT_EQ(loopListing[1].text, "while(i<" + std::to_string(count) + "&go){");
+            }
+            simulator.run(loop);
+            simulator.pass(2500ms);
+            EXPECT_EQ(simulator.state().beeps, std::min(count, 3));
+            EXPECT_EQ(simulator.running(), count > 2);
+            EXPECT_EQ(simulator.console(), "");
+        }
+    }
+}
+
+// Forever loops nested in each other and in counted loops: each goes back to its own start.
+TEST(SimulatorTransfer, ForeverLoopsNestWithEachOtherAndWithCountedLoops) {
+    struct Case {
+        const char* name;
+        std::vector<Card> cards;
+        sim::Clock::duration after;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"15 beeps a second",
+         {kLoopStart, kFor3, kFor5, kBeep, kNext5, kNext3, kWait1, kLoopEnd},
+         2500ms,
+         45},
+        {"an inner forever loop never goes back to the outer one's start",
+         {kLoopStart, kFor3, kBeep, kNext3, kLoopStart, kWait1, kLoopEnd, kLoopEnd},
+         10500ms,
+         3},
+        {"forever, counted, forever, counted",
+         {kLoopStart, kBeep, kFor3, kLoopStart, forAny("2"), kBeep, kWait1, kNextAny, kLoopEnd, kNext3,
+          kLoopEnd},
+         10500ms,
+         12},
+    };
+    for (const Case& c : cases) {
+        for (const Target target : {Target::jam, Target::latte}) {
+            SCOPED_TRACE(targetName(target) + " " + c.name);
+            Simulator simulator(target);
+            simulator.run(c.cards);
+            simulator.pass(c.after);
+            EXPECT_TRUE(simulator.running());
+            EXPECT_EQ(simulator.state().beeps, c.beeps);
+            EXPECT_EQ(simulator.console(), "");
+        }
+    }
+}
+
+// Stop ends a program within 100 ms of the stop sequence's arrival, whatever its loops: every
+// loop reads the key, and once one has seen it the loops around it and the waits behind it end.
+TEST(SimulatorTransfer, StopEndsEveryLoopAtOnce) {
+    // 19 levels: forever, forever, then counted and forever in turn; LED on and off inside.
+    std::vector<Card> deepest;
+    std::vector<Card> ends;
+    for (int level = 0; level < 19; ++level) {
+        const bool forever = level < 2 || level % 2 == 1;
+        deepest.push_back(forever ? kLoopStart : forAny("30000"));
+        ends.push_back(forever ? kLoopEnd : kNextAny);
+    }
+    deepest.push_back(kLedOn);
+    deepest.push_back(kLedOff);
+    deepest.insert(deepest.end(), ends.rbegin(), ends.rend());
+    ASSERT_EQ(deepest.size(), 40u);
+
+    struct Case {
+        const char* name;
+        std::vector<Card> cards;
+    };
+    const std::vector<Case> cases = {
+        {"19 levels", deepest},
+        {"a counted loop inside a forever loop",
+         {kLoopStart, forAny("30000"), kLedOn, kLedOff, kNextAny, kLoopEnd}},
+        {"two forever loops", {kLoopStart, kLoopStart, kLedOn, kWait1, kLedOff, kLoopEnd, kLoopEnd}},
+        {"a long wait behind an inner loop",
+         {kLoopStart, forAny("30000"), kLedOn, kLedOff, kNextAny, {kFull, 2, "500"}, kLoopEnd}},
+        {"waits inside counted loops", {kFor5, kFor3, {kFull, 1}, kNext3, {kFull, 1}, kNext5}},
+    };
+    for (const Case& c : cases) {
+        for (const Target target : {Target::jam, Target::latte}) {
+            SCOPED_TRACE(targetName(target) + " " + c.name);
+            Simulator simulator(target);
+            simulator.run(c.cards);
+            simulator.pass(500ms);
+            ASSERT_TRUE(simulator.running());
+            simulator.stop();
+            EXPECT_LE(simulator.runTime(5s, 1ms), 100ms);
+            // jam's break leaves the LED as it was; latte's loops end after the pass, LED off.
+            if (target == Target::latte) {
+                EXPECT_FALSE(simulator.state().led);
+            }
+            EXPECT_EQ(simulator.state().outputs, 0);
+
+            // A board is told the sequence with its pauses: the program has ended before the stop
+            // code comes, and the shell or monitor gets all of it.
+            simulator.run(c.cards);
+            simulator.pass(500ms);
+            ASSERT_TRUE(simulator.running());
+            EXPECT_LE(simulator.stopAsABoardIsTold(), 100ms);
+            EXPECT_FALSE(simulator.running());
+            EXPECT_EQ(simulator.state().outputs, 0);
+            // jam says where the break came; nothing else is said.
+            std::string said = simulator.console();
+            if (target == Target::jam) {
+                const std::regex breaks("Break in [0-9]+\n");
+                said = std::regex_replace(said, breaks, "");
+            }
+            EXPECT_EQ(said, "");
         }
     }
 }
@@ -404,14 +638,15 @@ TEST(SimulatorTransfer, ACardOutsideTheCatalogueDoesWhatTheMonitorRuleSays) {
     }
 }
 
-// Stop pressed again and again on a program that no stop key ends (two endless loops, one inside
-// the other: each key ends the inner one only): the board keeps at most the last press unread,
-// and runs on at the same pace.
+// Stop pressed again and again on a program that no stop key ends (no card program is one: this
+// one is typed by hand): the board keeps at most the last press unread, and runs on at the same
+// pace.
 TEST(SimulatorTransfer, PressesOnABusyBoardDoNotPileUp) {
     const std::string stopSequence = " ms\nout(0)\nexit()\n";
     Simulator simulator(Target::latte);
-    simulator.run({kLoopStart, kLoopStart, kLedOn, kLedOff, kLoopEnd, kLoopEnd});
+    simulator.type("cat uart > .\nwhile(1){led(1);led(0);}\n\x04ms .\n");
     simulator.pass(100ms);
+    ASSERT_TRUE(simulator.running());
     for (int press = 0; press < 200; ++press) {
         simulator.stop();
         if (press % 50 == 0) simulator.pass(kFrame);
@@ -485,15 +720,16 @@ TEST(SimulatorTransfer, TheBoardReportsWhyTheProgramStoppedAndInWhichRow) {
          true,
          {Reason::broken, Fault::none, 4},
          {Reason::broken, Fault::none, 4}},
+        // Numbers the board would refuse are made whole and kept in range: no fault.
         {"a count of 2.5",
          {kLedOn, forAny("2.5"), kBeep, kNextAny},
          false,
-         {Reason::fault, Fault::notWholeNumber, 1},
+         {Reason::ended, Fault::none, 3},
          {Reason::ended, Fault::none, -1}},
         {"a wait of 1000 s",
          {kLedOn, {kFull, 2, "1000"}},
          true,
-         {Reason::fault, Fault::numberOutOfRange, 1},
+         {Reason::broken, Fault::none, 1},
          {Reason::broken, Fault::none, 1}},
     };
     for (const Target target : {Target::jam, Target::latte}) {

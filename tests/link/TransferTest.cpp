@@ -195,16 +195,16 @@ TEST_F(TransferTest, TypesAProgramIntoTheBoardWithItsPauses) {
          {{" ", 20, false},
           {"ms\nout(0)\nexit()\n", 5, false},
           {"cat uart > .\n", 5, false},
-          {"var i=0;var o=0;\n", 5, true},
-          {"while(uart()==-1){\n", 5, true},
+          {"var o=0;var go=1;var i,j,k,l,m,n,p,q,r,s,t,u,v,w,x,y,z,a,b,c;\n", 5, true},
+          {"while(go){\n", 5, true},
           {"  led(1);\n", 5, true},
-          {"  sleep(1000);\n", 5, true},
-          {"}\n", 5, true},
+          {"  sleep(1000*go);\n", 5, true},
+          {"go=go&uart()<0;}\n", 5, true},
           {"while(uart()!=-1);\n", 5, false},
           {"\x04\n", 2000, false},
           {"ms .\n", 5, false}},
-         " ms\nout(0)\nexit()\ncat uart > .\nvar i=0;var o=0;\nwhile(uart()==-1){\n  led(1);\n"
-         "  sleep(1000);\n}\nwhile(uart()!=-1);\n\x04\nms .\n"},
+         " ms\nout(0)\nexit()\ncat uart > .\nvar o=0;var go=1;var i,j,k,l,m,n,p,q,r,s,t,u,v,w,x,y,z,a,b,c;\n"
+         "while(go){\n  led(1);\n  sleep(1000*go);\ngo=go&uart()<0;}\nwhile(uart()!=-1);\n\x04\nms .\n"},
     };
     constexpr int kDivisor = 25; // the real pauses, 25 times shorter
     for (const Case& c : cases) {
