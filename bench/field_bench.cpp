@@ -11,6 +11,7 @@
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
 #include "field/FieldScene.h"
+#include "field/FieldView.h"
 #include "save/SaveData.h"
 #include "save/SaveDataManager.h"
 #include "support/Harness.h"
@@ -32,18 +33,15 @@ namespace {
 std::vector<CardSprite*> layFullField(FieldScene* field, int loose) {
     std::vector<CardSprite*> onRows;
     for (int row = 0; row < 40; ++row) {
-        CardSprite* head = field->fieldRows[static_cast<std::size_t>(row)].at(0);
-        CardSprite* card = field->placeCard(row % 6, 0, Vec2::ZERO, 255);
-        const Vec2 slot = field->fieldPoint(head, head->connectors[0].anchor);
-        card->setPosition(slot + Vec2(card->getContentSize().width / 2, 0));
-        field->moveCards(card, Vec2::ZERO);
-        field->snapTarget = nullptr;
+        const Vec2 slot = field->fieldView->rowPoint(row);
+        CardSprite* card = field->fieldView->placeCard(row % 6, 0, slot + Vec2(100, 0), 255);
+        field->fieldView->connectWhereItLies(card);
         onRows.push_back(card);
     }
-    const float below = field->fieldRows[10].at(0)->getPositionY();
+    const float below = field->fieldView->rowHead(10)->getPositionY();
     for (int i = 0; i < loose; ++i) {
         const Vec2 at(400 + static_cast<float>(i % 6) * 110, below - static_cast<float>(i / 6) * 80);
-        field->placeCard(i % 6, 0, at, 255);
+        field->fieldView->placeCard(i % 6, 0, at, 255);
     }
     return onRows;
 }
@@ -106,7 +104,7 @@ void reopenFullField(benchmark::State& state) {
         harness.runScene(scene);
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        cards = field->placedCards.size();
+        cards = field->program->cards().size();
     }
     if (cards != 340) state.SkipWithError("the field did not come back whole");
 }
@@ -127,20 +125,17 @@ void dragChain(benchmark::State& state) {
         // The chain on rows 1 to 10, snapped as a restored program is.
         std::vector<CardSprite*> chain;
         for (int row = 0; row < 10; ++row) {
-            CardSprite* head = field->fieldRows[static_cast<std::size_t>(row)].at(0);
-            CardSprite* card = field->placeCard(row % 6, 0, Vec2::ZERO, 255);
-            const Vec2 slot = field->fieldPoint(head, head->connectors[0].anchor);
-            card->setPosition(slot + Vec2(card->getContentSize().width / 2, 0));
-            field->moveCards(card, Vec2::ZERO);
-            field->snapTarget = nullptr;
+            const Vec2 slot = field->fieldView->rowPoint(row);
+            CardSprite* card = field->fieldView->placeCard(row % 6, 0, slot + Vec2(100, 0), 255);
+            field->fieldView->connectWhereItLies(card);
             chain.push_back(card);
         }
         // 290 more lying about below the chain, down to the bottom of the field, where the chain
         // passes over them.
-        const float below = field->fieldRows[10].at(0)->getPositionY();
+        const float below = field->fieldView->rowHead(10)->getPositionY();
         for (int i = 0; i < 290; ++i) {
             const Vec2 at(400 + static_cast<float>(i % 6) * 110, below - static_cast<float>(i / 6) * 80);
-            field->placeCard(i % 6, 0, at, 255);
+            field->fieldView->placeCard(i % 6, 0, at, 255);
         }
         if (state.range(0) == 1) {
             field->openProgramView();
@@ -152,7 +147,7 @@ void dragChain(benchmark::State& state) {
         Vec2 finger = chain[0]->getParent()->convertToWorldSpace(chain[0]->getPosition());
         harness.touchBegan(finger);
         harness.advance(0.5f);
-        if (field->movingCards.size() != 10) state.SkipWithError("the chain was not picked up");
+        if (field->fieldView->movingCards().size() != 10) state.SkipWithError("the chain was not picked up");
 
         EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
         int frame = 0;
