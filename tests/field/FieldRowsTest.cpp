@@ -613,6 +613,30 @@ TEST_F(RowsTest, ASecondEditDuringTheSlideTakesTheCardsOnFromWhereTheyAre) {
     EXPECT_TRUE(card->getPosition().fuzzyEquals(snappedPosition(card, 4), 0.01f));
 }
 
+// A card pressed while a row edit still slides it is picked up where the program has it: the slide
+// ends there, and the drag moves the card the program moves, however soon it comes loose.
+TEST_F(RowsTest, ACardPickedUpDuringItsSlideIsWhereTheProgramHasIt) {
+    CardSprite* card = putOnRow(0, kBasic, 2);
+    field->fieldView->insertRow(0);
+    harness.step();
+    ASSERT_GT(card->getPositionY(), snappedPosition(card, 3).y + 1) << "still sliding";
+    const Vec2 finger = worldCentre(card);
+    harness.touchBegan(finger);
+    harness.advance(0.06f);
+    ASSERT_TRUE(field->fieldView->cardDragActive);
+    EXPECT_EQ(card->getPosition(), snappedPosition(card, 3));
+    // Pulled loose at once, before the slide would have ended.
+    harness.touchMoved(finger + Vec2(80, 0));
+    harness.step();
+    harness.touchEnded(finger + Vec2(80, 0));
+    harness.advance(0.2f);
+    const program::Card* held = field->program->find(field->fieldView->cardOf(card));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(rowOf(card), -1);
+    EXPECT_EQ(card->getPosition(), Vec2(held->position.x, held->position.y));
+    EXPECT_NEAR(card->getPositionX(), snappedPosition(card, 3).x + 80, 0.01);
+}
+
 // A loose card lying over a row's + or − button takes the whole touch: neither a click, nor a press
 // held and released, nor one held long enough to pick up a chain, reaches the button below.
 TEST_F(RowsTest, ATouchOnACardLyingOverARowButtonNeverPressesTheButton) {
