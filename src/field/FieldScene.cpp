@@ -86,10 +86,10 @@ bool FieldScene::init(SaveData* data) {
 
     auto* paletteLayer = Layer::create();
     if (fieldView->cardCleanSprite) paletteLayer->addChild(fieldView->cardCleanSprite);
-    palette = std::make_unique<Palette>(*this, *program, *fieldView);
+    palette = std::make_unique<Palette>(*this, *program, *fieldView, kPaletteWidth);
     paletteLayer->addChild(palette->palettePanel);
 
-    settings = std::make_unique<SettingsBar>(designSize, kPaletteWidth);
+    settings = std::make_unique<SettingsBar>(designSize, kPaletteWidth, kBarHeight);
     boards = std::make_unique<BoardChooser>(*this, settings->settingsBar, lifeline, designSize, kPaletteWidth,
                                             kBarHeight);
     settings->addControls();

@@ -42,37 +42,37 @@ int currentCardSet() {
 
 } // namespace
 
-Palette::Palette(Node& host, const program::Program& program, FieldView& field)
-    : host_(host), program_(program), field_(field) {
+Palette::Palette(Node& host, const program::Program& program, FieldView& field, float width)
+    : host_(host), program_(program), field_(field), width_(width) {
     const Size visible = Director::getInstance()->getVisibleSize();
     const float H = visible.height;
-    palettePanel = LayerColor::create(Color4B(255, 255, 255, 255), kWidth, H);
+    palettePanel = LayerColor::create(Color4B(255, 255, 255, 255), width_, H);
     palettePanel->setPosition(0, 0);
 
-    paletteView = FieldScrollView::create(Size(kWidth - 10, H - 53 - 5));
+    paletteView = FieldScrollView::create(Size(width_ - 10, H - 53 - 5));
     paletteView->setPosition(5, 5);
     paletteView->setScrollAxis(ScrollAxis::Vertical);
     palettePanel->addChild(paletteView);
     fillPalette();
 
-    auto* header = LayerColor::create(kThemeBlue, kWidth, 53);
+    auto* header = LayerColor::create(kThemeBlue, width_, 53);
     header->setPosition(0, H - 53);
     palettePanel->addChild(header);
-    palettePanel->addChild(LayerColor::create(kThemeBlue, kWidth, 5));
+    palettePanel->addChild(LayerColor::create(kThemeBlue, width_, 5));
     palettePanel->addChild(LayerColor::create(kThemeBlue, 5, H));
 
     upArrow = Sprite::create("res/menuup.png");
-    upArrow->setPosition(kWidth / 2, H - upArrow->getContentSize().height / 2 - 53 + 5);
+    upArrow->setPosition(width_ / 2, H - upArrow->getContentSize().height / 2 - 53 + 5);
     palettePanel->addChild(upArrow);
     downArrow = Sprite::create("res/menudown.png");
-    downArrow->setPosition(kWidth / 2, downArrow->getContentSize().height / 2);
+    downArrow->setPosition(width_ / 2, downArrow->getContentSize().height / 2);
     palettePanel->addChild(downArrow);
 
     auto* devices = DeviceManager::getInstance();
     for (int set = 0; set < kCardSetCount; ++set) {
         auto* tab = Sprite::create(devices->getCardSetButtonImage(set));
         const Size s = tab->getContentSize();
-        const float x = set == 0 ? s.width / 2 + 5 : set == 1 ? kWidth / 2 : kWidth - s.width / 2 - 5;
+        const float x = set == 0 ? s.width / 2 + 5 : set == 1 ? width_ / 2 : width_ - s.width / 2 - 5;
         tab->setTag(set);
         tab->setPosition(x, H - s.height / 2 - 5);
         palettePanel->addChild(tab);

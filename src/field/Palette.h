@@ -27,10 +27,8 @@ class FieldView;
 // that the field view drags on.
 class Palette {
   public:
-    static constexpr float kWidth = 275;
-
-    // Built into `panel`'s place on the left; `host` carries the copy that follows the finger.
-    Palette(engine::Node& host, const program::Program& program, FieldView& field);
+    // A panel `width` wide on the left; `host` carries the copy that follows the finger.
+    Palette(engine::Node& host, const program::Program& program, FieldView& field, float width);
     Palette(const Palette&) = delete;
     Palette& operator=(const Palette&) = delete;
 
@@ -73,4 +71,5 @@ class Palette {
     engine::Node& host_;
     const program::Program& program_;
     FieldView& field_;
+    float width_;
 };

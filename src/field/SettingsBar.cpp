@@ -17,14 +17,15 @@ constexpr const char* kCopyrightUrl = "https://kestrel-cards.example.org/copyrig
 
 } // namespace
 
-SettingsBar::SettingsBar(const Size& designSize, float paletteWidth) : designSize_(designSize) {
+SettingsBar::SettingsBar(const Size& designSize, float paletteWidth, float height)
+    : designSize_(designSize), height_(height) {
     settingsBar = Layer::create();
     barBody = Layer::create();
-    barBody->setContentSize(Size(designSize.width - paletteWidth, kHeight));
+    barBody->setContentSize(Size(designSize.width - paletteWidth, height_));
     barBody->setPosition(paletteWidth, 0);
     settingsBar->addChild(barBody);
     barBody->addChild(
-        LayerColor::create(Color4B(255, 255, 255, 255), designSize.width - paletteWidth, kHeight));
+        LayerColor::create(Color4B(255, 255, 255, 255), designSize.width - paletteWidth, height_));
     auto* band = LayerColor::create(kThemeBlue, designSize.width - paletteWidth, 66);
     band->setPosition(0, 30);
     barBody->addChild(band);
@@ -44,16 +45,16 @@ void SettingsBar::addControls() {
     settingsBack = Sprite::create("res/r_setting_back1.png");
     {
         const Size s = settingsBack->getContentSize();
-        settingsBack->setPosition(designSize_.width - s.width / 2, kHeight + s.height / 2);
+        settingsBack->setPosition(designSize_.width - s.width / 2, height_ + s.height / 2);
     }
     settingsBar->addChild(settingsBack);
     settingsButton = Sprite::create("res/r_setting.png");
     {
         const Size s = settingsButton->getContentSize();
-        settingsButton->setPosition(designSize_.width - s.width / 2 - 10, kHeight + s.height / 2 + 10);
+        settingsButton->setPosition(designSize_.width - s.width / 2 - 10, height_ + s.height / 2 + 10);
     }
     settingsBar->addChild(settingsButton);
-    settingsBar->setPosition(0, kClosedY);
+    settingsBar->setPosition(0, kShownWhenClosed - height_);
 
     // Left of the settings button, on a plate that reaches under the settings button's own: it
     // slides with the bar.
@@ -62,9 +63,9 @@ void SettingsBar::addControls() {
     if (programViewPlate && programViewButton) {
         const float settingsPlate = designSize_.width - 100;
         const Size p = programViewPlate->getContentSize();
-        programViewPlate->setPosition(settingsPlate + 36 - p.width / 2, kHeight + p.height / 2);
+        programViewPlate->setPosition(settingsPlate + 36 - p.width / 2, height_ + p.height / 2);
         settingsBar->addChild(programViewPlate, -1);
-        programViewButton->setPosition(settingsPlate - 27, kHeight + p.height / 2);
+        programViewButton->setPosition(settingsPlate - 27, height_ + p.height / 2);
         settingsBar->addChild(programViewButton);
     } else {
         programViewPlate = nullptr;
@@ -100,6 +101,6 @@ void SettingsBar::showSettingsBar() {
 
 void SettingsBar::hideSettingsBar() {
     settingsBar->stopAllActions();
-    settingsBar->runAction(MoveTo::create(0.2f, Vec2(0, kClosedY)));
+    settingsBar->runAction(MoveTo::create(0.2f, Vec2(0, kShownWhenClosed - height_)));
     settingsBarOpen = false;
 }

@@ -15,11 +15,12 @@ class Sprite;
 // shows the program as text.
 class SettingsBar {
   public:
-    static constexpr float kHeight = 96;
-    static constexpr float kClosedY = -92;
+    // Closed, only the top 4 of the bar's body and the settings button show.
+    static constexpr float kShownWhenClosed = 4;
 
-    // The bar and its body; the board selector goes on it next, then `addControls`.
-    SettingsBar(const engine::Size& designSize, float paletteWidth);
+    // The bar and its body, `height` high right of the palette; the board selector goes on it
+    // next, then `addControls`.
+    SettingsBar(const engine::Size& designSize, float paletteWidth, float height);
     SettingsBar(const SettingsBar&) = delete;
     SettingsBar& operator=(const SettingsBar&) = delete;
 
@@ -44,4 +45,5 @@ class SettingsBar {
 
   private:
     engine::Size designSize_;
+    float height_;
 };
