@@ -40,10 +40,15 @@ Program::Program(Layout layout) : layout_(std::move(layout)), rows_(layout_.rowP
 
 const Card* Program::find(CardId id) const {
     if (id == kNoCard) return nullptr;
-    for (const Card& card : cards_) {
-        if (card.id == id) return &card;
+    if (!placesKnown_) {
+        places_.clear();
+        places_.reserve(cards_.size());
+        for (std::size_t i = 0; i < cards_.size(); ++i)
+            places_[cards_[i].id] = i;
+        placesKnown_ = true;
     }
-    return nullptr;
+    const auto place = places_.find(id);
+    return place == places_.end() ? nullptr : &cards_[place->second];
 }
 
 Card* Program::findCard(CardId id) {
@@ -57,8 +62,17 @@ CardId Program::rowCard(int row) const {
 
 int Program::heldRow(CardId id) const {
     const Card* card = find(id);
-    if (!card || card->head < 0) return -1;
-    return rowCard(card->head) == id ? card->head : -1;
+    return card ? heldRow(*card) : -1;
+}
+
+long long Program::placeOf(CardId id) const {
+    const Card* card = find(id);
+    return card ? static_cast<long long>(card - cards_.data()) : -1;
+}
+
+int Program::heldRow(const Card& card) const {
+    if (card.head < 0) return -1;
+    return rowCard(card.head) == card.id ? card.head : -1;
 }
 
 bool Program::lastRowHoldsCard() const {
@@ -174,6 +188,7 @@ void Program::removeCard(CardId id) {
         }
     }
     cards_.erase(std::find_if(cards_.begin(), cards_.end(), [id](const Card& c) { return c.id == id; }));
+    placesKnown_ = false;
 }
 
 void Program::moveRowCard(int from, int to, Change& change) {
@@ -259,6 +274,7 @@ Change Program::place(CardKind kind, Point position) {
     card.kind = kind;
     card.position = position;
     cards_.push_back(card);
+    if (placesKnown_) places_[card.id] = cards_.size() - 1;
     change.added.push_back(card.id);
     return change;
 }
@@ -386,6 +402,7 @@ Change Program::restore(const std::vector<StoredCard>& stored, const DragFrame& 
     for (const Card& card : cards_)
         change.removed.push_back(card.id);
     cards_.clear();
+    placesKnown_ = false;
     std::fill(rows_.begin(), rows_.end(), kNoCard);
 
     // By their places in the file; kNoCard where an entry was left out.
@@ -459,9 +476,6 @@ Change Program::restore(const std::vector<StoredCard>& stored, const DragFrame& 
 std::vector<StoredCard> Program::stored() const {
     std::vector<StoredCard> out;
     out.reserve(cards_.size());
-    std::map<CardId, long long> order;
-    for (std::size_t i = 0; i < cards_.size(); ++i)
-        order[cards_[i].id] = static_cast<long long>(i);
     for (const Card& card : cards_) {
         StoredCard entry;
         entry.tab = card.kind.tab;
@@ -472,12 +486,10 @@ std::vector<StoredCard> Program::stored() const {
         entry.value = card.value;
         // The row each card holds and the cards it is linked to, so that a reopen gives back these
         // very connections rather than guessing them from the places.
-        entry.row = heldRow(card.id);
+        entry.row = heldRow(card);
         std::vector<std::optional<long long>> links;
-        for (const CardId linked : card.links) {
-            const auto at = order.find(linked);
-            links.emplace_back(at != order.end() ? at->second : -1);
-        }
+        for (const CardId linked : card.links)
+            links.emplace_back(placeOf(linked));
         entry.links = std::move(links);
         out.push_back(std::move(entry));
     }
@@ -487,9 +499,6 @@ std::vector<StoredCard> Program::stored() const {
 ProgramState Program::state() const {
     ProgramState state;
     state.target = target_;
-    std::map<CardId, int> order;
-    for (std::size_t i = 0; i < cards_.size(); ++i)
-        order[cards_[i].id] = static_cast<int>(i);
     state.cards.reserve(cards_.size());
     for (const Card& card : cards_) {
         ProgramState::CardState c;
@@ -498,11 +507,9 @@ ProgramState Program::state() const {
         c.value = card.value;
         c.position = card.position;
         c.zOrder = card.zOrder;
-        c.row = heldRow(card.id);
-        for (std::size_t i = 0; i < 4; ++i) {
-            const auto linked = order.find(card.links[i]);
-            if (linked != order.end()) c.links[i] = linked->second;
-        }
+        c.row = heldRow(card);
+        for (std::size_t i = 0; i < 4; ++i)
+            c.links[i] = static_cast<int>(placeOf(card.links[i]));
         state.cards.push_back(std::move(c));
     }
     return state;
@@ -536,6 +543,7 @@ Change Program::apply(const ProgramState& state) {
         if (std::find(ids.begin(), ids.end(), old.id) == ids.end()) change.removed.push_back(old.id);
     }
     cards_ = std::move(cards);
+    placesKnown_ = false;
     std::fill(rows_.begin(), rows_.end(), kNoCard);
 
     std::size_t k = 0;

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace program {
@@ -93,6 +94,9 @@ class Program : public CardField {
     friend class Drag;
 
     Card* findCard(CardId id);
+    int heldRow(const Card& card) const;
+    // The card's place in the program's order, -1 for none.
+    long long placeOf(CardId id) const;
     // The nearest row head within reach that is free or holds the card; -1 for none.
     int nearestFreeRow(const Card& card, float reach) const;
     // The card's connector and a row head's point opposite ways (180 degrees, to the nearest
@@ -118,6 +122,9 @@ class Program : public CardField {
     int target_ = 0;
     CardId nextId_ = 1;
     mutable std::map<CardKind, Extent> sizes_;
+    // Where each card is in `cards_`, made again after the list changed otherwise than at its end.
+    mutable std::unordered_map<CardId, std::size_t> places_;
+    mutable bool placesKnown_ = false;
 };
 
 } // namespace program
