@@ -18,6 +18,8 @@
 #include "engine/sdl/GLViewImpl.h"
 #include "field/FieldScene.h"
 #include "field/FieldSimulator.h"
+#include "field/FieldView.h"
+#include "field/RunControls.h"
 #include "link/SimulatorLink.h"
 #include "link/Transfer.h"
 #include "save/SaveDataManager.h"
@@ -79,12 +81,9 @@ class Setting {
 
 // A card of (index, tab) on the row, as a restored program lies.
 void lay(FieldScene* field, int index, int tab, int row) {
-    CardSprite* head = field->fieldRows.at(static_cast<std::size_t>(row)).at(0);
-    CardSprite* card = field->placeCard(index, tab, Vec2::ZERO, 255);
-    card->setPosition(card->getPosition() + field->fieldPoint(head, head->connectors[0].anchor) -
-                      field->fieldPoint(card, card->connectors[0].anchor));
-    card->connectors[0].partner = head;
-    head->connectors[0].partner = card;
+    const program::Point at = field->program->snappedPosition(program::CardKind{tab, index}, row);
+    CardSprite* card = field->fieldView->placeCard(index, tab, Vec2(at.x, at.y), 255);
+    field->fieldView->connectWhereItLies(card);
 }
 
 // The editor with ten wait cards, on the real main loop: Run on the first frame, then the frames
@@ -117,7 +116,7 @@ class TenWaits : public Application {
         if (!started) {
             started = true;
             runAt = now;
-            field->runProgram();
+            field->run->runProgram();
             ran = field->simulator->board() != nullptr;
             // From now on after the board's own step, so that the frame that ends the program
             // (the last one: an idle board asks for none) sees it ended.
@@ -195,7 +194,7 @@ void BM_LoopWithoutWaitsFrame(benchmark::State& state) {
         lay(field, 1, kBasic, 3);   // LED off
         lay(field, 1, kPaprika, 4); // stop
         lay(field, 5, kBasic, 5);   // loop end
-        field->runProgram();
+        field->run->runProgram();
         harness.advance(0.5f); // the panel slides in
         if (!field->simulator->board() || !field->simulator->board()->isRunning())
             state.SkipWithError("the loop did not run");

@@ -9,7 +9,7 @@
 #include "engine/EventDispatcher.h"
 #include "engine/Scheduler.h"
 #include "engine/Sprite.h"
-#include "field/FieldScene.h"
+#include "field/FieldView.h"
 #include "link/SimulatorLink.h"
 #include "link/Transfer.h"
 #include "sim/SimBoard.h"
@@ -52,7 +52,9 @@ template <typename Send> void typeInto(sim::SimBoard& board, Send send) {
 
 } // namespace
 
-FieldSimulator::FieldSimulator(FieldScene& scene) : scene_(scene) {}
+FieldSimulator::FieldSimulator(Node& host, const CardField& program, FieldView& field, float screenWidth)
+    : steadyNow([] { return std::chrono::steady_clock::now(); }), host_(host), program_(program),
+      field_(field), screenWidth_(screenWidth) {}
 
 FieldSimulator::~FieldSimulator() {
     if (panel_) Director::getInstance()->getScheduler()->unschedule(kFrameKey, panel_);
@@ -64,11 +66,11 @@ void FieldSimulator::run() {
     if (!board_) board_ = sim::SimBoard::create(target);
     openPanel();
     // The board is what Run shows: the text makes way (and brings a tucked panel back).
-    if (scene_.isProgramViewOpen()) scene_.closeProgramView();
+    if (isTextShown && isTextShown() && hideText) hideText();
     bringBack();
 
     sent_.clear();
-    ProgramGenerator generator(scene_);
+    ProgramGenerator generator(program_);
     RowMarking chunks(generator, [this](std::size_t length, int row) {
         const std::size_t begin = board_->receivedCount();
         sent_.push_back({begin, begin + length, row});
@@ -99,7 +101,7 @@ void FieldSimulator::close(bool animated) {
     panel->getEventDispatcher()->removeEventListenersForTarget(panel, true);
     panel->stopAllActions();
     if (animated) {
-        const Vec2 out(scene_.designSize.width, 0);
+        const Vec2 out(screenWidth_, 0);
         panel->runAction(Sequence::create(EaseExponentialOut::create(MoveTo::create(kSlideSeconds, out)),
                                           RemoveSelf::create()));
     } else {
@@ -112,16 +114,18 @@ void FieldSimulator::openPanel() {
     panel_ = BoardPanel::create();
     if (!panel_) return;
     tucked_ = false;
-    panel_->setPosition(scene_.designSize.width, 0);
-    scene_.addChild(panel_);
+    panel_->setPosition(screenWidth_, 0);
+    host_.addChild(panel_);
     slidePanel(true);
     panel_->onClose = [this] { close(); };
     panel_->onRun = [this] {
-        scene_.captureThumbnail([] {});
+        if (beforeRun) beforeRun();
         run();
     };
     panel_->onStop = [this] { stop(); };
-    panel_->onShowText = [this] { scene_.openProgramView(); };
+    panel_->onShowText = [this] {
+        if (showText) showText();
+    };
     consoleRevision_ = 0;
     Director::getInstance()->getScheduler()->scheduleFollowingFrames([this](float dt) { frame(dt); }, panel_,
                                                                      kFrameKey);
@@ -140,7 +144,7 @@ void FieldSimulator::bringBack() {
 }
 
 void FieldSimulator::slidePanel(bool in) {
-    const float width = scene_.designSize.width;
+    const float width = screenWidth_;
     panel_->stopAllActions();
     // Out of the way, the panel takes no touches and draws nothing; the board still steps.
     panel_->setVisible(true);
@@ -156,7 +160,7 @@ void FieldSimulator::slidePanel(bool in) {
 
 void FieldSimulator::frame(float dt) {
     if (!board_ || !panel_) return;
-    const auto now = scene_.steadyNow();
+    const auto now = steadyNow();
     board_->advance(now);
 
     panel_->showState(board_->state());
@@ -196,8 +200,8 @@ void FieldSimulator::fieldChanged() {
 void FieldSimulator::markRow(int row) {
     if (row == markedRow_) return;
     markedRow_ = row;
-    scene_.setRunningRow(row);
-    if (row < 0 || row >= scene_.rowCount()) {
+    if (runningRowChanged) runningRowChanged(row);
+    if (row < 0 || row >= program_.rowCount()) {
         if (rowMark_) rowMark_->setVisible(false);
         return;
     }
@@ -205,10 +209,10 @@ void FieldSimulator::markRow(int row) {
         rowMark_ = Sprite::create("res/r_sim_row.png");
         if (!rowMark_) return;
         // Over the row plates and heads, under the cards.
-        scene_.fieldView->addChild(rowMark_, 0);
+        field_.scrollView->addChild(rowMark_, 0);
     }
     // Around the number plate and the head to its right: the head's right edge, and 4 to spare.
-    const CardSprite* head = scene_.fieldRows[static_cast<std::size_t>(row)].at(0);
+    const CardSprite* head = field_.rowHead(row);
     const float right = head->getPositionX() + head->getContentSize().width / 2;
     rowMark_->setPosition(right + 4 - rowMark_->getContentSize().width / 2, head->getPositionY());
     rowMark_->setVisible(true);

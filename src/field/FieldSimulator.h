@@ -1,17 +1,21 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace engine {
+class Node;
 class Sprite;
-}
+} // namespace engine
 namespace sim {
 class SimBoard;
 }
 class BoardPanel;
-class FieldScene;
+class CardField;
+class FieldView;
 
 // The board on screen, seen from the editor: the field's program typed into it by the real
 // transfer, the board panel that shows it, and the mark on the field row whose line runs. The
@@ -20,7 +24,8 @@ class FieldScene;
 // program lets the window sleep.
 class FieldSimulator {
   public:
-    explicit FieldSimulator(FieldScene& scene);
+    // The panel opens over `host`; the program is typed from `program`; the mark goes on `field`.
+    FieldSimulator(engine::Node& host, const CardField& program, FieldView& field, float screenWidth);
     ~FieldSimulator();
     FieldSimulator(const FieldSimulator&) = delete;
     FieldSimulator& operator=(const FieldSimulator&) = delete;
@@ -40,8 +45,8 @@ class FieldSimulator {
     // The panel is on the screen (open and not tucked away).
     bool isShown() const { return panel_ && !tucked_; }
 
-    // The field row whose line the board runs, or -1. The scene is told when it changes
-    // (FieldScene::setRunningRow), for the program as text.
+    // The field row whose line the board runs, or -1. `runningRowChanged` is told when it changes,
+    // for the program as text.
     int runningRow() const;
     // The field changed: its rows no longer say which line is which, so no row is marked until
     // the next run.
@@ -51,6 +56,17 @@ class FieldSimulator {
     void frame(float dt);
 
     sim::SimBoard* board() const { return board_.get(); }
+
+    // The board runs in real time on this clock.
+    std::function<std::chrono::steady_clock::time_point()> steadyNow;
+    // The panel's Run, before it runs (a picture of the field is taken).
+    std::function<void()> beforeRun;
+    // The panel's button for the program as text; and whether that text is open, and closing it:
+    // the board is what Run shows, so the text makes way.
+    std::function<void()> showText;
+    std::function<bool()> isTextShown;
+    std::function<void()> hideText;
+    std::function<void(int)> runningRowChanged;
     BoardPanel* panel() const { return panel_; }
     engine::Sprite* rowMark() const { return rowMark_; }
 
@@ -78,7 +94,10 @@ class FieldSimulator {
     void slidePanel(bool in);
     void markRow(int row);
 
-    FieldScene& scene_;
+    engine::Node& host_;
+    const CardField& program_;
+    FieldView& field_;
+    float screenWidth_;
     std::unique_ptr<sim::SimBoard> board_;
     BoardPanel* panel_ = nullptr;       // in the scene while open
     engine::Sprite* rowMark_ = nullptr; // in the field, once a row has been marked

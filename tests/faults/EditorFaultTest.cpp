@@ -44,19 +44,20 @@ class EditorFaults : public FieldFixture, public ::testing::WithParamInterface<L
 
     // A palette card dragged onto a row, as a finger does it, a frame per step.
     void layFromPalette(int index, int row) {
-        ASSERT_LT(static_cast<std::size_t>(index), field->paletteItems.size());
+        ASSERT_LT(static_cast<std::size_t>(index), field->palette->paletteItems.size());
         showRowAt(row, 500);
-        Vec2 finger = world(field->paletteItems.at(static_cast<std::size_t>(index)));
+        Vec2 finger = world(field->palette->paletteItems.at(static_cast<std::size_t>(index)));
         harness.touchBegan(finger);
         pass(testing_support::Harness::kFrame);
         moveTo(finger, Vec2(finger.x + 40, finger.y));
         moveTo(finger, Vec2(480, finger.y));
-        ASSERT_NE(field->paletteDropCard, nullptr);
+        ASSERT_NE(field->fieldView->paletteDropCard, nullptr);
         // The card trails the finger by the distance the drag took to start.
-        moveTo(finger, finger + (headAnchor(head(row)) + Vec2(100, 0) - world(field->paletteDropCard)));
+        moveTo(finger,
+               finger + (headAnchor(head(row)) + Vec2(100, 0) - world(field->fieldView->paletteDropCard)));
         harness.touchEnded(finger);
         pass(0.1f);
-        ASSERT_NE(head(row)->connectors[0].partner, nullptr) << "row " << row;
+        ASSERT_NE(cardOn(row), nullptr) << "row " << row;
     }
 
     void moveTo(Vec2& finger, const Vec2& to) {
@@ -96,7 +97,7 @@ TEST_P(EditorFaults, TheNextSaveWritesTheProgramBackAndTheBrowserShowsIt) {
     ASSERT_TRUE(fs::exists(saved(record->path)));
     ASSERT_TRUE(fs::exists(saved(record->imagepath)));
     reopen();
-    ASSERT_EQ(field->placedCards.size(), 1u);
+    ASSERT_EQ(field->fieldView->placedCards().size(), 1u);
 
     if (GetParam() == Lost::programFile) {
         fs::remove(saved(record->path));
@@ -111,7 +112,7 @@ TEST_P(EditorFaults, TheNextSaveWritesTheProgramBackAndTheBrowserShowsIt) {
     EXPECT_EQ(storedAt(record->path).size(), 2u);
     layFromPalette(kLed1, 2);
     EXPECT_EQ(storedAt(record->path).size(), 3u);
-    EXPECT_EQ(field->placedCards.size(), 3u);
+    EXPECT_EQ(field->fieldView->placedCards().size(), 3u);
 
     // Back to the browser: the thumbnail is written again and the program is listed after the
     // new-program item, newest first, under its own title.
@@ -143,7 +144,7 @@ TEST_P(EditorFaults, TheNextSaveWritesTheProgramBackAndTheBrowserShowsIt) {
     auto* editor = dynamic_cast<FieldScene*>(running->getChildren().at(0));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->currentData, record.get());
-    EXPECT_EQ(editor->placedCards.size(), 3u);
+    EXPECT_EQ(editor->fieldView->placedCards().size(), 3u);
 
     // The next start lists it under its title too, with the other program.
     SaveDataManager::destroyInstance();
@@ -166,10 +167,12 @@ class SaveNotice : public EditorFaults {
         LanguageManager::getInstance()->reload();
     }
 
-    bool noticeShown() const { return field->saveNotice != nullptr && field->saveNotice->isVisible(); }
+    bool noticeShown() const {
+        return field->notices->saveNotice != nullptr && field->notices->saveNotice->isVisible();
+    }
 
     std::string noticeText() const {
-        for (Node* child : field->saveNotice->getChildren())
+        for (Node* child : field->notices->saveNotice->getChildren())
             if (auto* label = dynamic_cast<Label*>(child)) return label->getString();
         return {};
     }
@@ -190,14 +193,14 @@ TEST_F(SaveNotice, ShowsWhileSavesFailAndTakesNoTouch) {
     layFromPalette(kLed0, 1);
     ASSERT_TRUE(noticeShown());
     EXPECT_EQ(noticeText(), "Can't save. Is the disk full?");
-    const Rect box(world(field->saveNotice), field->saveNotice->getContentSize());
-    EXPECT_GE(box.getMinX(), 275);                                          // right of the palette
-    EXPECT_LE(box.getMaxX(), field->undoPlate->getBoundingBox().getMinX()); // left of undo and redo
+    const Rect box(world(field->notices->saveNotice), field->notices->saveNotice->getContentSize());
+    EXPECT_GE(box.getMinX(), 275);                                                  // right of the palette
+    EXPECT_LE(box.getMaxX(), field->topBar->undoPlate->getBoundingBox().getMinX()); // left of undo and redo
     EXPECT_GE(box.getMinY(), 640);
     EXPECT_LE(box.getMaxY(), 768);
 
     // A card under the notice's right end is still taken by the finger.
-    CardSprite* card = field->placedCards.at(0);
+    CardSprite* card = field->fieldView->placedCards().at(0);
     const Vec2 under(box.getMaxX() - 20, box.getMidY());
     showRowAt(0, under.y);
     const Vec2 before = world(card);
@@ -218,8 +221,8 @@ TEST_F(SaveNotice, SpeaksJapaneseOnAJapaneseSystem) {
     open();
     EXPECT_EQ(noticeText(), "ほぞん できません。\nディスクが いっぱいかも しれません。");
     // Left of the undo plate: the notice never hides undo and redo.
-    EXPECT_LE(world(field->saveNotice).x + field->saveNotice->getContentSize().width,
-              field->undoPlate->getBoundingBox().getMinX());
+    EXPECT_LE(world(field->notices->saveNotice).x + field->notices->saveNotice->getContentSize().width,
+              field->topBar->undoPlate->getBoundingBox().getMinX());
 }
 
 // With the last identifier there is already taken, a new program is still saved.

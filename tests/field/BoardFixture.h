@@ -12,7 +12,18 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/Texture2D.h"
+#include "field/BoardChooser.h"
 #include "field/FieldScene.h"
+#include "field/FieldSimulator.h"
+#include "field/FieldView.h"
+#include "field/Notices.h"
+#include "field/NumberEntry.h"
+#include "field/Palette.h"
+#include "field/ProgramView.h"
+#include "field/RunControls.h"
+#include "field/SettingsBar.h"
+#include "field/TargetChooser.h"
+#include "field/TopBar.h"
 #include "link/KestrelCardSerialManager.h"
 #include "locale/LanguageManager.h"
 #include "save/SaveDataManager.h"
@@ -184,7 +195,7 @@ class BoardFixture : public ::testing::Test {
         return field;
     }
 
-    std::string portText() const { return field->portLabel->getString(); }
+    std::string portText() const { return field->boards->portLabel->getString(); }
 
     // The Wi-Fi entry chosen, as from the list: the last entry, after the board on screen.
     void chooseWifi() {
@@ -211,20 +222,17 @@ class BoardFixture : public ::testing::Test {
         return texture ? texture->getPath() : std::string();
     }
 
-    // A card of (index, tab) snapped onto the row head of `row`.
+    // A card of (index, tab) snapped onto the row head of `row`, in place of the card there.
     CardSprite* putOnRow(int index, int tab, int row) {
-        CardSprite* head = field->fieldRows.at(static_cast<std::size_t>(row)).at(0);
-        CardSprite* card = field->placeCard(index, tab, Vec2::ZERO, 255);
-        const Vec2 shift = field->fieldPoint(head, head->connectors[0].anchor) -
-                           field->fieldPoint(card, card->connectors[0].anchor);
-        card->setPosition(card->getPosition() + shift);
-        card->connectors[0].partner = head;
-        head->connectors[0].partner = card;
+        if (CardSprite* there = field->fieldView->cardOn(row)) field->fieldView->deleteCard(there);
+        const program::Point at = field->program->snappedPosition(program::CardKind{tab, index}, row);
+        CardSprite* card = field->fieldView->placeCard(index, tab, Vec2(at.x, at.y), 255);
+        field->fieldView->connectWhereItLies(card);
         return card;
     }
 
     void openSettingsBar() {
-        field->showSettingsBar();
+        field->settings->showSettingsBar();
         harness.advance(0.3f);
     }
 

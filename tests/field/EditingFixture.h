@@ -9,7 +9,18 @@
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "engine/Value.h"
+#include "field/BoardChooser.h"
 #include "field/FieldScene.h"
+#include "field/FieldSimulator.h"
+#include "field/FieldView.h"
+#include "field/Notices.h"
+#include "field/NumberEntry.h"
+#include "field/Palette.h"
+#include "field/ProgramView.h"
+#include "field/RunControls.h"
+#include "field/SettingsBar.h"
+#include "field/TargetChooser.h"
+#include "field/TopBar.h"
 #include "save/SaveDataManager.h"
 #include "support/FakePlatform.h"
 #include "support/Harness.h"
@@ -49,7 +60,13 @@ class EditingTest : public ::testing::Test {
         FileUtils::getInstance()->setWritablePath("");
     }
 
-    CardSprite* head(int row) const { return field->fieldRows.at(static_cast<std::size_t>(row)).at(0); }
+    CardSprite* head(int row) const { return field->fieldView->rowHead(row); }
+    CardSprite* cardOn(int row) const { return field->fieldView->cardOn(row); }
+    int rowOf(const CardSprite* card) const { return field->fieldView->rowOf(card); }
+    // A card's number changed in the program, as the number entry changes it.
+    void setValue(CardSprite* card, const std::string& value) {
+        field->showChange(field->program->setValue(field->fieldView->cardOf(card), value));
+    }
 
     // A point of a field card (or row head) in world space.
     Vec2 world(const Node* node, const Vec2& point) const { return node->convertToWorldSpace(point); }
@@ -59,14 +76,11 @@ class EditingTest : public ::testing::Test {
 
     // A card of (index, tab) snapped onto the row head of `row`, as a drop or a restore leaves it.
     CardSprite* putOnRow(int index, int tab, int row) {
-        CardSprite* h = head(row);
-        CardSprite* card = field->placeCard(index, tab, Vec2::ZERO, 255);
-        const Vec2 shift = field->fieldPoint(h, h->connectors[0].anchor) -
-                           field->fieldPoint(card, card->connectors[0].anchor);
-        card->setPosition(card->getPosition() + shift);
-        card->connectors[0].partner = h;
-        h->connectors[0].partner = card;
-        h->setColor(kOccupied);
+        const Vec2 at(field->program->snappedPosition(program::CardKind{tab, index}, row).x,
+                      field->program->snappedPosition(program::CardKind{tab, index}, row).y);
+        CardSprite* card = field->fieldView->placeCard(index, tab, at, 255);
+        field->fieldView->connectWhereItLies(card);
+        EXPECT_EQ(cardOn(row), card);
         return card;
     }
 

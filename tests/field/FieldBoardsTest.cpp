@@ -19,7 +19,7 @@ class FieldBoardsTest : public BoardFixture {
     // The labels of the open list, lowest row first.
     std::vector<Label*> rowLabels() const {
         std::vector<Label*> labels;
-        for (Node* child : field->portPanel->getChildren())
+        for (Node* child : field->boards->portPanel->getChildren())
             if (auto* label = dynamic_cast<Label*>(child)) labels.push_back(label);
         return labels;
     }
@@ -27,7 +27,7 @@ class FieldBoardsTest : public BoardFixture {
     // The coloured layers of the open list with the given colour.
     std::vector<LayerColor*> layersOf(const Color3B& colour) const {
         std::vector<LayerColor*> layers;
-        for (Node* child : field->portPanel->getChildren()) {
+        for (Node* child : field->boards->portPanel->getChildren()) {
             auto* layer = dynamic_cast<LayerColor*>(child);
             if (layer && layer->getColor() == colour) layers.push_back(layer);
         }
@@ -36,8 +36,8 @@ class FieldBoardsTest : public BoardFixture {
 
     void openList() {
         openSettingsBar();
-        harness.tap(world(field->portBox));
-        ASSERT_NE(field->portPanel, nullptr);
+        harness.tap(world(field->boards->portBox));
+        ASSERT_NE(field->boards->portPanel, nullptr);
         harness.advance(0.1f);
     }
 };
@@ -60,12 +60,12 @@ TEST_F(FieldBoardsTest, TheFirstEditorSearchesAndNamesTheChosenBoardInTheUsersLa
 
         // Searching: the box says so and the reload button turns.
         EXPECT_EQ(portText(), "Search ...");
-        EXPECT_GT(field->reloadButton->getNumberOfRunningActions(), 0u);
+        EXPECT_GT(field->boards->reloadButton->getNumberOfRunningActions(), 0u);
 
         ports->release();
         ASSERT_TRUE(pumpUntil([this] { return portText() != "Search ..."; }));
         EXPECT_EQ(portText(), entry(c.mark, board.slavePath(), kBoardName));
-        EXPECT_EQ(field->reloadButton->getNumberOfRunningActions(), 0u);
+        EXPECT_EQ(field->boards->reloadButton->getNumberOfRunningActions(), 0u);
         settle();
     }
 }
@@ -79,8 +79,8 @@ TEST_F(FieldBoardsTest, TheListShowsEveryBoardAboveTheBoxAndTheDimmedAreaClosesI
 
     const std::vector<Label*> labels = rowLabels();
     ASSERT_EQ(labels.size(), 4u);
-    const Vec2 box = world(field->portBox);
-    const Size boxSize = field->portBox->getContentSize();
+    const Vec2 box = world(field->boards->portBox);
+    const Size boxSize = field->boards->portBox->getContentSize();
     const std::vector<std::string> texts = {entry("* ", first.slavePath(), "First"),
                                             entry("  ", second.slavePath(), "Second"), "  Simulator",
                                             entry("  ", "Wi-Fi", "UDP")};
@@ -91,7 +91,7 @@ TEST_F(FieldBoardsTest, TheListShowsEveryBoardAboveTheBoxAndTheDimmedAreaClosesI
         // Rows as large as the box, 2 apart, the first 5 above the box.
         const float rowBottom = box.y + boxSize.height / 2 + 5 + static_cast<float>(i) * (boxSize.height + 2);
         EXPECT_FLOAT_EQ(world(labels[i]).y, rowBottom + boxSize.height / 2);
-        EXPECT_FLOAT_EQ(world(labels[i]).x, world(field->portLabel).x);
+        EXPECT_FLOAT_EQ(world(labels[i]).x, world(field->boards->portLabel).x);
     }
     EXPECT_EQ(layersOf(Color3B(217, 224, 225)).size(), 3u); // separators
     const std::vector<LayerColor*> frame = layersOf(kThemeBlue);
@@ -99,14 +99,14 @@ TEST_F(FieldBoardsTest, TheListShowsEveryBoardAboveTheBoxAndTheDimmedAreaClosesI
     const float listHeight = 4 * boxSize.height + 3 * 2;
     EXPECT_FLOAT_EQ(frame[2]->getContentSize().height, listHeight + 10);
     EXPECT_FLOAT_EQ(frame[1]->getPositionY(), box.y + boxSize.height / 2 + 5 + listHeight);
-    EXPECT_EQ(field->portPanel->getOpacity(), 255);
+    EXPECT_EQ(field->boards->portPanel->getOpacity(), 255);
 
     // The list takes every touch: the reload button below it does not search.
     const int listings = ports->listings();
-    RefPtr<Node> panel(field->portPanel);
-    harness.tap(world(field->reloadButton));
+    RefPtr<Node> panel(field->boards->portPanel);
+    harness.tap(world(field->boards->reloadButton));
     harness.advance(0.2f);
-    EXPECT_EQ(field->portPanel, nullptr);
+    EXPECT_EQ(field->boards->portPanel, nullptr);
     EXPECT_EQ(panel->getParent(), nullptr) << "faded out and removed";
     settle();
     EXPECT_EQ(ports->listings(), listings);
@@ -119,7 +119,7 @@ TEST_F(FieldBoardsTest, TheListShowsEveryBoardAboveTheBoxAndTheDimmedAreaClosesI
 TEST_F(FieldBoardsTest, TheReloadButtonTakesTouchesOverAFingertipBesideThePortBox) {
     ports->set({});
     openAndSearch();
-    field->showSettingsBar();
+    field->settings->showSettingsBar();
     harness.advance(0.3f);
     struct Case {
         Vec2 fromCentre;
@@ -134,14 +134,14 @@ TEST_F(FieldBoardsTest, TheReloadButtonTakesTouchesOverAFingertipBesideThePortBo
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.fromCentre.x) + ", " + std::to_string(c.fromCentre.y));
         // Upright: a search leaves it at whatever angle it had turned to.
-        field->reloadButton->setRotation(0);
+        field->boards->reloadButton->setRotation(0);
         const int listings = ports->listings();
-        harness.tap(world(field->reloadButton) + c.fromCentre);
+        harness.tap(world(field->boards->reloadButton) + c.fromCentre);
         settle();
         EXPECT_EQ(ports->listings(), listings + (c.searches ? 1 : 0));
-        EXPECT_EQ(field->portPanel != nullptr, c.opensList);
-        if (field->portPanel) {
-            field->closePortPanel();
+        EXPECT_EQ(field->boards->portPanel != nullptr, c.opensList);
+        if (field->boards->portPanel) {
+            field->boards->closePortPanel();
             harness.advance(0.2f);
         }
     }
@@ -156,12 +156,12 @@ TEST_F(FieldBoardsTest, EscapeClosesTheListChoosingNothing) {
     openList();
     harness.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
     harness.advance(0.2f);
-    EXPECT_EQ(field->portPanel, nullptr);
-    EXPECT_TRUE(field->settingsBarOpen);
+    EXPECT_EQ(field->boards->portPanel, nullptr);
+    EXPECT_TRUE(field->settings->settingsBarOpen);
     settle();
     EXPECT_EQ(registry->getSelectedIndex(), 0);
     harness.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
-    EXPECT_FALSE(field->settingsBarOpen);
+    EXPECT_FALSE(field->settings->settingsBarOpen);
 }
 
 TEST_F(FieldBoardsTest, ChoosingARowMarksItAndANewSearchKeepsItChosen) {
@@ -178,27 +178,27 @@ TEST_F(FieldBoardsTest, ChoosingARowMarksItAndANewSearchKeepsItChosen) {
     EXPECT_EQ(row->getOpacity(), 128);
     harness.touchEnded(onRow + Vec2(0, 200));
     EXPECT_EQ(row->getOpacity(), 255);
-    ASSERT_NE(field->portPanel, nullptr);
+    ASSERT_NE(field->boards->portPanel, nullptr);
 
     harness.tap(onRow);
     settle();
-    EXPECT_EQ(field->portPanel, nullptr);
+    EXPECT_EQ(field->boards->portPanel, nullptr);
     EXPECT_EQ(registry->getSelectedIndex(), 1);
     EXPECT_EQ(portText(), entry("* ", second.slavePath(), "Second"));
-    EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port.png"));
+    EXPECT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port.png"));
 
     // The board on screen, next in the list, shows its own icon.
     openList();
     harness.tap(world(rowLabels().at(2)) + Vec2(20, 0));
     settle();
     EXPECT_EQ(portText(), "* Simulator");
-    EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port_sim.png"));
+    EXPECT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port_sim.png"));
     openList();
     harness.tap(onRow);
     settle();
     ASSERT_EQ(registry->getSelectedIndex(), 1);
 
-    harness.tap(world(field->reloadButton));
+    harness.tap(world(field->boards->reloadButton));
     settle();
     EXPECT_EQ(registry->getSelectedIndex(), 1);
     EXPECT_EQ(portText(), entry("* ", second.slavePath(), "Second"));
@@ -217,33 +217,34 @@ TEST_F(FieldBoardsTest, AChosenBoardUnpluggedLeavesNothingChosenForTheUser) {
         ports->set({{first.slavePath(), "First"}, {second.slavePath(), "Second"}});
         openAndSearch();
         registry->setSelectedIndex(1);
-        field->startPortConnect();
+        field->boards->startPortConnect();
         settle();
         ASSERT_EQ(registry->getPortListing().chosenEntry()->portName, second.slavePath());
 
         ports->set({{first.slavePath(), "First"}});
-        field->startPortScan();
+        field->boards->startPortScan();
         settle();
         EXPECT_EQ(registry->getPortListing().chosenEntry(), nullptr);
 
         EXPECT_EQ(portText(),
                   std::string(locale) == "en_US" ? "Choose a board ..." : "ボードをえらんでください");
-        EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port.png"));
+        EXPECT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port.png"));
 
-        for (Node* button : {static_cast<Node*>(field->playButton), static_cast<Node*>(field->stopButton)}) {
-            field->hideSettingsBar();
+        for (Node* button :
+             {static_cast<Node*>(field->run->playButton), static_cast<Node*>(field->run->stopButton)}) {
+            field->settings->hideSettingsBar();
             harness.tap(world(button));
-            EXPECT_TRUE(field->settingsBarOpen);
-            EXPECT_EQ(field->sendingOverlay, nullptr);
-            EXPECT_EQ(field->loadingOverlay, nullptr);
+            EXPECT_TRUE(field->settings->settingsBarOpen);
+            EXPECT_EQ(field->run->sendingOverlay, nullptr);
+            EXPECT_EQ(field->run->loadingOverlay, nullptr);
             EXPECT_EQ(WorkerLifeline::running(), 0);
         }
         EXPECT_TRUE(messages.shown().empty());
 
         // The list offers what there is; the board chosen there is the one used.
         harness.advance(0.3f);
-        harness.tap(world(field->portBox));
-        ASSERT_NE(field->portPanel, nullptr);
+        harness.tap(world(field->boards->portBox));
+        ASSERT_NE(field->boards->portPanel, nullptr);
         harness.advance(0.1f);
         const std::vector<Label*> labels = rowLabels();
         ASSERT_EQ(labels.size(), 3u); // the first board, the Simulator and Wi-Fi
@@ -262,23 +263,23 @@ TEST_F(FieldBoardsTest, TheSimulatorsIconGoesWithTheChoice) {
     ports->set({{first.slavePath(), "First"}, {second.slavePath(), "Second"}});
     openAndSearch();
     registry->setSelectedIndex(2);
-    field->startPortConnect();
+    field->boards->startPortConnect();
     settle();
     ASSERT_EQ(portText(), "* Simulator");
-    ASSERT_TRUE(texturePath(field->portIcon).ends_with("res/r_port_sim.png"));
+    ASSERT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port_sim.png"));
 
     ports->set({});
-    field->startPortScan();
+    field->boards->startPortScan();
     settle();
     EXPECT_EQ(registry->getSelectedIndex(), 0);
     EXPECT_EQ(portText(), "* Simulator");
-    EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port_sim.png"));
+    EXPECT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port_sim.png"));
 
     registry->setSelectedIndex(1); // Wi-Fi
-    field->startPortConnect();
+    field->boards->startPortConnect();
     settle();
     EXPECT_EQ(portText(), "* Wi-Fi [ UDP ]");
-    EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port.png"));
+    EXPECT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port.png"));
 }
 
 // The board on screen needs no device: a search that fails still offers it, without Wi-Fi.
@@ -286,8 +287,8 @@ TEST_F(FieldBoardsTest, AFailedSearchStillOffersTheBoardOnScreen) {
     ports->set({}, true);
     openAndSearch();
     EXPECT_EQ(portText(), "* Simulator");
-    EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port_sim.png"));
-    EXPECT_EQ(field->reloadButton->getNumberOfRunningActions(), 0u);
+    EXPECT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port_sim.png"));
+    EXPECT_EQ(field->boards->reloadButton->getNumberOfRunningActions(), 0u);
     openList();
     const std::vector<Label*> labels = rowLabels();
     ASSERT_EQ(labels.size(), 1u);
@@ -298,14 +299,14 @@ TEST_F(FieldBoardsTest, AFailedSearchStillOffersTheBoardOnScreen) {
 TEST_F(FieldBoardsTest, AnEmptyListShowsNotFoundAndTheBoxOpensNothing) {
     ports->set({});
     openAndSearch();
-    ASSERT_TRUE(texturePath(field->portIcon).ends_with("res/r_port_sim.png"));
+    ASSERT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port_sim.png"));
     registry->init();
-    field->refreshPortLabel();
+    field->boards->refreshPortLabel();
     EXPECT_EQ(portText(), "Not Found ...");
-    EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port.png"));
+    EXPECT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port.png"));
     openSettingsBar();
-    harness.tap(world(field->portBox));
-    EXPECT_EQ(field->portPanel, nullptr);
+    harness.tap(world(field->boards->portBox));
+    EXPECT_EQ(field->boards->portPanel, nullptr);
 }
 
 TEST_F(FieldBoardsTest, ALaterEditorShowsTheKnownBoardAtOnceWithoutSearching) {
@@ -316,7 +317,7 @@ TEST_F(FieldBoardsTest, ALaterEditorShowsTheKnownBoardAtOnceWithoutSearching) {
 
     openAndSearch();
     EXPECT_EQ(portText(), entry("* ", board.slavePath(), kBoardName));
-    EXPECT_EQ(field->reloadButton->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(field->boards->reloadButton->getNumberOfRunningActions(), 0u);
     EXPECT_EQ(ports->listings(), listings);
 }
 
@@ -342,7 +343,7 @@ TEST_F(FieldBoardsTest, SearchesStartedTogetherRunOneAtATime) {
     openAndSearch();
     const int listings = ports->listings();
     for (int i = 0; i < 5; ++i) {
-        harness.tap(world(field->reloadButton));
+        harness.tap(world(field->boards->reloadButton));
         EXPECT_TRUE(portText() == entry("* ", board.slavePath(), kBoardName)) << portText();
     }
     settle();
@@ -359,7 +360,7 @@ TEST_F(FieldBoardsTest, ASearchThatEndsAfterItsEditorIsGoneChangesNothing) {
     open();
     ASSERT_TRUE(pumpUntil([this] { return ports->listings() == 1; })); // searching, held
 
-    RefPtr<Label> label(field->portLabel);
+    RefPtr<Label> label(field->boards->portLabel);
     RefPtr<Node> editor(field->getParent());
     harness.runScene(Scene::create());
     harness.step(2);

@@ -10,7 +10,18 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/Texture2D.h"
+#include "field/BoardChooser.h"
 #include "field/FieldScene.h"
+#include "field/FieldSimulator.h"
+#include "field/FieldView.h"
+#include "field/Notices.h"
+#include "field/NumberEntry.h"
+#include "field/Palette.h"
+#include "field/ProgramView.h"
+#include "field/RunControls.h"
+#include "field/SettingsBar.h"
+#include "field/TargetChooser.h"
+#include "field/TopBar.h"
 #include "link/KestrelCardSerialManager.h"
 #include "save/SaveData.h"
 #include "save/SaveDataManager.h"
@@ -76,7 +87,7 @@ class FieldFixture : public ::testing::Test {
         return open(data.get());
     }
 
-    CardSprite* head(int row) const { return field->fieldRows.at(static_cast<std::size_t>(row)).at(0); }
+    CardSprite* head(int row) const { return field->fieldView->rowHead(row); }
 
     // Where a node's anchor is on the screen.
     static engine::Vec2 world(const engine::Node* node) {
@@ -85,12 +96,20 @@ class FieldFixture : public ::testing::Test {
 
     // A card's connection point (middle of its left edge) on the screen.
     static engine::Vec2 leftMiddle(const CardSprite* card) {
-        return card->convertToWorldSpace(card->connectors[0].anchor);
+        return card->convertToWorldSpace(engine::Vec2(0, card->getContentSize().height / 2));
     }
 
-    // The row head's connection point on the screen.
+    // The row head's connection point on the screen: 5 right of its left edge, halfway up.
     static engine::Vec2 headAnchor(const CardSprite* rowHead) {
-        return rowHead->convertToWorldSpace(rowHead->connectors[0].anchor);
+        return rowHead->convertToWorldSpace(engine::Vec2(5, rowHead->getContentSize().height / 2));
+    }
+
+    // The card a row holds in the program, null for none; the row a card holds, -1 for none.
+    CardSprite* cardOn(int row) const { return field->fieldView->cardOn(row); }
+    int rowOf(const CardSprite* card) const { return field->fieldView->rowOf(card); }
+    // A card's number changed in the program, as the number entry changes it.
+    void setValue(CardSprite* card, const std::string& value) {
+        field->showChange(field->program->setValue(field->fieldView->cardOf(card), value));
     }
 
     static engine::Size imageSize(const std::string& file) {
@@ -101,8 +120,9 @@ class FieldFixture : public ::testing::Test {
 
     // Scrolls the field so that row `row` is at world y `y`.
     void showRowAt(int row, float y) {
-        const engine::Vec2 offset = field->fieldView->getOffset();
-        field->fieldView->setOffset(engine::Vec2(offset.x, offset.y + y - world(head(row)).y), false);
+        const engine::Vec2 offset = field->fieldView->scrollView->getOffset();
+        field->fieldView->scrollView->setOffset(engine::Vec2(offset.x, offset.y + y - world(head(row)).y),
+                                                false);
     }
 
     // Press, hold for `hold` seconds of engine time (the steady clock moves with it), then drag in
@@ -144,7 +164,7 @@ class FieldFixture : public ::testing::Test {
 
     // The text the open editor's field would send, all of it.
     std::string program() const {
-        ProgramGenerator generator(*field);
+        ProgramGenerator generator(*field->program);
         generator.reset();
         std::string text;
         while (auto chunk = generator.next())

@@ -24,7 +24,7 @@ class InputTest : public UndoFixture {
         DeviceManager::getInstance()->target = static_cast<int>(Target::jam);
         open();
     }
-    float zoom() const { return field->fieldView->getZoom(); }
+    float zoom() const { return field->fieldView->scrollView->getZoom(); }
     // Sideways the field stays centred whatever the zoom, as a pinch leaves it.
     float centredX() const { return 512 * (1 - zoom()); }
 };
@@ -35,25 +35,25 @@ TEST_F(InputTest, CtrlAndTheWheelZoomAboutThePointer) {
     // Away from the ends, which the field is never scrolled past.
     showRowAt(15, 400);
     const Vec2 pointer(600, 300);
-    const Vec2 content = field->fieldView->container->convertToNodeSpace(pointer);
+    const Vec2 content = field->fieldView->scrollView->container->convertToNodeSpace(pointer);
     harness.mouseScroll(pointer, 0, 2, kCtrl);
     EXPECT_NEAR(zoom(), 1.0f / 1.21f, 1e-4);
-    EXPECT_NEAR(field->fieldView->container->convertToWorldSpace(content).y, pointer.y, 0.01);
-    EXPECT_NEAR(field->fieldView->getOffset().x, centredX(), 0.01);
+    EXPECT_NEAR(field->fieldView->scrollView->container->convertToWorldSpace(content).y, pointer.y, 0.01);
+    EXPECT_NEAR(field->fieldView->scrollView->getOffset().x, centredX(), 0.01);
 
     harness.mouseScroll(pointer, 0, -1, kCtrl);
     EXPECT_NEAR(zoom(), 1.1f / 1.21f, 1e-4);
-    EXPECT_NEAR(field->fieldView->container->convertToWorldSpace(content).y, pointer.y, 0.01);
+    EXPECT_NEAR(field->fieldView->scrollView->container->convertToWorldSpace(content).y, pointer.y, 0.01);
     harness.mouseScroll(pointer, 0, 30, kCtrl);
     EXPECT_FLOAT_EQ(zoom(), 0.5f);
     harness.mouseScroll(pointer, 0, -30, kCtrl);
     EXPECT_FLOAT_EQ(zoom(), 1.0f);
     // Over the palette nothing zooms and nothing scrolls.
-    const Vec2 palette = field->paletteView->getOffset();
+    const Vec2 palette = field->palette->paletteView->getOffset();
     harness.mouseScroll(Vec2(100, 300), 0, 3, kCtrl);
     pass(0.3f);
     EXPECT_FLOAT_EQ(zoom(), 1.0f);
-    EXPECT_EQ(field->paletteView->getOffset(), palette);
+    EXPECT_EQ(field->palette->paletteView->getOffset(), palette);
 }
 
 TEST_F(InputTest, CtrlPlusMinusAndZeroZoomInStepsAndBack) {
@@ -75,7 +75,7 @@ TEST_F(InputTest, CtrlPlusMinusAndZeroZoomInStepsAndBack) {
     for (const Press& press : presses) {
         harness.pressKey(press.key, press.modifiers);
         EXPECT_NEAR(zoom(), press.zoom, 1e-4) << static_cast<int>(press.key);
-        EXPECT_NEAR(field->fieldView->getOffset().x, centredX(), 0.01);
+        EXPECT_NEAR(field->fieldView->scrollView->getOffset().x, centredX(), 0.01);
     }
 }
 
@@ -86,22 +86,22 @@ TEST_F(InputTest, EscapeClosesTheTopmostThingOpen) {
     behind->onKeyPressed = [&reachedBehind](EventKeyboard::KeyCode, Event*) { ++reachedBehind; };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(behind, 1);
 
-    field->showSettingsBar();
+    field->settings->showSettingsBar();
     field->openProgramView();
-    harness.tap(world(field->targetButton));
-    ASSERT_NE(field->targetPopup, nullptr);
+    harness.tap(world(field->target->targetButton));
+    ASSERT_NE(field->target->targetPopup, nullptr);
     pass(0.3f);
 
     harness.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
-    EXPECT_EQ(field->targetPopup, nullptr);
+    EXPECT_EQ(field->target->targetPopup, nullptr);
     EXPECT_TRUE(field->isProgramViewOpen());
-    EXPECT_TRUE(field->settingsBarOpen);
+    EXPECT_TRUE(field->settings->settingsBarOpen);
     pass(0.3f);
     harness.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
     EXPECT_FALSE(field->isProgramViewOpen());
-    EXPECT_TRUE(field->settingsBarOpen);
+    EXPECT_TRUE(field->settings->settingsBarOpen);
     harness.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
-    EXPECT_FALSE(field->settingsBarOpen);
+    EXPECT_FALSE(field->settings->settingsBarOpen);
     EXPECT_EQ(reachedBehind, 0);
     // Nothing left to close: the key goes on.
     harness.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
@@ -111,31 +111,31 @@ TEST_F(InputTest, EscapeClosesTheTopmostThingOpen) {
 
 // Under an entry or a chooser the wheel moves nothing.
 TEST_F(InputTest, TheWheelLeavesTheFieldStillUnderAChooser) {
-    harness.tap(world(field->targetButton));
-    ASSERT_NE(field->targetPopup, nullptr);
-    const Vec2 offset = field->fieldView->getOffset();
+    harness.tap(world(field->target->targetButton));
+    ASSERT_NE(field->target->targetPopup, nullptr);
+    const Vec2 offset = field->fieldView->scrollView->getOffset();
     harness.mouseScroll(Vec2(600, 400), 0, 3);
     harness.mouseScroll(Vec2(600, 400), 0, 3, kCtrl);
     pass(0.3f);
-    EXPECT_EQ(field->fieldView->getOffset(), offset);
+    EXPECT_EQ(field->fieldView->scrollView->getOffset(), offset);
     EXPECT_FLOAT_EQ(zoom(), 1.0f);
 }
 
 // The program's title: small, in theme blue, at the top of the field; a new program has none until
 // its first store names it.
 TEST_F(InputTest, TheTitleSitsAtTheTopOfTheFieldInThemeBlue) {
-    ASSERT_NE(field->titleLabel, nullptr);
-    EXPECT_EQ(field->titleLabel->getString(), "");
-    EXPECT_FALSE(field->titleBacking->isVisible());
+    ASSERT_NE(field->topBar->titleLabel, nullptr);
+    EXPECT_EQ(field->topBar->titleLabel->getString(), "");
+    EXPECT_FALSE(field->topBar->titleBacking->isVisible());
     layOnRow(kLed1, kBasic, 0);
     field->saveField();
     ASSERT_FALSE(field->currentData->title.empty());
-    EXPECT_EQ(field->titleLabel->getString(), field->currentData->title);
+    EXPECT_EQ(field->topBar->titleLabel->getString(), field->currentData->title);
 
     RefPtr<SaveData> data(field->currentData);
     data->title = std::string(200, 'W');
     reopen();
-    const Label* title = field->titleLabel;
+    const Label* title = field->topBar->titleLabel;
     EXPECT_EQ(title->getColor(), Color3B(105, 208, 238));
     EXPECT_LE(title->getSystemFontSize(), 16.0f);
     const Vec2 at = world(title);
@@ -143,7 +143,8 @@ TEST_F(InputTest, TheTitleSitsAtTheTopOfTheFieldInThemeBlue) {
     // Over the field, clear of the palette and of the buttons at the top right.
     const float half = title->getContentSize().width / 2;
     EXPECT_GT(at.x - half, 275.0f);
-    EXPECT_LT(at.x + half, world(field->undoButton).x - field->undoButton->getContentSize().width / 2);
+    EXPECT_LT(at.x + half,
+              world(field->topBar->undoButton).x - field->topBar->undoButton->getContentSize().width / 2);
     EXPECT_TRUE(title->getString().ends_with("…")) << "a long title is cut";
     // Drawn: theme-blue pixels at its place.
     harness.step();

@@ -22,12 +22,12 @@ class NumberTest : public EditingTest {
   protected:
     NumberTest() {
         card = dynamic_cast<InputCardSprite*>(putOnRow(kWaitAny, kFull, 1));
-        card->setValue("5");
+        setValue(card, "5");
     }
 
     ui::EditBox* editBox() const {
-        if (!field->numberEditOverlay) return nullptr;
-        for (Node* node : field->numberEditOverlay->getChildren()) {
+        if (!field->numberEntry->numberEditOverlay) return nullptr;
+        for (Node* node : field->numberEntry->numberEditOverlay->getChildren()) {
             if (auto* box = dynamic_cast<ui::EditBox*>(node)) return box;
         }
         return nullptr;
@@ -50,21 +50,21 @@ class NumberTest : public EditingTest {
 TEST_F(NumberTest, ATapOpensTheEntryOverTheCardAtAnyZoom) {
     for (float zoom : {1.0f, 0.5f}) {
         SCOPED_TRACE(zoom);
-        field->fieldView->setZoom(zoom);
-        field->fieldView->setOffset(Vec2(0, -(head(1)->getPositionY() * zoom) + 400), false);
+        field->fieldView->scrollView->setZoom(zoom);
+        field->fieldView->scrollView->setOffset(Vec2(0, -(head(1)->getPositionY() * zoom) + 400), false);
         harness.step();
         tapCard();
-        ASSERT_NE(field->numberEditOverlay, nullptr);
-        EXPECT_EQ(field->numberEditCard, card);
-        EXPECT_EQ(field->numberEditOverlay->getParent(), field);
+        ASSERT_NE(field->numberEntry->numberEditOverlay, nullptr);
+        EXPECT_EQ(field->numberEntry->numberEditCard, card);
+        EXPECT_EQ(field->numberEntry->numberEditOverlay->getParent(), field);
 
         // A dimmed screen, the card's picture at its own size where the card lies, and the box.
-        auto* dim = dynamic_cast<LayerColor*>(field->numberEditOverlay->getChildren().at(0));
+        auto* dim = dynamic_cast<LayerColor*>(field->numberEntry->numberEditOverlay->getChildren().at(0));
         ASSERT_NE(dim, nullptr);
         EXPECT_EQ(dim->getColor(), Color3B::BLACK);
         EXPECT_EQ(dim->getOpacity(), 128);
         EXPECT_EQ(dim->getContentSize(), Size(1024, 768));
-        auto* image = dynamic_cast<Sprite*>(field->numberEditOverlay->getChildren().at(1));
+        auto* image = dynamic_cast<Sprite*>(field->numberEntry->numberEditOverlay->getChildren().at(1));
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->getTexture(),
                   texture(DeviceManager::getInstance()->getCardPicture(kWaitAny, kFull)));
@@ -77,11 +77,11 @@ TEST_F(NumberTest, ATapOpensTheEntryOverTheCardAtAnyZoom) {
         EXPECT_TRUE(box->getPosition().fuzzyEquals(image->getPosition() + Vec2(0, -13), 0.01f));
         EXPECT_EQ(box->getText(), "5");
         EXPECT_TRUE(box->isEditing());
-        EXPECT_EQ(box->getDelegate(), field);
+        EXPECT_EQ(box->getDelegate(), field->numberEntry.get());
 
         harness.pressKey(Key::KEY_ENTER);
         harness.advance(0.2f);
-        EXPECT_EQ(field->numberEditOverlay, nullptr);
+        EXPECT_EQ(field->numberEntry->numberEditOverlay, nullptr);
     }
 }
 
@@ -108,15 +108,15 @@ TEST_F(NumberTest, TheBoxTakesOnlyDigitsAndOnePointAndReturnAcceptsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        card->setValue("5");
+        setValue(card, "5");
         tapCard();
         ASSERT_NE(editBox(), nullptr);
-        const RefPtr<Layer> overlay(field->numberEditOverlay);
+        const RefPtr<Layer> overlay(field->numberEntry->numberEditOverlay);
         retype(c.typed);
         EXPECT_EQ(editBox()->getText(), c.shown);
         harness.pressKey(Key::KEY_ENTER);
-        EXPECT_EQ(field->numberEditOverlay, nullptr);
-        EXPECT_EQ(field->numberEditCard, nullptr);
+        EXPECT_EQ(field->numberEntry->numberEditOverlay, nullptr);
+        EXPECT_EQ(field->numberEntry->numberEditCard, nullptr);
         EXPECT_EQ(card->value, c.value);
         EXPECT_EQ(card->largeLabel->getString(), c.value);
         if (c.back) {
@@ -134,13 +134,13 @@ TEST_F(NumberTest, TheBoxTakesOnlyDigitsAndOnePointAndReturnAcceptsThem) {
 // A value that is not a number can still come in with the card (a file written elsewhere): it
 // shakes the entry, which stays open for typing, and Escape leaves with the card as it was.
 TEST_F(NumberTest, ANumberThatCameWithTheCardShakesAndEscapeLeavesItAsItWas) {
-    card->setValue("1a");
+    setValue(card, "1a");
     tapCard();
     ASSERT_NE(editBox(), nullptr);
-    const RefPtr<Layer> overlay(field->numberEditOverlay);
+    const RefPtr<Layer> overlay(field->numberEntry->numberEditOverlay);
     EXPECT_EQ(editBox()->getText(), "1a");
     harness.pressKey(Key::KEY_ENTER);
-    EXPECT_EQ(field->numberEditOverlay, overlay.get());
+    EXPECT_EQ(field->numberEntry->numberEditOverlay, overlay.get());
     // Shaken three times in 0.24 s, then back in place, still open and still typing.
     harness.step(2);
     EXPECT_LT(overlay->getPositionX(), 0);
@@ -151,15 +151,15 @@ TEST_F(NumberTest, ANumberThatCameWithTheCardShakesAndEscapeLeavesItAsItWas) {
     EXPECT_EQ(card->value, "1a");
 
     harness.pressKey(Key::KEY_ESCAPE);
-    EXPECT_EQ(field->numberEditOverlay, nullptr);
-    EXPECT_EQ(field->numberEditCard, nullptr);
+    EXPECT_EQ(field->numberEntry->numberEditOverlay, nullptr);
+    EXPECT_EQ(field->numberEntry->numberEditCard, nullptr);
     EXPECT_EQ(card->value, "1a");
     harness.advance(0.15f);
     EXPECT_EQ(overlay->getParent(), nullptr);
     // The editor is free again: the card can be taken at once.
     harness.touchBegan(worldCentre(card) + Vec2(-40, 20));
     harness.advance(0.1f);
-    EXPECT_EQ(field->touchedCard, card);
+    EXPECT_EQ(field->fieldView->touchedCard, card);
     harness.touchEnded(worldCentre(card) + Vec2(-40, 20));
     harness.step();
 }
@@ -167,16 +167,16 @@ TEST_F(NumberTest, ANumberThatCameWithTheCardShakesAndEscapeLeavesItAsItWas) {
 TEST_F(NumberTest, ATapAnywhereEndsTheEntryButATapOnTheBoxKeepsIt) {
     tapCard();
     retype("30");
-    const RefPtr<Layer> overlay(field->numberEditOverlay);
+    const RefPtr<Layer> overlay(field->numberEntry->numberEditOverlay);
     // On the box itself: typing goes on.
     harness.tap(worldCentre(editBox()));
-    EXPECT_EQ(field->numberEditOverlay, overlay.get());
+    EXPECT_EQ(field->numberEntry->numberEditOverlay, overlay.get());
     EXPECT_TRUE(editBox()->isEditing());
     // Anywhere else, even over a button, ends it: the overlay takes the touch.
     harness.tap(Vec2(100, 100));
-    EXPECT_EQ(field->numberEditOverlay, nullptr);
+    EXPECT_EQ(field->numberEntry->numberEditOverlay, nullptr);
     EXPECT_EQ(card->value, "30");
-    EXPECT_TRUE(field->placedCards.contains(card));
+    EXPECT_TRUE(field->fieldView->placedCards().contains(card));
 }
 
 // Escape closes the entry: the card keeps its number, nothing is stored and there is nothing new
@@ -186,10 +186,10 @@ TEST_F(NumberTest, EscapeClosesTheEntryAndKeepsTheCardsNumber) {
     const std::size_t steps = field->undoHistory.undoCount();
     tapCard();
     retype("8");
-    const RefPtr<Layer> overlay(field->numberEditOverlay);
+    const RefPtr<Layer> overlay(field->numberEntry->numberEditOverlay);
     harness.pressKey(Key::KEY_ESCAPE);
     harness.step();
-    EXPECT_EQ(field->numberEditOverlay, nullptr);
+    EXPECT_EQ(field->numberEntry->numberEditOverlay, nullptr);
     EXPECT_EQ(card->value, "5");
     EXPECT_EQ(card->largeLabel->getString(), "5");
     EXPECT_EQ(storedCards()[0].asValueMap().at("value").asString(), "5");
@@ -210,8 +210,8 @@ TEST_F(NumberTest, TheOverlayTakesEveryTouchWhileOpen) {
     harness.step();
     harness.touchEnded(elsewhere);
     harness.step();
-    EXPECT_EQ(head(1)->connectors[0].partner, card);
-    EXPECT_EQ(field->numberEditOverlay, nullptr);
+    EXPECT_EQ(cardOn(1), card);
+    EXPECT_EQ(field->numberEntry->numberEditOverlay, nullptr);
 }
 
 TEST_F(NumberTest, ANumberCardWithoutNumberBoxesOpensNothing) {
@@ -220,17 +220,17 @@ TEST_F(NumberTest, ANumberCardWithoutNumberBoxesOpensNothing) {
         InputCardSprite::create(DeviceManager::getInstance()->getCardPicture(0, kBasic), "", {}, 1.0f);
     odd->index = 0;
     odd->tab = kBasic;
-    field->openNumberEditor(odd);
-    EXPECT_EQ(field->numberEditOverlay, nullptr);
-    EXPECT_EQ(field->numberEditCard, nullptr);
-    field->openNumberEditor(nullptr);
-    EXPECT_EQ(field->numberEditOverlay, nullptr);
+    field->numberEntry->openNumberEditor(odd, program::kNoCard);
+    EXPECT_EQ(field->numberEntry->numberEditOverlay, nullptr);
+    EXPECT_EQ(field->numberEntry->numberEditCard, nullptr);
+    field->numberEntry->openNumberEditor(nullptr, program::kNoCard);
+    EXPECT_EQ(field->numberEntry->numberEditOverlay, nullptr);
 }
 
 TEST_F(NumberTest, APlainCardTappedOpensNothing) {
     CardSprite* plain = putOnRow(0, kBasic, 3);
     harness.tap(worldCentre(plain));
-    EXPECT_EQ(field->numberEditOverlay, nullptr);
+    EXPECT_EQ(field->numberEntry->numberEditOverlay, nullptr);
 }
 
 } // namespace

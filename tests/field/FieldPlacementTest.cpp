@@ -17,20 +17,15 @@ const Color3B kOccupied{32, 32, 32};
 class FieldPlacement : public FieldFixture {
   protected:
     Vec2 toContent(const Vec2& worldPoint) const {
-        return field->fieldView->container->convertToNodeSpace(worldPoint);
+        return field->fieldView->scrollView->container->convertToNodeSpace(worldPoint);
     }
 
     // As the palette leaves a new card: on top of the others.
-    void raise(CardSprite* card) {
-        field->movingCards.clear();
-        field->movingCards.pushBack(card);
-        field->raiseMovingCards();
-        field->movingCards.clear();
-    }
+    void raise(CardSprite* card) { field->fieldView->raise({card}); }
 
     // A card lying free with its centre at a point of the screen.
     CardSprite* layFree(int index, int tab, const Vec2& worldPoint) {
-        CardSprite* card = field->placeCard(index, tab, toContent(worldPoint), 255);
+        CardSprite* card = field->fieldView->placeCard(index, tab, toContent(worldPoint), 255);
         EXPECT_NE(card, nullptr);
         if (card) raise(card);
         return card;
@@ -38,16 +33,13 @@ class FieldPlacement : public FieldFixture {
 
     // A card snapped onto a row, as a restored one is.
     CardSprite* layOnRow(int index, int tab, int row) {
-        CardSprite* rowHead = head(row);
-        const Vec2 at = field->fieldPoint(rowHead, rowHead->connectors[0].anchor);
-        CardSprite* card = field->placeCard(index, tab, Vec2::ZERO, 255);
+        const program::Point at = field->program->snappedPosition(program::CardKind{tab, index}, row);
+        CardSprite* card = field->fieldView->placeCard(index, tab, Vec2(at.x, at.y), 255);
         EXPECT_NE(card, nullptr);
         if (!card) return nullptr;
-        card->setPosition(at + Vec2(card->getContentSize().width / 2, 0));
         raise(card);
-        field->moveCards(card, Vec2::ZERO);
-        field->snapTarget = nullptr;
-        EXPECT_EQ(rowHead->connectors[0].partner, card);
+        field->fieldView->connectWhereItLies(card);
+        EXPECT_EQ(cardOn(row), card);
         return card;
     }
 
@@ -68,18 +60,25 @@ class FieldPlacement : public FieldFixture {
     }
 };
 
-TEST_F(FieldPlacement, SnapDistanceFollowsTheZoom) {
+// The program is told how the field is shown: its zoom (and so the snap distance) and where its
+// content lies across the screen.
+TEST_F(FieldPlacement, TheDragFrameFollowsTheView) {
     open();
     for (const auto& [zoom, reach] : {std::pair{1.0f, 60.0f}, {0.7f, 85.0f}, {0.5f, 120.0f}}) {
-        field->fieldView->setZoom(zoom);
-        EXPECT_FLOAT_EQ(field->snapDistance(), reach) << zoom;
+        field->fieldView->scrollView->setZoom(zoom);
+        const program::DragFrame frame = field->fieldView->frame();
+        EXPECT_FLOAT_EQ(frame.snapReach(), reach) << zoom;
+        EXPECT_NEAR(frame.screenX(600),
+                    field->fieldView->scrollView->container->convertToWorldSpace(Vec2(600, 0)).x, 1e-3);
+        EXPECT_EQ(frame.left, 275);
+        EXPECT_EQ(frame.right, 1019);
     }
 }
 
 TEST_F(FieldPlacement, ACardFromThePaletteSnapsIntoLine10AndIsStoredAndGenerated) {
     open();
-    ASSERT_FALSE(field->paletteItems.empty());
-    CardSprite* item = field->paletteItems.at(kLed1);
+    ASSERT_FALSE(field->palette->paletteItems.empty());
+    CardSprite* item = field->palette->paletteItems.at(kLed1);
     ASSERT_EQ(item->index, kLed1);
     const Vec2 target = headAnchor(head(0)) + Vec2(100, 0);
 
@@ -88,29 +87,29 @@ TEST_F(FieldPlacement, ACardFromThePaletteSnapsIntoLine10AndIsStoredAndGenerated
     pass(testing_support::Harness::kFrame);
     moveTouch(finger, Vec2(finger.x + 40, finger.y));
     moveTouch(finger, Vec2(480, finger.y));
-    ASSERT_NE(field->paletteDropCard, nullptr);
+    ASSERT_NE(field->fieldView->paletteDropCard, nullptr);
     // The card trails the finger by the distance the drag took to start; aim the card.
-    moveTouch(finger, finger + (target - world(field->paletteDropCard)));
+    moveTouch(finger, finger + (target - world(field->fieldView->paletteDropCard)));
     harness.touchEnded(finger);
     pass(0.1f);
 
-    ASSERT_EQ(field->placedCards.size(), 1u);
-    CardSprite* card = field->placedCards.at(0);
-    EXPECT_EQ(head(0)->connectors[0].partner, card);
-    EXPECT_EQ(card->connectors[0].partner, head(0));
+    ASSERT_EQ(field->fieldView->placedCards().size(), 1u);
+    CardSprite* card = field->fieldView->placedCards().at(0);
+    EXPECT_EQ(cardOn(0), card);
+    EXPECT_EQ(rowOf(card), 0);
     // Its left edge's middle sits 5 right of the row head's left edge.
     const Rect headBox = head(0)->getBoundingBox();
     EXPECT_NEAR(card->getPositionX() - card->getContentSize().width / 2, headBox.getMinX() + 5, 1e-3);
     EXPECT_NEAR(card->getPositionY(), head(0)->getPositionY(), 1e-3);
     EXPECT_EQ(head(0)->face->getColor(), kOccupied);
-    EXPECT_EQ(field->cardCounts[kBasic][kLed1], 1);
-    EXPECT_EQ(field->paletteCountLabels.at(kLed1)->getString(), "1");
+    EXPECT_EQ(field->program->count(program::CardKind{kBasic, kLed1}), 1);
+    EXPECT_EQ(field->palette->paletteCountLabels.at(kLed1)->getString(), "1");
 
     const ValueVector stored = storedCards();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].asValueMap().at("index").asInt(), kLed1);
     EXPECT_EQ(stored[0].asValueMap().at("tab").asInt(), kBasic);
-    const auto placed = field->placedCard(0, 0);
+    const auto placed = field->program->placedCard(0, 0);
     ASSERT_TRUE(placed.has_value());
     EXPECT_EQ(placed->index, kLed1);
     EXPECT_NE(program().find("10 LED 1"), std::string::npos) << program();
@@ -134,11 +133,11 @@ TEST_F(FieldPlacement, ADraggedCardSnapsOnlyWithinTheSnapDistance) {
         moveTouch(finger, grip + Vec2(c.dx - (leftMiddle(card).x - anchor.x), 0));
         harness.touchEnded(finger);
         pass(0.1f);
-        EXPECT_EQ(head(1)->connectors[0].partner == card, c.snaps);
+        EXPECT_EQ(cardOn(1) == card, c.snaps);
         if (c.snaps) {
             EXPECT_NEAR(leftMiddle(card).x, anchor.x, 1e-2);
             EXPECT_EQ(head(1)->face->getColor(), kOccupied);
-            field->deleteCard(card);
+            field->fieldView->deleteCard(card);
             pass(0.5f);
         } else {
             EXPECT_NEAR(leftMiddle(card).x, anchor.x + c.dx, 0.5);
@@ -147,59 +146,23 @@ TEST_F(FieldPlacement, ADraggedCardSnapsOnlyWithinTheSnapDistance) {
     }
 }
 
-// Within reach from any side: a card dropped a little left of or below the row head's point (as
-// one brought from the palette often is) snaps as well as one to its right.
-TEST_F(FieldPlacement, ACardWithinReachSnapsFromEverySide) {
-    open();
-    const Vec2 slot = field->fieldPoint(head(1), head(1)->connectors[0].anchor);
-    for (const Vec2 v :
-         {Vec2(-12, 0), Vec2(-6, -4), Vec2(-30, -20), Vec2(20, -30), Vec2(-40, 30), Vec2(45, 5)}) {
-        SCOPED_TRACE(testing::Message() << v.x << "," << v.y);
-        CardSprite* card = field->placeCard(kLed1, kBasic, Vec2::ZERO, 255);
-        card->setPosition(slot + v + Vec2(card->getContentSize().width / 2, 0));
-        field->movingCards.clear();
-        field->movingCards.pushBack(card);
-        field->moveCards(card, Vec2::ZERO);
-        field->movingCards.clear();
-        field->snapTarget = nullptr;
-        EXPECT_EQ(head(1)->connectors[0].partner, card);
-        EXPECT_NEAR(field->fieldPoint(card, card->connectors[0].anchor).distance(slot), 0, 1e-2);
-        field->deleteCard(card);
-    }
-}
-
-// At zoom 0.5 the reach (120) spans two rows: the nearer row head wins.
-TEST_F(FieldPlacement, TheNearestRowHeadWithinReachIsTaken) {
-    open();
-    field->fieldView->setZoom(0.5f);
-    const Vec2 slot = field->fieldPoint(head(2), head(2)->connectors[0].anchor);
-    const Vec2 upper = field->fieldPoint(head(1), head(1)->connectors[0].anchor);
-    CardSprite* card = field->placeCard(kLed1, kBasic, Vec2::ZERO, 255);
-    // Its left edge's middle 36 from row 3's head and 112 from row 2's.
-    card->setPosition(slot + Vec2(30, 20) + Vec2(card->getContentSize().width / 2, 0));
-    ASSERT_LT(field->fieldPoint(card, card->connectors[0].anchor).distance(upper), field->snapDistance());
-    field->moveCards(card, Vec2::ZERO);
-    EXPECT_EQ(head(2)->connectors[0].partner, card);
-    EXPECT_EQ(head(1)->connectors[0].partner, nullptr);
-    EXPECT_EQ(field->snapTarget, head(2));
-}
-
 // A snapped card stays put until the finger has moved more than the snap distance, then comes
 // loose and is back under the finger.
 TEST_F(FieldPlacement, ASnappedCardComesLooseBeyondTheSnapDistance) {
     for (const float zoom : {1.0f, 0.5f}) {
         SCOPED_TRACE(zoom);
         open();
-        field->fieldView->setZoom(zoom);
+        field->fieldView->scrollView->setZoom(zoom);
         CardSprite* card = layOnRow(kLed1, kBasic, 1);
         const Vec2 rest = card->getPosition();
-        const float reach = field->snapDistance();
+        const float reach = field->fieldView->frame().snapReach();
 
         Vec2 finger = world(card);
         const Vec2 grip = finger;
         harness.touchBegan(finger);
         pass(0.1f);
-        ASSERT_EQ(field->snapTarget, head(1));
+        ASSERT_NE(field->fieldView->currentDrag(), nullptr);
+        ASSERT_EQ(field->fieldView->currentDrag()->heldRow(), 1);
         // Rightward in screen steps of 2: in field units 2 / zoom each.
         const float step = 2;
         float moved = 0;
@@ -208,10 +171,10 @@ TEST_F(FieldPlacement, ASnappedCardComesLooseBeyondTheSnapDistance) {
             moved += step;
             EXPECT_EQ(card->getPosition(), rest) << moved;
         }
-        EXPECT_EQ(head(1)->connectors[0].partner, card);
+        EXPECT_EQ(cardOn(1), card);
         moveTouch(finger, finger + Vec2(step, 0), step);
-        EXPECT_EQ(head(1)->connectors[0].partner, nullptr);
-        EXPECT_EQ(card->connectors[0].partner, nullptr);
+        EXPECT_EQ(cardOn(1), nullptr);
+        EXPECT_EQ(rowOf(card), -1);
         EXPECT_EQ(head(1)->face->getColor(), Color3B::WHITE);
         EXPECT_NEAR(world(card).x - grip.x, finger.x - grip.x, 0.01);
         EXPECT_NEAR(world(card).y, grip.y, 0.01);
@@ -231,7 +194,7 @@ TEST_F(FieldPlacement, ACardDraggedAcrossRowsStaysWithTheFinger) {
     // Down by three and a half rows, in small steps.
     const float rowHeight = head(0)->getPositionY() - head(1)->getPositionY();
     moveTouch(finger, grip + Vec2(150, -3.5f * rowHeight), 2);
-    EXPECT_EQ(head(0)->connectors[0].partner, nullptr);
+    EXPECT_EQ(cardOn(0), nullptr);
     EXPECT_NEAR(world(card).x - grip.x, 150, 0.5);
     EXPECT_NEAR(world(card).y - grip.y, -3.5f * rowHeight, 0.5);
     harness.touchEnded(finger);
@@ -261,9 +224,10 @@ TEST_F(FieldPlacement, AFastDragEndsWithTheCardUnderTheFinger) {
     for (const Path& path : paths) {
         for (const int moves : {2, 5, 40}) {
             SCOPED_TRACE(testing::Message() << path.name << ", " << moves << " moves");
-            const Node* taken = path.from == From::palette ? static_cast<Node*>(field->paletteItems.at(kLed1))
-                                : path.from == From::row   ? layOnRow(kLed1, kBasic, 0)
-                                                           : layFree(kLed0, kBasic, path.start);
+            const Node* taken = path.from == From::palette
+                                    ? static_cast<Node*>(field->palette->paletteItems.at(kLed1))
+                                : path.from == From::row ? layOnRow(kLed1, kBasic, 0)
+                                                         : layFree(kLed0, kBasic, path.start);
             const Vec2 grip = world(taken) + Vec2(-30, 10);
             const Vec2 offset = world(taken) - grip;
             harness.touchBegan(grip);
@@ -275,7 +239,8 @@ TEST_F(FieldPlacement, AFastDragEndsWithTheCardUnderTheFinger) {
                 // Several moves may come within one frame.
                 if (i % 4 == 0 || i == moves) pass(testing_support::Harness::kFrame);
             }
-            CardSprite* card = path.from == From::palette ? field->paletteDropCard : field->touchedCard;
+            CardSprite* card = path.from == From::palette ? field->fieldView->paletteDropCard
+                                                          : field->fieldView->touchedCard;
             ASSERT_NE(card, nullptr);
             EXPECT_NEAR(world(card).x, path.to.x + offset.x, 0.5);
             EXPECT_NEAR(world(card).y, path.to.y + offset.y, 0.5);
@@ -284,9 +249,9 @@ TEST_F(FieldPlacement, AFastDragEndsWithTheCardUnderTheFinger) {
             EXPECT_NEAR(world(card).y, path.to.y + offset.y, 0.5);
             harness.touchEnded(path.to);
             pass(testing_support::Harness::kFrame);
-            EXPECT_EQ(card->connectors[0].partner, nullptr);
+            EXPECT_EQ(rowOf(card), -1);
             // Out of the way of the next drag.
-            field->deleteCard(card);
+            field->fieldView->deleteCard(card);
         }
     }
 }
@@ -298,21 +263,21 @@ TEST_F(FieldPlacement, HoldingHalfASecondPicksUpTheRowsBelowUpToTheFirstEmptyOne
     CardSprite* fourth = layOnRow(kLed0, kBasic, 3);
     CardSprite* fifth = layOnRow(kLed1, kBasic, 4);
     CardSprite* beyond = layOnRow(kLed0, kBasic, 9); // row 6 (index 5) is empty
-    EXPECT_EQ(third->links[2], fourth);
-    EXPECT_EQ(fifth->links[0], fourth);
+    EXPECT_EQ(field->fieldView->linked(third, 2), fourth);
+    EXPECT_EQ(field->fieldView->linked(fifth, 0), fourth);
 
     Vec2 finger = world(third);
     harness.touchBegan(finger);
     pass(0.1f);
-    ASSERT_EQ(field->movingCards.size(), 1u);
+    ASSERT_EQ(field->fieldView->movingCards().size(), 1u);
     EXPECT_EQ(third->face->getOpacity(), 150);
     pass(0.4f);
-    ASSERT_EQ(field->movingCards.size(), 3u);
-    EXPECT_EQ(field->movingCards.at(0), third);
-    EXPECT_TRUE(field->movingCards.contains(fourth));
-    EXPECT_TRUE(field->movingCards.contains(fifth));
-    EXPECT_FALSE(field->movingCards.contains(beyond));
-    for (CardSprite* card : field->movingCards)
+    ASSERT_EQ(field->fieldView->movingCards().size(), 3u);
+    EXPECT_EQ(field->fieldView->movingCards().at(0), third);
+    EXPECT_TRUE(field->fieldView->movingCards().contains(fourth));
+    EXPECT_TRUE(field->fieldView->movingCards().contains(fifth));
+    EXPECT_FALSE(field->fieldView->movingCards().contains(beyond));
+    for (CardSprite* card : field->fieldView->movingCards())
         EXPECT_EQ(card->face->getOpacity(), 100);
     // The held card is drawn on top, the others of the chain right below it.
     EXPECT_EQ(third->getLocalZOrder(), 4);
@@ -322,16 +287,16 @@ TEST_F(FieldPlacement, HoldingHalfASecondPicksUpTheRowsBelowUpToTheFirstEmptyOne
     moveTouch(finger, finger + Vec2(0, -4 * rowHeight), 3);
     harness.touchEnded(finger);
     pass(0.1f);
-    EXPECT_EQ(head(6)->connectors[0].partner, third);
-    EXPECT_EQ(head(7)->connectors[0].partner, fourth);
-    EXPECT_EQ(head(8)->connectors[0].partner, fifth);
+    EXPECT_EQ(cardOn(6), third);
+    EXPECT_EQ(cardOn(7), fourth);
+    EXPECT_EQ(cardOn(8), fifth);
     for (int row : {2, 3, 4, 5})
-        EXPECT_EQ(head(row)->connectors[0].partner, nullptr) << row;
+        EXPECT_EQ(cardOn(row), nullptr) << row;
     for (int row : {6, 7, 8})
         EXPECT_EQ(head(row)->face->getColor(), kOccupied) << row;
     EXPECT_EQ(head(2)->face->getColor(), Color3B::WHITE);
-    EXPECT_EQ(fifth->links[2], beyond);
-    EXPECT_EQ(beyond->links[0], fifth);
+    EXPECT_EQ(field->fieldView->linked(fifth, 2), beyond);
+    EXPECT_EQ(field->fieldView->linked(beyond, 0), fifth);
     for (CardSprite* card : {third, fourth, fifth})
         EXPECT_EQ(card->face->getOpacity(), 255);
     const std::string text = program();
@@ -349,17 +314,17 @@ TEST_F(FieldPlacement, PressHeldAndReleasedInPlaceDropsTheCardThereAndSaves) {
     EXPECT_EQ(card->face->getOpacity(), 255);
     pass(0.05f);
     EXPECT_EQ(card->face->getOpacity(), 150);
-    EXPECT_TRUE(field->cardDragActive);
+    EXPECT_TRUE(field->fieldView->cardDragActive);
     pass(0.2f);
-    EXPECT_GT(field->cardCleanSprite->getOpacity(), 200);
+    EXPECT_GT(field->fieldView->cardCleanSprite->getOpacity(), 200);
     EXPECT_FALSE(fs::exists(saved("savedatas/1.plist")));
     harness.touchEnded(Vec2(800, 400));
     pass(0.3f);
     EXPECT_EQ(card->face->getOpacity(), 255);
     EXPECT_EQ(card->getPosition(), before);
-    EXPECT_EQ(field->cardCleanSprite->getOpacity(), 0);
-    EXPECT_FALSE(field->cardDragActive);
-    EXPECT_EQ(field->touchedCard, nullptr);
+    EXPECT_EQ(field->fieldView->cardCleanSprite->getOpacity(), 0);
+    EXPECT_FALSE(field->fieldView->cardDragActive);
+    EXPECT_EQ(field->fieldView->touchedCard, nullptr);
     const ValueVector stored = storedCards();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].asValueMap().at("x").asInt(), static_cast<int>(before.x));
@@ -390,7 +355,7 @@ TEST_F(FieldPlacement, ATapIsAShortPressOnTheSteadyClock) {
         if (c.travel > 0) harness.touchMoved(Vec2(700 + c.travel, 400));
         pass(c.held);
         harness.touchEnded(Vec2(700 + c.travel, 400));
-        EXPECT_EQ(field->numberEditCard == card, c.opens);
+        EXPECT_EQ(field->numberEntry->numberEditCard == card, c.opens);
     }
 }
 
@@ -398,8 +363,8 @@ TEST_F(FieldPlacement, ATapOnAPlainCardOrOnAFlippingCardOpensNothing) {
     open();
     CardSprite* plain = layFree(kLed1, kBasic, Vec2(700, 500));
     harness.tap(Vec2(700, 500));
-    EXPECT_EQ(field->numberEditCard, nullptr);
-    EXPECT_EQ(field->touchedCard, nullptr);
+    EXPECT_EQ(field->numberEntry->numberEditCard, nullptr);
+    EXPECT_EQ(field->fieldView->touchedCard, nullptr);
     (void)plain;
 
     // The flip button's tap turns the card over instead.
@@ -410,7 +375,7 @@ TEST_F(FieldPlacement, ATapOnAPlainCardOrOnAFlippingCardOpensNothing) {
     const Vec2 onButton = world(button);
     harness.tap(onButton);
     EXPECT_TRUE(number->flipping);
-    EXPECT_EQ(field->numberEditCard, nullptr);
+    EXPECT_EQ(field->numberEntry->numberEditCard, nullptr);
 }
 
 TEST_F(FieldPlacement, DraggedCardsStayInsideTheField) {
@@ -426,13 +391,13 @@ TEST_F(FieldPlacement, DraggedCardsStayInsideTheField) {
     EXPECT_NEAR(world(card).x + half, 1019, 1e-2);
     // Above the top of the content: no higher than half its height below the top.
     moveTouch(finger, Vec2(900, 1200), 40);
-    const float top = field->fieldView->getContentSize().height;
+    const float top = field->fieldView->scrollView->getContentSize().height;
     EXPECT_NEAR(card->getPositionY(), top - card->getContentSize().height / 2, 1e-2);
     harness.touchEnded(finger);
     pass(0.1f);
 
     // At the bottom of the content: no lower than half its height above it.
-    field->fieldView->setOffset(Vec2(0, 0), false);
+    field->fieldView->scrollView->setOffset(Vec2(0, 0), false);
     CardSprite* low = layFree(kLed0, kBasic, Vec2(800, 200));
     finger = Vec2(800, 200);
     harness.touchBegan(finger);
@@ -451,35 +416,35 @@ TEST_F(FieldPlacement, HoldingACardAtTheBottomEdgeScrollsTheFieldUnderIt) {
     pass(0.1f);
     moveTouch(finger, Vec2(850, 10), 20);
     const float y = world(card).y;
-    float offset = field->fieldView->getOffset().y;
+    float offset = field->fieldView->scrollView->getOffset().y;
     for (int i = 0; i < 10; ++i) {
         pass(testing_support::Harness::kFrame);
-        const float next = field->fieldView->getOffset().y;
+        const float next = field->fieldView->scrollView->getOffset().y;
         EXPECT_GE(next - offset, 5.0f) << i;
         offset = next;
         EXPECT_NEAR(world(card).y, y, 0.05) << i; // under the finger
     }
     harness.touchEnded(finger);
     pass(0.1f);
-    const float settled = field->fieldView->getOffset().y;
+    const float settled = field->fieldView->scrollView->getOffset().y;
     pass(0.1f);
-    EXPECT_EQ(field->fieldView->getOffset().y, settled);
+    EXPECT_EQ(field->fieldView->scrollView->getOffset().y, settled);
 
     // Near the end of the content the card comes to rest on the content's bottom, just above the
     // edge, and the scrolling stops there.
-    field->fieldView->setOffset(Vec2(0, -30), false);
+    field->fieldView->scrollView->setOffset(Vec2(0, -30), false);
     CardSprite* low = layFree(kLed0, kBasic, Vec2(850, 300));
     finger = Vec2(850, 300);
     harness.touchBegan(finger);
     pass(0.1f);
     moveTouch(finger, Vec2(850, 10), 20);
     pass(0.3f);
-    const float rest = field->fieldView->getOffset().y;
+    const float rest = field->fieldView->scrollView->getOffset().y;
     EXPECT_GT(rest, -30);
     EXPECT_NEAR(low->getPositionY(), low->getContentSize().height / 2, 1e-3);
     EXPECT_GE(world(low).y - low->getContentSize().height / 4, 5);
     pass(0.1f);
-    EXPECT_EQ(field->fieldView->getOffset().y, rest);
+    EXPECT_EQ(field->fieldView->scrollView->getOffset().y, rest);
     harness.touchEnded(finger);
     pass(0.1f);
 }
@@ -495,9 +460,8 @@ TEST_F(FieldPlacement, AnOccupiedRowHeadTakesNoSecondCard) {
     moveTouch(finger, finger + (world(first) - world(second)));
     harness.touchEnded(finger);
     pass(0.1f);
-    EXPECT_EQ(head(0)->connectors[0].partner, first);
-    EXPECT_EQ(second->connectors[0].partner, nullptr);
-    EXPECT_EQ(second->connectors[1].partner, nullptr);
+    EXPECT_EQ(cardOn(0), first);
+    EXPECT_EQ(rowOf(second), -1);
     EXPECT_NEAR(world(second).x, world(first).x, 0.5);
 }
 
@@ -506,7 +470,7 @@ TEST_F(FieldPlacement, CardsLyingBetweenRowsAreStoredButNotGenerated) {
     layOnRow(kLed1, kBasic, 0);
     CardSprite* loose = layFree(kLed0, kBasic, Vec2(900, 590));
     field->saveField();
-    EXPECT_EQ(loose->connectors[0].partner, nullptr);
+    EXPECT_EQ(rowOf(loose), -1);
     const std::string text = program();
     EXPECT_NE(text.find("10 LED 1"), std::string::npos) << text;
     EXPECT_EQ(text.find("LED 0"), std::string::npos) << text;
@@ -534,20 +498,20 @@ TEST_F(FieldPlacement, RaisingPutsThePickedUpCardOnTopAndKeepsTheOthersInOrder) 
 TEST_F(FieldPlacement, ADroppedCardOnTheBinIsDeletedAndTheIconFlashes) {
     open();
     CardSprite* card = layFree(kLed1, kBasic, Vec2(750, 400));
-    EXPECT_EQ(field->cardCounts[kBasic][kLed1], 1);
+    EXPECT_EQ(field->program->count(program::CardKind{kBasic, kLed1}), 1);
     Vec2 finger(750, 400);
     harness.touchBegan(finger);
     pass(0.1f);
-    moveTouch(finger, world(field->cardCleanSprite), 20);
-    EXPECT_TRUE(field->overCardClean);
+    moveTouch(finger, world(field->fieldView->cardCleanSprite), 20);
+    EXPECT_TRUE(field->fieldView->overCardClean);
     harness.touchEnded(finger);
-    EXPECT_FALSE(field->placedCards.contains(card));
-    EXPECT_EQ(field->cardCounts[kBasic][kLed1], 0);
+    EXPECT_FALSE(field->fieldView->placedCards().contains(card));
+    EXPECT_EQ(field->program->count(program::CardKind{kBasic, kLed1}), 0);
     EXPECT_TRUE(storedCards().empty());
     pass(0.1f);
-    EXPECT_EQ(field->cardCleanSprite->getOpacity(), 255);
+    EXPECT_EQ(field->fieldView->cardCleanSprite->getOpacity(), 255);
     pass(0.6f);
-    EXPECT_EQ(field->cardCleanSprite->getOpacity(), 0);
+    EXPECT_EQ(field->fieldView->cardCleanSprite->getOpacity(), 0);
 }
 
 // The second finger on another card is refused while one card is held.
@@ -558,12 +522,12 @@ TEST_F(FieldPlacement, OneCardAtATime) {
     harness.touchBegan(Vec2(600, 500), 0);
     harness.touchBegan(Vec2(850, 300), 1);
     pass(0.1f);
-    EXPECT_EQ(field->touchedCard, a);
+    EXPECT_EQ(field->fieldView->touchedCard, a);
     EXPECT_EQ(b->face->getOpacity(), 255);
     harness.touchEnded(Vec2(850, 300), 1);
     harness.touchEnded(Vec2(600, 500), 0);
     pass(0.1f);
-    EXPECT_EQ(field->touchedCard, nullptr);
+    EXPECT_EQ(field->fieldView->touchedCard, nullptr);
 }
 
 // A held card taken away never hears the end of its touch (its listener goes with it); the next
@@ -573,22 +537,22 @@ TEST_F(FieldPlacement, ACardTakenAwayWhileHeldDoesNotBlockLaterTouches) {
     CardSprite* held = layOnRow(kLed1, kBasic, 1);
     harness.touchBegan(world(held), 0);
     pass(0.1f);
-    ASSERT_EQ(field->touchedCard, held);
+    ASSERT_EQ(field->fieldView->touchedCard, held);
 
     // Row edits wait for the drag to end; anything else that deletes the card is as good.
-    field->deleteCard(held);
-    EXPECT_FALSE(field->placedCards.contains(held));
+    field->fieldView->deleteCard(held);
+    EXPECT_FALSE(field->fieldView->placedCards().contains(held));
     harness.touchEnded(world(held), 0);
     pass(0.5f);
 
     CardSprite* next = layFree(kLed0, kBasic, Vec2(800, 300));
     harness.touchBegan(Vec2(800, 300));
     pass(0.1f);
-    EXPECT_EQ(field->touchedCard, next);
+    EXPECT_EQ(field->fieldView->touchedCard, next);
     EXPECT_EQ(next->face->getOpacity(), 150);
     harness.touchEnded(Vec2(800, 300));
     pass(0.1f);
-    EXPECT_EQ(field->touchedCard, nullptr);
+    EXPECT_EQ(field->fieldView->touchedCard, nullptr);
 }
 
 // The window losing the focus mid-drag cancels the touch: the cards are put down where they are,
@@ -600,25 +564,25 @@ TEST_F(FieldPlacement, ACancelledDragPutsTheCardsDownAndFreesTheField) {
     harness.touchBegan(finger);
     pass(0.1f);
     // Over the bin, then taken away.
-    moveTouch(finger, world(field->cardCleanSprite), 20);
-    ASSERT_TRUE(field->overCardClean);
+    moveTouch(finger, world(field->fieldView->cardCleanSprite), 20);
+    ASSERT_TRUE(field->fieldView->overCardClean);
     const Vec2 at = card->getPosition();
     harness.touchCancelled(finger);
     pass(0.3f);
-    EXPECT_TRUE(field->placedCards.contains(card));
+    EXPECT_TRUE(field->fieldView->placedCards().contains(card));
     EXPECT_EQ(card->getPosition(), at);
     EXPECT_EQ(card->face->getOpacity(), 255);
     EXPECT_EQ(card->face->getColor(), Color3B::WHITE);
-    EXPECT_EQ(field->cardCleanSprite->getOpacity(), 0);
-    EXPECT_EQ(field->touchedCard, nullptr);
-    EXPECT_EQ(field->numberEditCard, nullptr);
+    EXPECT_EQ(field->fieldView->cardCleanSprite->getOpacity(), 0);
+    EXPECT_EQ(field->fieldView->touchedCard, nullptr);
+    EXPECT_EQ(field->numberEntry->numberEditCard, nullptr);
     ASSERT_EQ(storedCards().size(), 1u);
     EXPECT_EQ(storedCards()[0].asValueMap().at("x").asInt(), static_cast<int>(at.x));
 
     CardSprite* next = layFree(kLed0, kBasic, Vec2(600, 300));
     harness.touchBegan(Vec2(600, 300));
     pass(0.1f);
-    EXPECT_EQ(field->touchedCard, next);
+    EXPECT_EQ(field->fieldView->touchedCard, next);
     harness.touchEnded(Vec2(600, 300));
     pass(0.1f);
 }

@@ -27,7 +27,7 @@ class ProgramViewTest : public UndoFixture {
     }
 
     ProgramView* openView() {
-        harness.tap(world(field->programViewButton));
+        harness.tap(world(field->settings->programViewButton));
         pass(0.3f);
         EXPECT_TRUE(field->isProgramViewOpen());
         return field->programView;
@@ -47,7 +47,7 @@ class ProgramViewTest : public UndoFixture {
 
     // The generator's row chunks, cut into lines without their ends.
     std::vector<std::string> generatedRowLines() const {
-        ProgramGenerator generator(*field);
+        ProgramGenerator generator(*field->program);
         std::vector<std::string> lines;
         while (const auto chunk = generator.next()) {
             if (generator.lastRow() < 0) continue;
@@ -135,20 +135,20 @@ TEST_F(ProgramViewTest, FollowsAnEditInTheSameFrame) {
     openView();
     ASSERT_EQ(shown(), (std::vector<std::string>{"10 LED 1"}));
 
-    CardSprite* item = field->paletteItems.at(kLed0);
+    CardSprite* item = field->palette->paletteItems.at(kLed0);
     Vec2 finger = world(item);
     harness.touchBegan(finger);
     pass(testing_support::Harness::kFrame);
     moveFinger(finger, Vec2(480, finger.y));
-    ASSERT_NE(field->paletteDropCard, nullptr);
-    CardSprite* card = field->paletteDropCard;
+    ASSERT_NE(field->fieldView->paletteDropCard, nullptr);
+    CardSprite* card = field->fieldView->paletteDropCard;
     const Vec2 target = headAnchor(head(1)) + Vec2(100, 0);
     const Vec2 way = finger + (target - world(card)) - finger;
     bool seen = false;
     for (int i = 1; i <= 40 && !seen; ++i) {
         harness.touchMoved(finger + way * (static_cast<float>(i) / 40.0f));
         harness.step();
-        if (head(1)->connectors[0].partner == card) {
+        if (cardOn(1) == card) {
             // Snapped in this frame, still under the finger: already in the text.
             EXPECT_EQ(shown(), (std::vector<std::string>{"10 LED 1", "20 LED 0"}));
             seen = true;
@@ -266,18 +266,18 @@ TEST_F(ProgramViewTest, TheCopyButtonPutsTheTextOnTheClipboard) {
 // The panel lies over the right part of the field, left of the run controls; the rows move aside
 // so that it hides none of them, at any zoom, and come back when it closes.
 TEST_F(ProgramViewTest, TheRowsMoveAsideForThePanelAndBack) {
-    const float centred = field->fieldView->getOffset().x;
+    const float centred = field->fieldView->scrollView->getOffset().x;
     ProgramView* view = openView();
     const auto rowsLeftAndRight = [this] {
         const Rect head0 = head(0)->getBoundingBox();
-        const Node* content = field->fieldView->container;
+        const Node* content = field->fieldView->scrollView->container;
         const float left = content->convertToWorldSpace(Vec2(head0.getMinX(), 0)).x;
         const float right = content->convertToWorldSpace(Vec2(head0.getMaxX(), 0)).x;
         return std::pair{left, right};
     };
     for (float zoom : {1.0f, 0.5f, 0.75f}) {
         SCOPED_TRACE(zoom);
-        field->fieldView->setZoom(zoom);
+        field->fieldView->scrollView->setZoom(zoom);
         harness.step();
         const auto [left, right] = rowsLeftAndRight();
         EXPECT_LT(right, panel().getMinX());
@@ -288,11 +288,12 @@ TEST_F(ProgramViewTest, TheRowsMoveAsideForThePanelAndBack) {
                   275.0f);
         EXPECT_GT(left, 275.0f);
     }
-    field->fieldView->setZoom(1.0f);
+    field->fieldView->scrollView->setZoom(1.0f);
     // Left of the run controls, under the buttons at the top, above the settings bar.
     EXPECT_LE(panel().getMaxX(),
-              world(field->targetButton).x - field->targetButton->getContentSize().width / 2);
-    EXPECT_LT(panel().getMaxY(), world(field->undoButton).y - field->undoButton->getContentSize().height / 2);
+              world(field->target->targetButton).x - field->target->targetButton->getContentSize().width / 2);
+    EXPECT_LT(panel().getMaxY(),
+              world(field->topBar->undoButton).y - field->topBar->undoButton->getContentSize().height / 2);
     EXPECT_GT(panel().getMinY(), 96.0f);
 
     // Its close button, and the rows are centred again.
@@ -300,13 +301,13 @@ TEST_F(ProgramViewTest, TheRowsMoveAsideForThePanelAndBack) {
     pass(0.3f);
     EXPECT_FALSE(field->isProgramViewOpen());
     EXPECT_FALSE(view->isVisible());
-    EXPECT_FLOAT_EQ(field->fieldView->getOffset().x, centred);
+    EXPECT_FLOAT_EQ(field->fieldView->scrollView->getOffset().x, centred);
     // The button opens it again, and Escape closes it.
     openView();
     harness.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
     pass(0.3f);
     EXPECT_FALSE(field->isProgramViewOpen());
-    EXPECT_FLOAT_EQ(field->fieldView->getOffset().x, centred);
+    EXPECT_FLOAT_EQ(field->fieldView->scrollView->getOffset().x, centred);
 }
 
 // A long program scrolls in the panel by the wheel over it, and the field stays; a row pointed at
@@ -317,11 +318,11 @@ TEST_F(ProgramViewTest, ALongProgramScrollsInThePanel) {
     ProgramView* view = openView();
     ASSERT_EQ(shown().size(), 40u);
     const Vec2 text = view->textView->getOffset();
-    const Vec2 rows = field->fieldView->getOffset();
+    const Vec2 rows = field->fieldView->scrollView->getOffset();
     harness.mouseScroll(panel().origin + Vec2(100, 200), 0, 2);
     pass(0.3f);
     EXPECT_GT(view->textView->getOffset().y, text.y);
-    EXPECT_EQ(field->fieldView->getOffset(), rows);
+    EXPECT_EQ(field->fieldView->scrollView->getOffset(), rows);
 
     // Row 40 pointed at: its line comes into view.
     showRowAt(39, 300);

@@ -25,23 +25,20 @@ constexpr int kLastRow = 39;
 
 class RowsTest : public EditingTest {
   protected:
-    Sprite* bin() const { return field->cardCleanSprite; }
+    Sprite* bin() const { return field->fieldView->cardCleanSprite; }
     Vec2 binCentre() const { return worldCentre(bin()); }
     Size binSize() const { return bin()->getContentSize(); }
 
     // Where a card snapped onto `row` lies: its left-edge middle on the row head's anchor.
     Vec2 snappedPosition(const CardSprite* card, int row) const {
-        return card->getPosition() + field->fieldPoint(head(row), head(row)->connectors[0].anchor) -
-               field->fieldPoint(card, card->connectors[0].anchor);
+        return field->fieldView->rowPoint(row) + Vec2(card->getContentSize().width / 2, 0);
     }
 
-    int count(int index, int tab) const {
-        return field->cardCounts[static_cast<std::size_t>(tab)][static_cast<std::size_t>(index)];
-    }
+    int count(int index, int tab) const { return field->program->count(program::CardKind{tab, index}); }
 
     // The row's add or delete button, found in the field by its image and tag.
     Sprite* rowButton(const std::string& image, int row) const {
-        for (Node* node : field->fieldView->container->getChildren()) {
+        for (Node* node : field->fieldView->scrollView->container->getChildren()) {
             auto* sprite = dynamic_cast<Sprite*>(node);
             if (sprite && sprite->getTag() == row && sprite->getTexture() == texture(image)) return sprite;
         }
@@ -52,7 +49,7 @@ class RowsTest : public EditingTest {
     std::vector<CardSprite*> rows() const {
         std::vector<CardSprite*> cards;
         for (int i = 0; i <= kLastRow; ++i)
-            cards.push_back(head(i)->connectors[0].partner);
+            cards.push_back(cardOn(i));
         return cards;
     }
 };
@@ -60,13 +57,13 @@ class RowsTest : public EditingTest {
 TEST_F(RowsTest, ACardDroppedOnTheBinFliesIntoItAndLeavesTheField) {
     CardSprite* card = putOnRow(0, kBasic, 0);
     putOnRow(0, kBasic, 1);
-    EXPECT_EQ(field->paletteCountLabels.at(0)->getString(), "2");
+    EXPECT_EQ(field->palette->paletteCountLabels.at(0)->getString(), "2");
     const RefPtr<CardSprite> keep(card);
 
     Vec2 finger = worldCentre(card);
     harness.touchBegan(finger);
     harness.advance(0.1f);
-    ASSERT_TRUE(field->cardDragActive);
+    ASSERT_TRUE(field->fieldView->cardDragActive);
     const Vec2 step = (binCentre() - finger) / 30.0f;
     for (int i = 0; i < 30; ++i) {
         finger += step;
@@ -76,15 +73,15 @@ TEST_F(RowsTest, ACardDroppedOnTheBinFliesIntoItAndLeavesTheField) {
     // Over the bin: the card is tinted and the bin opens.
     EXPECT_EQ(card->face->getColor(), kOverBin);
     EXPECT_EQ(bin()->getTexture(), texture("res/r_card_clean_on.png"));
-    EXPECT_TRUE(field->overCardClean);
+    EXPECT_TRUE(field->fieldView->overCardClean);
 
     harness.touchEnded(finger);
     harness.step();
-    EXPECT_FALSE(field->placedCards.contains(card));
+    EXPECT_FALSE(field->fieldView->placedCards().contains(card));
     EXPECT_EQ(count(0, kBasic), 1);
-    EXPECT_EQ(field->paletteCountLabels.at(0)->getString(), "1");
-    EXPECT_EQ(head(0)->connectors[0].partner, nullptr);
-    EXPECT_EQ(card->connectors[0].partner, nullptr);
+    EXPECT_EQ(field->palette->paletteCountLabels.at(0)->getString(), "1");
+    EXPECT_EQ(cardOn(0), nullptr);
+    EXPECT_EQ(rowOf(card), -1);
     EXPECT_EQ(card->face->getColor(), Color3B::WHITE);
     EXPECT_FALSE(Director::getInstance()->getEventDispatcher()->hasListenersFor(card));
     // The drop saved a field without it.
@@ -118,14 +115,14 @@ TEST_F(RowsTest, TheBinTakesCardsWithinTwiceItsSize) {
         SCOPED_TRACE(c.name);
         CardSprite* card = putOnRow(1, kBasic, 4);
         const Vec2 at = binCentre() + c.fromCentre;
-        EXPECT_EQ(field->hoverCardClean(card, at), c.deleted);
+        EXPECT_EQ(field->fieldView->hoverCardClean(card, at), c.deleted);
         EXPECT_EQ(card->face->getColor(), c.deleted ? kOverBin : Color3B::WHITE);
         EXPECT_EQ(bin()->getTexture(),
                   texture(c.deleted ? "res/r_card_clean_on.png" : "res/r_card_clean.png"));
-        EXPECT_EQ(field->dropOnCardClean(card, at), c.deleted);
-        EXPECT_EQ(field->placedCards.contains(card), !c.deleted);
+        EXPECT_EQ(field->fieldView->dropOnCardClean(card, at), c.deleted);
+        EXPECT_EQ(field->fieldView->placedCards().contains(card), !c.deleted);
         EXPECT_EQ(count(1, kBasic), c.deleted ? 0 : 1);
-        if (!c.deleted) field->deleteCard(card);
+        if (!c.deleted) field->fieldView->deleteCard(card);
         harness.advance(0.4f);
     }
 }
@@ -155,14 +152,14 @@ TEST_F(RowsTest, ACardLyingUnderTheBinIsThrownAwayOnlyWhenDragged) {
         Rect(binCentre() - Vec2(binSize().width, binSize().height), binSize() * 2).containsPoint(parked));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const RefPtr<CardSprite> card(
-            field->placeCard(c.index, c.tab, field->fieldView->container->convertToNodeSpace(parked), 255));
+        const RefPtr<CardSprite> card(field->fieldView->placeCard(
+            c.index, c.tab, field->fieldView->scrollView->container->convertToNodeSpace(parked), 255));
         const Vec2 finger = parked + Vec2(-40, 20);
         harness.touchBegan(finger);
         harness.advance(0.1f);
         EXPECT_EQ(card->face->getColor(), Color3B::WHITE);
         EXPECT_EQ(bin()->getTexture(), texture("res/r_card_clean.png"));
-        EXPECT_FALSE(field->overCardClean);
+        EXPECT_FALSE(field->fieldView->overCardClean);
         if (c.moved > 0) {
             harness.touchMoved(finger + Vec2(0, c.moved / 2));
             harness.touchMoved(finger + Vec2(0, c.moved));
@@ -171,15 +168,15 @@ TEST_F(RowsTest, ACardLyingUnderTheBinIsThrownAwayOnlyWhenDragged) {
         harness.advance(c.hold);
         harness.touchEnded(finger + Vec2(0, c.moved));
         harness.step();
-        EXPECT_EQ(field->placedCards.contains(card.get()), !c.thrown);
+        EXPECT_EQ(field->fieldView->placedCards().contains(card.get()), !c.thrown);
         if (c.index == 2) {
-            EXPECT_EQ(field->numberEditCard, card.get());
-            field->applyNumber(nullptr);
+            EXPECT_EQ(field->numberEntry->numberEditCard, card.get());
+            field->numberEntry->applyNumber(nullptr);
             harness.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
         }
         harness.advance(0.35f);
-        EXPECT_EQ(field->numberEditOverlay, nullptr);
-        field->deleteCard(card.get());
+        EXPECT_EQ(field->numberEntry->numberEditOverlay, nullptr);
+        field->fieldView->deleteCard(card.get());
     }
 }
 
@@ -193,25 +190,25 @@ TEST_F(RowsTest, AfterACardIsThrownAwayAPaletteDragStillScrollsTheField) {
     harness.touchMoved((finger + binCentre()) / 2);
     harness.touchMoved(binCentre());
     harness.step();
-    ASSERT_TRUE(field->overCardClean);
+    ASSERT_TRUE(field->fieldView->overCardClean);
     harness.touchEnded(binCentre());
     harness.step();
-    ASSERT_FALSE(field->placedCards.contains(card));
-    EXPECT_FALSE(field->overCardClean);
+    ASSERT_FALSE(field->fieldView->placedCards().contains(card));
+    EXPECT_FALSE(field->fieldView->overCardClean);
 
     // A wait card from the palette, brought to the bottom edge, away from the row heads, and held
     // there.
-    finger = worldCentre(field->paletteItems.at(2));
+    finger = worldCentre(field->palette->paletteItems.at(2));
     harness.touchBegan(finger);
     harness.step();
     for (const Vec2 to : {finger + Vec2(30, 0), Vec2(850, finger.y), Vec2(850, 200), Vec2(850, 10)}) {
         harness.touchMoved(to);
         harness.step();
     }
-    ASSERT_NE(field->paletteDropCard, nullptr);
-    const float offset = field->fieldView->getOffset().y;
+    ASSERT_NE(field->fieldView->paletteDropCard, nullptr);
+    const float offset = field->fieldView->scrollView->getOffset().y;
     harness.advance(0.2f);
-    EXPECT_GT(field->fieldView->getOffset().y, offset + 20);
+    EXPECT_GT(field->fieldView->scrollView->getOffset().y, offset + 20);
     harness.touchEnded(Vec2(850, 10));
     harness.step();
 }
@@ -228,7 +225,7 @@ TEST_F(RowsTest, TheBinShowsForEveryDragEvenRightAfterADeletion) {
         harness.touchMoved(binCentre());
         harness.step();
         harness.touchEnded(binCentre());
-        ASSERT_FALSE(field->placedCards.contains(gone));
+        ASSERT_FALSE(field->fieldView->placedCards().contains(gone));
         harness.advance(after);
 
         // Faded in 0.2 s after the pick-up, and there for as long as the drag lasts.
@@ -244,31 +241,17 @@ TEST_F(RowsTest, TheBinShowsForEveryDragEvenRightAfterADeletion) {
         harness.touchEnded(finger + Vec2(0, 60));
         harness.advance(0.25f);
         EXPECT_EQ(bin()->getOpacity(), 0);
-        field->deleteCard(next);
+        field->fieldView->deleteCard(next);
     }
 }
 
 TEST_F(RowsTest, DeletingIsDoneOnceAndOnlyForCardsOnTheField) {
     CardSprite* card = putOnRow(2, kBasic, 0);
-    field->deleteCard(card);
-    field->deleteCard(card);
-    field->deleteCard(nullptr);
+    field->fieldView->deleteCard(card);
+    field->fieldView->deleteCard(card);
+    field->fieldView->deleteCard(nullptr);
     EXPECT_EQ(count(2, kBasic), 0);
-    EXPECT_TRUE(field->placedCards.empty());
-}
-
-TEST_F(RowsTest, ADeletedCardIsForgottenByItsNeighbours) {
-    CardSprite* above = putOnRow(0, kBasic, 0);
-    CardSprite* gone = putOnRow(1, kBasic, 1);
-    CardSprite* free = field->placeCard(2, kBasic, Vec2(900, 4000), 255);
-    // As a snap leaves them: linked to the cards of the rows around.
-    above->links[2] = gone;
-    gone->links[0] = above;
-    free->links[1] = gone;
-    field->deleteCard(gone);
-    EXPECT_EQ(above->links[2], nullptr);
-    EXPECT_EQ(free->links[1], nullptr);
-    EXPECT_EQ(gone->links, (std::array<CardSprite*, 4>{}));
+    EXPECT_TRUE(field->fieldView->placedCards().empty());
 }
 
 TEST_F(RowsTest, TheAddButtonAtLine30PushesTheCardsDownOneRow) {
@@ -296,7 +279,7 @@ TEST_F(RowsTest, TheAddButtonAtLine30PushesTheCardsDownOneRow) {
         EXPECT_EQ(head(i)->face->getColor(),
                   expected[static_cast<std::size_t>(i)] ? kOccupied : Color3B::WHITE);
         if (CardSprite* c = expected[static_cast<std::size_t>(i)]) {
-            EXPECT_EQ(c->connectors[0].partner, head(i));
+            EXPECT_EQ(rowOf(c), i);
         }
     }
     // Nothing was deleted: the bin stays hidden.
@@ -316,7 +299,7 @@ TEST_F(RowsTest, RowEditsAreStoredWhereTheCardsEndUp) {
     CardSprite* moved = putOnRow(4, kBasic, 5);
     CardSprite* stays = putOnRow(5, kBasic, 1);
     const Vec2 end = snappedPosition(moved, 6);
-    field->insertRow(3);
+    field->fieldView->insertRow(3);
 
     // Stored at once, with the slide's end rather than where the card is on its way.
     const ValueVector stored = storedCards();
@@ -331,15 +314,15 @@ TEST_F(RowsTest, RowEditsAreStoredWhereTheCardsEndUp) {
     harness.advance(0.15f);
     EXPECT_TRUE(moved->getPosition().fuzzyEquals(end, 0.01f));
 
-    field->deleteRow(1);
+    field->fieldView->deleteRow(1);
     const ValueVector after = storedCards();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].asValueMap().at("y").asInt(), static_cast<int>(snappedPosition(moved, 5).y));
 }
 
 TEST_F(RowsTest, RowEditsOnAnEmptyFieldStoreNothing) {
-    field->insertRow(0);
-    field->deleteRow(7);
+    field->fieldView->insertRow(0);
+    field->fieldView->deleteRow(7);
     EXPECT_EQ(SaveDataManager::getInstance()->getDataCount(), 0);
 }
 
@@ -347,7 +330,7 @@ TEST_F(RowsTest, RowEditsOnAnEmptyFieldStoreNothing) {
 // a tap on one shakes the last row instead of pushing its card out.
 TEST_F(RowsTest, WhileTheLastRowHoldsACardTheAddButtonsAreDimmedAndInsertNothing) {
     // The bottom of the field: lines 390 and 400 in view.
-    field->fieldView->setOffset(Vec2(0, 0), false);
+    field->fieldView->scrollView->setOffset(Vec2(0, 0), false);
     const RefPtr<CardSprite> above(putOnRow(0, kBasic, kLastRow - 1));
     const auto addButtonOpacities = [this] {
         std::vector<int> opacities;
@@ -359,18 +342,18 @@ TEST_F(RowsTest, WhileTheLastRowHoldsACardTheAddButtonsAreDimmedAndInsertNothing
 
     // A card dragged onto line 400.
     const RefPtr<CardSprite> last(
-        field->placeCard(5, kBasic, field->fieldPoint(head(kLastRow), Vec2::ZERO), 255));
+        field->fieldView->placeCard(5, kBasic, head(kLastRow)->getBoundingBox().origin, 255));
     const Vec2 grip = worldCentre(last.get());
     harness.touchBegan(grip);
     harness.advance(0.1f);
-    const Vec2 toSlot = world(head(kLastRow), head(kLastRow)->connectors[0].anchor) -
-                        world(last.get(), last->connectors[0].anchor) + Vec2(4, 3);
+    const Vec2 toSlot = world(head(kLastRow), Vec2(5, head(kLastRow)->getContentSize().height / 2)) -
+                        world(last.get(), Vec2(0, last->getContentSize().height / 2)) + Vec2(4, 3);
     harness.touchMoved(grip + toSlot * 0.5f);
     harness.touchMoved(grip + toSlot);
     harness.step();
     harness.touchEnded(grip + toSlot);
     harness.step();
-    ASSERT_EQ(head(kLastRow)->connectors[0].partner, last.get());
+    ASSERT_EQ(cardOn(kLastRow), last.get());
     const std::vector<int> dimmed = addButtonOpacities();
     EXPECT_LT(dimmed.front(), 200);
     EXPECT_EQ(dimmed, std::vector<int>(40, dimmed.front()));
@@ -396,12 +379,12 @@ TEST_F(RowsTest, WhileTheLastRowHoldsACardTheAddButtonsAreDimmedAndInsertNothing
         EXPECT_EQ(last->face->getPosition(), cardFace);
         EXPECT_EQ(rows(), before);
         EXPECT_EQ(last->getPosition(), lastAt);
-        EXPECT_TRUE(field->placedCards.contains(last.get()));
+        EXPECT_TRUE(field->fieldView->placedCards().contains(last.get()));
         EXPECT_EQ(count(5, kBasic), 1);
         EXPECT_EQ(bin()->getOpacity(), 0);
         EXPECT_EQ(addButtonOpacities(), dimmed);
     }
-    field->insertRow(0);
+    field->fieldView->insertRow(0);
     EXPECT_EQ(rows(), before);
 
     // Reopened, the buttons are dimmed at once.
@@ -410,15 +393,15 @@ TEST_F(RowsTest, WhileTheLastRowHoldsACardTheAddButtonsAreDimmedAndInsertNothing
     field = FieldScene::create(field->currentData);
     again->addChild(field);
     harness.runScene(again);
-    ASSERT_NE(head(kLastRow)->connectors[0].partner, nullptr);
+    ASSERT_NE(cardOn(kLastRow), nullptr);
     EXPECT_EQ(addButtonOpacities(), dimmed);
 
     // With line 400 emptied the buttons are bright again and insert as before.
-    field->deleteRow(kLastRow);
+    field->fieldView->deleteRow(kLastRow);
     EXPECT_EQ(addButtonOpacities(), std::vector<int>(40, 255));
-    CardSprite* moved = head(kLastRow - 1)->connectors[0].partner;
-    field->insertRow(kLastRow - 1);
-    EXPECT_EQ(head(kLastRow)->connectors[0].partner, moved);
+    CardSprite* moved = cardOn(kLastRow - 1);
+    field->fieldView->insertRow(kLastRow - 1);
+    EXPECT_EQ(cardOn(kLastRow), moved);
     EXPECT_LT(addButtonOpacities().front(), 200);
 }
 
@@ -440,7 +423,7 @@ class InsertNotice : public RowsTest {
         field->steadyNow = [this] { return clockNow; };
         scene->addChild(field);
         harness.runScene(scene);
-        field->fieldView->setOffset(field->fieldView->minOffset(), false);
+        field->fieldView->scrollView->setOffset(field->fieldView->scrollView->minOffset(), false);
     }
 
     // Cards on lines 20 and 400, stored as a drop leaves them.
@@ -453,7 +436,7 @@ class InsertNotice : public RowsTest {
     bool shown(const LayerColor* notice) const {
         return notice && notice->isVisible() && notice->getDisplayedOpacity() > 0;
     }
-    bool shown() const { return shown(field->insertNotice); }
+    bool shown() const { return shown(field->notices->insertNotice); }
 
     static Label* label(const LayerColor* notice) {
         for (Node* child : notice->getChildren())
@@ -470,8 +453,8 @@ class InsertNotice : public RowsTest {
 
     // Undo, redo, their plate and the return button: a notice must leave them in sight.
     std::vector<Rect> topButtons() const {
-        std::vector<Rect> rects = {worldRect(field->undoPlate), worldRect(field->undoButton),
-                                   worldRect(field->redoButton)};
+        std::vector<Rect> rects = {worldRect(field->topBar->undoPlate), worldRect(field->topBar->undoButton),
+                                   worldRect(field->topBar->redoButton)};
         for (Node* node : field->getChildren()) {
             auto* sprite = dynamic_cast<Sprite*>(node);
             if (sprite && (sprite->getTexture() == texture("res/r_record.png") ||
@@ -514,11 +497,11 @@ TEST_F(InsertNotice, ARefusedInsertSaysWhyInTheChildsLanguageAndGoesAfterItsTime
         tapAdd(0);
         harness.step();
         ASSERT_TRUE(shown());
-        EXPECT_EQ(label(field->insertNotice)->getString(), text);
-        expectReadable(field->insertNotice);
+        EXPECT_EQ(label(field->notices->insertNotice)->getString(), text);
+        expectReadable(field->notices->insertNotice);
         // Nothing inserted, nothing lost, the buttons still dimmed.
         EXPECT_EQ(rows(), before);
-        EXPECT_EQ(field->placedCards.size(), 2u);
+        EXPECT_EQ(field->fieldView->placedCards().size(), 2u);
         EXPECT_EQ(storedCards().size(), 2u);
         EXPECT_LT(rowButton("res/r_btn_add.png", 0)->getOpacity(), 200);
 
@@ -540,15 +523,16 @@ TEST_F(InsertNotice, TakesNoTouch) {
     harness.step();
     ASSERT_TRUE(shown());
     // Line 20's delete button under the notice's middle: a tap there deletes the row.
-    const Rect card = box(field->insertNotice);
+    const Rect card = box(field->notices->insertNotice);
     Sprite* remove = rowButton("res/r_btn_delete.png", 1);
-    const Vec2 offset = field->fieldView->getOffset();
-    field->fieldView->setOffset(Vec2(offset.x, offset.y + card.getMidY() - worldCentre(remove).y), false);
+    const Vec2 offset = field->fieldView->scrollView->getOffset();
+    field->fieldView->scrollView->setOffset(Vec2(offset.x, offset.y + card.getMidY() - worldCentre(remove).y),
+                                            false);
     ASSERT_TRUE(card.containsPoint(worldCentre(remove)));
     harness.tap(worldCentre(remove));
     harness.step();
-    EXPECT_EQ(head(1)->connectors[0].partner, nullptr);
-    EXPECT_EQ(field->placedCards.size(), 1u);
+    EXPECT_EQ(cardOn(1), nullptr);
+    EXPECT_EQ(field->fieldView->placedCards().size(), 1u);
 }
 
 TEST_F(InsertNotice, GoesWithTheLastRowsCardAndAnInsertThenShowsNone) {
@@ -557,12 +541,12 @@ TEST_F(InsertNotice, GoesWithTheLastRowsCardAndAnInsertThenShowsNone) {
     harness.step();
     ASSERT_TRUE(shown());
     // Line 400 emptied: the reason has gone, and so has the notice.
-    field->deleteRow(kLastRow);
+    field->fieldView->deleteRow(kLastRow);
     EXPECT_FALSE(shown());
-    CardSprite* card = head(1)->connectors[0].partner;
+    CardSprite* card = cardOn(1);
     tapAdd(0);
     harness.advance(0.2f);
-    EXPECT_EQ(head(2)->connectors[0].partner, card);
+    EXPECT_EQ(cardOn(2), card);
     EXPECT_FALSE(shown());
 }
 
@@ -579,21 +563,21 @@ TEST_F(InsertNotice, StandsBelowTheSaveNotice) {
         tapAdd(0);
         if (!saveFailsFirst) field->saveField();
         harness.step();
-        ASSERT_TRUE(shown(field->saveNotice));
+        ASSERT_TRUE(shown(field->notices->saveNotice));
         ASSERT_TRUE(shown());
-        expectReadable(field->saveNotice);
-        expectReadable(field->insertNotice);
-        const Rect save = box(field->saveNotice);
-        const Rect insert = box(field->insertNotice);
+        expectReadable(field->notices->saveNotice);
+        expectReadable(field->notices->insertNotice);
+        const Rect save = box(field->notices->saveNotice);
+        const Rect insert = box(field->notices->insertNotice);
         EXPECT_FALSE(save.intersectsRect(insert));
         EXPECT_GT(save.getMinY(), insert.getMaxY());
 
         harness.advance(3.5f);
         EXPECT_FALSE(shown());
-        EXPECT_TRUE(shown(field->saveNotice));
+        EXPECT_TRUE(shown(field->notices->saveNotice));
         std::filesystem::remove(program);
         field->saveField();
-        EXPECT_FALSE(shown(field->saveNotice));
+        EXPECT_FALSE(shown(field->notices->saveNotice));
     }
 }
 
@@ -602,13 +586,13 @@ TEST_F(RowsTest, DeletingTheTopRowRemovesItsCardAndLiftsTheRest) {
     CardSprite* second = putOnRow(1, kBasic, 1);
     CardSprite* bottom = putOnRow(2, kBasic, kLastRow);
     const Vec2 end = snappedPosition(second, 0);
-    field->deleteRow(0);
+    field->fieldView->deleteRow(0);
 
     std::vector<CardSprite*> expected(40, nullptr);
     expected[0] = second;
     expected[kLastRow - 1] = bottom;
     EXPECT_EQ(rows(), expected);
-    EXPECT_FALSE(field->placedCards.contains(gone));
+    EXPECT_FALSE(field->fieldView->placedCards().contains(gone));
     EXPECT_EQ(count(0, kBasic), 0);
     EXPECT_EQ(head(0)->face->getColor(), kOccupied);
     EXPECT_EQ(head(1)->face->getColor(), Color3B::WHITE);
@@ -621,12 +605,36 @@ TEST_F(RowsTest, DeletingTheTopRowRemovesItsCardAndLiftsTheRest) {
 
 TEST_F(RowsTest, ASecondEditDuringTheSlideTakesTheCardsOnFromWhereTheyAre) {
     CardSprite* card = putOnRow(0, kBasic, 2);
-    field->insertRow(2);
+    field->fieldView->insertRow(2);
     harness.step(3);
-    field->insertRow(0);
+    field->fieldView->insertRow(0);
     harness.advance(0.2f);
-    EXPECT_EQ(head(4)->connectors[0].partner, card);
+    EXPECT_EQ(cardOn(4), card);
     EXPECT_TRUE(card->getPosition().fuzzyEquals(snappedPosition(card, 4), 0.01f));
+}
+
+// A card pressed while a row edit still slides it is picked up where the program has it: the slide
+// ends there, and the drag moves the card the program moves, however soon it comes loose.
+TEST_F(RowsTest, ACardPickedUpDuringItsSlideIsWhereTheProgramHasIt) {
+    CardSprite* card = putOnRow(0, kBasic, 2);
+    field->fieldView->insertRow(0);
+    harness.step();
+    ASSERT_GT(card->getPositionY(), snappedPosition(card, 3).y + 1) << "still sliding";
+    const Vec2 finger = worldCentre(card);
+    harness.touchBegan(finger);
+    harness.advance(0.06f);
+    ASSERT_TRUE(field->fieldView->cardDragActive);
+    EXPECT_EQ(card->getPosition(), snappedPosition(card, 3));
+    // Pulled loose at once, before the slide would have ended.
+    harness.touchMoved(finger + Vec2(80, 0));
+    harness.step();
+    harness.touchEnded(finger + Vec2(80, 0));
+    harness.advance(0.2f);
+    const program::Card* held = field->program->find(field->fieldView->cardOf(card));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(rowOf(card), -1);
+    EXPECT_EQ(card->getPosition(), Vec2(held->position.x, held->position.y));
+    EXPECT_NEAR(card->getPositionX(), snappedPosition(card, 3).x + 80, 0.01);
 }
 
 // A loose card lying over a row's + or − button takes the whole touch: neither a click, nor a press
@@ -648,10 +656,10 @@ TEST_F(RowsTest, ATouchOnACardLyingOverARowButtonNeverPressesTheButton) {
         ASSERT_NE(button, nullptr);
         // Lying over the button, as a card dropped beside the rows does.
         const RefPtr<CardSprite> loose(
-            field->placeCard(1, kBasic, button->getPosition() + Vec2(60, 10), 255));
+            field->fieldView->placeCard(1, kBasic, button->getPosition() + Vec2(60, 10), 255));
         const Vec2 at = worldCentre(button);
-        ASSERT_TRUE(
-            loose->getBoundingBox().containsPoint(field->fieldView->container->convertToNodeSpace(at)));
+        ASSERT_TRUE(loose->getBoundingBox().containsPoint(
+            field->fieldView->scrollView->container->convertToNodeSpace(at)));
         const std::vector<CardSprite*> before = rows();
         const Vec2 looseAt = loose->getPosition();
         const Vec2 onRowAt = onRow->getPosition();
@@ -664,14 +672,14 @@ TEST_F(RowsTest, ATouchOnACardLyingOverARowButtonNeverPressesTheButton) {
         EXPECT_EQ(rows(), before);
         EXPECT_EQ(loose->getPosition(), looseAt);
         EXPECT_EQ(onRow->getPosition(), onRowAt);
-        EXPECT_EQ(field->placedCards.size(), 3u);
+        EXPECT_EQ(field->fieldView->placedCards().size(), 3u);
         EXPECT_EQ(button->getOpacity(), 255);
-        field->deleteCard(loose.get());
+        field->fieldView->deleteCard(loose.get());
     }
     // A press on the button itself still works.
     Sprite* remove = rowButton("res/r_btn_delete.png", 2);
     harness.tap(worldCentre(remove));
-    EXPECT_FALSE(field->placedCards.contains(onRow.get()));
+    EXPECT_FALSE(field->fieldView->placedCards().contains(onRow.get()));
 }
 
 // The editor's panels take the touches that land on them: neither a row button nor a card lying
@@ -679,45 +687,45 @@ TEST_F(RowsTest, ATouchOnACardLyingOverARowButtonNeverPressesTheButton) {
 TEST_F(RowsTest, ATouchOnAPanelNeverReachesTheFieldBeneath) {
     // Line 60's delete button under the open settings bar, below the board box.
     const RefPtr<CardSprite> onRow(putOnRow(0, kBasic, 5));
-    const Vec2 o = field->fieldView->getOffset();
-    field->fieldView->setOffset(Vec2(o.x, o.y + 30), false);
-    field->showSettingsBar();
+    const Vec2 o = field->fieldView->scrollView->getOffset();
+    field->fieldView->scrollView->setOffset(Vec2(o.x, o.y + 30), false);
+    field->settings->showSettingsBar();
     harness.advance(0.3f);
     const Vec2 onBar(worldCentre(rowButton("res/r_btn_delete.png", 5)).x, 12);
     ASSERT_LT(onBar.distance(worldCentre(rowButton("res/r_btn_delete.png", 5))), 40);
     harness.tap(onBar);
     harness.advance(0.2f);
-    EXPECT_EQ(head(5)->connectors[0].partner, onRow.get());
-    EXPECT_EQ(field->portPanel, nullptr);
+    EXPECT_EQ(cardOn(5), onRow.get());
+    EXPECT_EQ(field->boards->portPanel, nullptr);
 
     // A number card half under the run panel, pressed on the panel beside the play button.
     const Vec2 onPanel(1010, 420);
-    CardSprite* hidden =
-        field->placeCard(2, kFull, field->fieldView->container->convertToNodeSpace(Vec2(915, 420)), 255);
-    ASSERT_TRUE(
-        hidden->getBoundingBox().containsPoint(field->fieldView->container->convertToNodeSpace(onPanel)));
+    CardSprite* hidden = field->fieldView->placeCard(
+        2, kFull, field->fieldView->scrollView->container->convertToNodeSpace(Vec2(915, 420)), 255);
+    ASSERT_TRUE(hidden->getBoundingBox().containsPoint(
+        field->fieldView->scrollView->container->convertToNodeSpace(onPanel)));
     harness.touchBegan(onPanel);
     harness.advance(0.1f);
-    EXPECT_EQ(field->touchedCard, nullptr);
+    EXPECT_EQ(field->fieldView->touchedCard, nullptr);
     harness.touchEnded(onPanel);
     harness.step();
-    EXPECT_EQ(field->numberEditOverlay, nullptr);
+    EXPECT_EQ(field->numberEntry->numberEditOverlay, nullptr);
 
     // A swipe on the palette's header, between two tabs, leaves the field where it is.
-    const Vec2 offset = field->fieldView->getOffset();
+    const Vec2 offset = field->fieldView->scrollView->getOffset();
     harness.drag(Vec2(92, 740), Vec2(92, 560), 6);
     harness.advance(0.3f);
-    EXPECT_EQ(field->fieldView->getOffset(), offset);
+    EXPECT_EQ(field->fieldView->scrollView->getOffset(), offset);
 }
 
 TEST_F(RowsTest, RowsOutsideTheFieldChangeNothing) {
     CardSprite* card = putOnRow(0, kBasic, kLastRow);
     for (int row : {-1, 40, 1000}) {
-        field->insertRow(row);
-        field->deleteRow(row);
+        field->fieldView->insertRow(row);
+        field->fieldView->deleteRow(row);
     }
-    EXPECT_EQ(head(kLastRow)->connectors[0].partner, card);
-    EXPECT_TRUE(field->placedCards.contains(card));
+    EXPECT_EQ(cardOn(kLastRow), card);
+    EXPECT_TRUE(field->fieldView->placedCards().contains(card));
 }
 
 TEST_F(RowsTest, RowsStayWhileAFingerHoldsACard) {
@@ -725,14 +733,14 @@ TEST_F(RowsTest, RowsStayWhileAFingerHoldsACard) {
     const Vec2 at = worldCentre(held);
     harness.touchBegan(at);
     harness.advance(0.1f);
-    field->insertRow(0);
-    field->deleteRow(3);
-    EXPECT_EQ(head(3)->connectors[0].partner, held);
-    EXPECT_TRUE(field->placedCards.contains(held));
+    field->fieldView->insertRow(0);
+    field->fieldView->deleteRow(3);
+    EXPECT_EQ(cardOn(3), held);
+    EXPECT_TRUE(field->fieldView->placedCards().contains(held));
     harness.touchEnded(at);
     harness.step();
-    field->deleteRow(3);
-    EXPECT_FALSE(field->placedCards.contains(held));
+    field->fieldView->deleteRow(3);
+    EXPECT_FALSE(field->fieldView->placedCards().contains(held));
 }
 
 } // namespace

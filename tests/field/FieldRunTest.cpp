@@ -38,8 +38,8 @@ class FieldRunTest : public BoardFixture {
         ASSERT_NE(registry->getPortListing().chosenEntry(), nullptr);
     }
 
-    void tapPlay() { harness.tap(world(field->playButton)); }
-    void tapStop() { harness.tap(world(field->stopButton)); }
+    void tapPlay() { harness.tap(world(field->run->playButton)); }
+    void tapStop() { harness.tap(world(field->run->stopButton)); }
     // A tap whose action is looked at before the next frame runs what the worker posted.
     void pressAndRelease(Node* button) {
         harness.touchBegan(world(button));
@@ -48,10 +48,10 @@ class FieldRunTest : public BoardFixture {
     }
 
     std::string console() const {
-        return field->consoleLabel ? field->consoleLabel->getString() : std::string();
+        return field->run->consoleLabel ? field->run->consoleLabel->getString() : std::string();
     }
 
-    bool transferEnded() const { return field->sendingOverlay && !field->sendingSpinner; }
+    bool transferEnded() const { return field->run->sendingOverlay && !field->run->sendingSpinner; }
 };
 
 } // namespace
@@ -83,16 +83,16 @@ TEST_F(FieldRunTest, PlayOrStopWithoutAChosenBoardOnlyRevealsTheSettingsBar) {
                 registry->setSelectedIndex(c.index);
             }
             if (c.apply) registry->applySelection({});
-            ASSERT_FALSE(field->settingsBarOpen);
+            ASSERT_FALSE(field->settings->settingsBarOpen);
 
             if (play) {
                 tapPlay();
             } else {
                 tapStop();
             }
-            EXPECT_TRUE(field->settingsBarOpen);
-            EXPECT_EQ(field->sendingOverlay, nullptr);
-            EXPECT_EQ(field->loadingOverlay, nullptr);
+            EXPECT_TRUE(field->settings->settingsBarOpen);
+            EXPECT_EQ(field->run->sendingOverlay, nullptr);
+            EXPECT_EQ(field->run->loadingOverlay, nullptr);
             EXPECT_EQ(WorkerLifeline::running(), 0);
             settle();
         }
@@ -108,22 +108,22 @@ TEST_F(FieldRunTest, PlayTypesAJamProgramAndTheConsoleShowsTheEchoedText) {
     putOnRow(kWait1, kBasic, 1);
 
     tapPlay();
-    ASSERT_NE(field->sendingOverlay, nullptr);
-    ASSERT_NE(field->consoleLabel, nullptr);
-    EXPECT_TRUE(field->consoleLabel->isTTF());
-    EXPECT_EQ(field->consoleLabel->getPosition(), Vec2(50, 50));
-    EXPECT_EQ(field->consoleLabel->getAnchorPoint(), Vec2(0, 0));
-    ASSERT_NE(field->sendingSpinner, nullptr);
-    EXPECT_EQ(field->sendingSpinner->getPosition(), Vec2(512, 384));
-    ASSERT_NE(field->overlayStopButton, nullptr);
-    EXPECT_EQ(world(field->overlayStopButton), world(field->stopButton));
+    ASSERT_NE(field->run->sendingOverlay, nullptr);
+    ASSERT_NE(field->run->consoleLabel, nullptr);
+    EXPECT_TRUE(field->run->consoleLabel->isTTF());
+    EXPECT_EQ(field->run->consoleLabel->getPosition(), Vec2(50, 50));
+    EXPECT_EQ(field->run->consoleLabel->getAnchorPoint(), Vec2(0, 0));
+    ASSERT_NE(field->run->sendingSpinner, nullptr);
+    EXPECT_EQ(field->run->sendingSpinner->getPosition(), Vec2(512, 384));
+    ASSERT_NE(field->run->overlayStopButton, nullptr);
+    EXPECT_EQ(world(field->run->overlayStopButton), world(field->run->stopButton));
 
     // Characters appear one by one while they are sent.
     ASSERT_TRUE(pumpUntil([&] { return console().find("NEW") != std::string::npos; }));
     EXPECT_FALSE(transferEnded());
 
     ASSERT_TRUE(pumpUntil([&] { return transferEnded(); }));
-    EXPECT_EQ(field->overlayStopButton, nullptr);
+    EXPECT_EQ(field->run->overlayStopButton, nullptr);
     EXPECT_EQ(console(), kJamProgram);
     ASSERT_TRUE(board.waitForBytes(kJamBreakAndStop.size() + kJamProgram.size(), std::chrono::seconds(5)));
     EXPECT_EQ(board.text(), kJamBreakAndStop + kJamProgram);
@@ -131,8 +131,8 @@ TEST_F(FieldRunTest, PlayTypesAJamProgramAndTheConsoleShowsTheEchoedText) {
 
     // The finished overlay closes on a tap anywhere.
     harness.tap(Vec2(600, 600));
-    EXPECT_EQ(field->sendingOverlay, nullptr);
-    EXPECT_EQ(field->consoleLabel, nullptr);
+    EXPECT_EQ(field->run->sendingOverlay, nullptr);
+    EXPECT_EQ(field->run->consoleLabel, nullptr);
     settle();
 }
 
@@ -144,19 +144,19 @@ TEST_F(FieldRunTest, PlayAfterChoosingLatteTypesIndentedJavaScript) {
     putOnRow(kWait1, kBasic, 2);
     putOnRow(kLoopEnd, kBasic, 3);
 
-    harness.tap(world(field->targetButton));
-    ASSERT_NE(field->targetPopup, nullptr);
+    harness.tap(world(field->target->targetButton));
+    ASSERT_NE(field->target->targetPopup, nullptr);
     harness.advance(0.1f);
-    Node* latte = field->targetPopup->getChildByTag(1);
+    Node* latte = field->target->targetPopup->getChildByTag(1);
     ASSERT_NE(latte, nullptr);
     harness.tap(world(latte));
     harness.advance(0.2f);
     ASSERT_EQ(DeviceManager::getInstance()->target.load(), static_cast<int>(Target::latte));
 
     tapPlay();
-    ASSERT_NE(field->consoleLabel, nullptr);
-    EXPECT_FALSE(field->consoleLabel->isTTF());
-    EXPECT_EQ(field->consoleLabel->getSystemFontName(), "HiraKakuProN-W6");
+    ASSERT_NE(field->run->consoleLabel, nullptr);
+    EXPECT_FALSE(field->run->consoleLabel->isTTF());
+    EXPECT_EQ(field->run->consoleLabel->getSystemFontName(), "HiraKakuProN-W6");
     ASSERT_TRUE(pumpUntil([&] { return transferEnded(); }));
 
     const std::string lines = "while(go){\n"
@@ -180,29 +180,29 @@ TEST_F(FieldRunTest, TheOverlayStopButtonCancelsAfterTheCharacterInFlight) {
 
     tapPlay();
     ASSERT_TRUE(pumpUntil([&] { return board.text().find("10 L") != std::string::npos; }));
-    const Vec2 stop = world(field->overlayStopButton);
+    const Vec2 stop = world(field->run->overlayStopButton);
     harness.touchBegan(stop);
-    EXPECT_EQ(field->overlayStopButton->getOpacity(), 192);
+    EXPECT_EQ(field->run->overlayStopButton->getOpacity(), 192);
     harness.touchEnded(stop);
-    EXPECT_FALSE(field->cancelRequested);
+    EXPECT_FALSE(field->run->cancelRequested);
     harness.step(); // the cancel takes effect on the next frame
-    ASSERT_TRUE(field->cancelRequested);
+    ASSERT_TRUE(field->run->cancelRequested);
     const size_t atCancel = board.count();
     EXPECT_TRUE(transferEnded());
-    EXPECT_EQ(field->overlayStopButton, nullptr);
+    EXPECT_EQ(field->run->overlayStopButton, nullptr);
 
     settle();
     EXPECT_LE(board.count(), atCancel + 1);
     EXPECT_EQ(board.text().find("20 WAIT"), std::string::npos);
     EXPECT_TRUE(messages.shown().empty());
     // Still waiting for a tap, the console as far as it got.
-    ASSERT_NE(field->sendingOverlay, nullptr);
+    ASSERT_NE(field->run->sendingOverlay, nullptr);
     EXPECT_NE(console().find("10 L"), std::string::npos);
     // The worker's end may arrive while a tap is pressed; the tap still closes the overlay.
     harness.touchBegan(Vec2(600, 600));
-    field->finishSendingOverlay();
+    field->run->finishSendingOverlay();
     harness.touchEnded(Vec2(600, 600));
-    EXPECT_EQ(field->sendingOverlay, nullptr);
+    EXPECT_EQ(field->run->sendingOverlay, nullptr);
 }
 
 // A Stop while the board had stopped reading waited for the write to give up and then said
@@ -216,17 +216,17 @@ TEST_F(FieldRunTest, TheStopButtonEndsARunToAStalledBoardWithoutAMessage) {
     const int searches = ports->listings();
 
     tapPlay();
-    ASSERT_NE(field->overlayStopButton, nullptr);
-    harness.tap(world(field->overlayStopButton));
+    ASSERT_NE(field->run->overlayStopButton, nullptr);
+    harness.tap(world(field->run->overlayStopButton));
     harness.step();
-    ASSERT_TRUE(field->cancelRequested);
+    ASSERT_TRUE(field->run->cancelRequested);
     settle();
     EXPECT_TRUE(messages.shown().empty());
     EXPECT_EQ(ports->listings(), searches) << "no search after a deliberate stop";
-    EXPECT_FALSE(field->settingsBarOpen);
-    ASSERT_NE(field->sendingOverlay, nullptr);
+    EXPECT_FALSE(field->settings->settingsBarOpen);
+    ASSERT_NE(field->run->sendingOverlay, nullptr);
     harness.tap(Vec2(600, 600));
-    EXPECT_EQ(field->sendingOverlay, nullptr);
+    EXPECT_EQ(field->run->sendingOverlay, nullptr);
 }
 
 TEST_F(FieldRunTest, ABoardThatGoesAwayReportsTheFailureSearchesAndRevealsTheBar) {
@@ -251,8 +251,8 @@ TEST_F(FieldRunTest, ABoardThatGoesAwayReportsTheFailureSearchesAndRevealsTheBar
         // The message comes first; the search and the bar wait until it is closed.
         bool laterStepsWaited = false;
         messages.whileShown = [&] {
-            laterStepsWaited =
-                !field->settingsBarOpen && ports->listings() == listings && field->sendingSpinner;
+            laterStepsWaited = !field->settings->settingsBarOpen && ports->listings() == listings &&
+                               field->run->sendingSpinner;
         };
 
         tapPlay();
@@ -264,11 +264,11 @@ TEST_F(FieldRunTest, ABoardThatGoesAwayReportsTheFailureSearchesAndRevealsTheBar
         ASSERT_EQ(shown.size(), before + 1);
         EXPECT_EQ(shown.back(), std::make_pair(std::string(c.title), std::string(c.text)));
         EXPECT_TRUE(laterStepsWaited);
-        EXPECT_TRUE(field->settingsBarOpen);
+        EXPECT_TRUE(field->settings->settingsBarOpen);
         settle();
         messages.whileShown = nullptr;
         EXPECT_EQ(ports->listings(), listings + 1) << "a new search";
-        EXPECT_NE(field->sendingOverlay, nullptr) << "waits for a tap";
+        EXPECT_NE(field->run->sendingOverlay, nullptr) << "waits for a tap";
         harness.tap(Vec2(600, 600));
         settle();
     }
@@ -284,20 +284,20 @@ TEST_F(FieldRunTest, APortHeldByAnotherProgramAsksToConnectAgainWithoutSearching
 
     for (const bool play : {true, false}) {
         SCOPED_TRACE(play ? "play" : "stop");
-        field->hideSettingsBar();
+        field->settings->hideSettingsBar();
         if (play) {
             tapPlay();
             ASSERT_TRUE(pumpUntil([&] { return transferEnded(); }));
             harness.tap(Vec2(600, 600));
         } else {
-            pressAndRelease(field->stopButton);
-            ASSERT_NE(field->loadingOverlay, nullptr);
-            ASSERT_TRUE(pumpUntil([&] { return field->loadingOverlay == nullptr; }));
+            pressAndRelease(field->run->stopButton);
+            ASSERT_NE(field->run->loadingOverlay, nullptr);
+            ASSERT_TRUE(pumpUntil([&] { return field->run->loadingOverlay == nullptr; }));
         }
         ASSERT_FALSE(messages.shown().empty());
         EXPECT_EQ(messages.shown().back(),
                   std::make_pair(std::string("Failed"), std::string("Please connect again.")));
-        EXPECT_TRUE(field->settingsBarOpen);
+        EXPECT_TRUE(field->settings->settingsBarOpen);
         settle();
     }
     EXPECT_EQ(messages.shown().size(), 2u);
@@ -310,14 +310,14 @@ TEST_F(FieldRunTest, StopSendsTheBreakAndStopCodesUnderTheGreyOverlay) {
     PtyBoard board;
     openWithBoard(board);
 
-    pressAndRelease(field->stopButton);
-    ASSERT_NE(field->loadingOverlay, nullptr);
-    EXPECT_EQ(field->loadingOverlay->getColor(), Color3B(64, 64, 64));
+    pressAndRelease(field->run->stopButton);
+    ASSERT_NE(field->run->loadingOverlay, nullptr);
+    EXPECT_EQ(field->run->loadingOverlay->getColor(), Color3B(64, 64, 64));
     // Nothing below reacts meanwhile.
     tapPlay();
-    EXPECT_EQ(field->sendingOverlay, nullptr);
+    EXPECT_EQ(field->run->sendingOverlay, nullptr);
 
-    ASSERT_TRUE(pumpUntil([&] { return field->loadingOverlay == nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return field->run->loadingOverlay == nullptr; }));
     ASSERT_TRUE(board.waitForBytes(kJamBreakAndStop.size(), std::chrono::seconds(5)));
     EXPECT_EQ(board.text(), kJamBreakAndStop);
     EXPECT_TRUE(messages.shown().empty());
@@ -332,7 +332,7 @@ TEST_F(FieldRunTest, StopThroughTheWiFiEntryGoesToTheRedirectedDestinationOnly) 
     chooseWifi();
 
     tapStop();
-    ASSERT_TRUE(pumpUntil([&] { return field->loadingOverlay == nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return field->run->loadingOverlay == nullptr; }));
     const std::vector<std::string> datagrams =
         receiver.receive(kJamBreakAndStop.size(), std::chrono::seconds(5));
     std::string joined;
@@ -366,7 +366,7 @@ TEST_F(FieldRunTest, APortConflictIsShownOnTheMainThreadBeforeTheFailure) {
             harness.tap(Vec2(600, 600));
         } else {
             tapStop();
-            ASSERT_TRUE(pumpUntil([&] { return field->loadingOverlay == nullptr; }));
+            ASSERT_TRUE(pumpUntil([&] { return field->run->loadingOverlay == nullptr; }));
         }
         settle();
         const auto shown = messages.shown();
@@ -390,7 +390,7 @@ TEST_F(FieldRunTest, AnEditorClosedMidTransferStopsItsWorkerAndIsLeftAlone) {
 
     tapPlay();
     ASSERT_TRUE(pumpUntil([&] { return console().find("NEW") != std::string::npos; }));
-    RefPtr<Label> label(field->consoleLabel);
+    RefPtr<Label> label(field->run->consoleLabel);
     RefPtr<Node> editor(field->getParent());
     harness.runScene(Scene::create());
     harness.step(2);
@@ -415,10 +415,10 @@ TEST_F(FieldRunTest, ARunRightAfterACancelledOneGetsTheBoardToItself) {
 
     tapPlay();
     ASSERT_TRUE(pumpUntil([&] { return board.text().find("NE") != std::string::npos; }));
-    harness.tap(world(field->overlayStopButton));
+    harness.tap(world(field->run->overlayStopButton));
     harness.step();
     harness.tap(Vec2(600, 600));
-    ASSERT_EQ(field->sendingOverlay, nullptr);
+    ASSERT_EQ(field->run->sendingOverlay, nullptr);
     const size_t cancelledAt = board.count();
 
     const std::string program = "\n\n\n\n\nNEW\r\n10 LED 1\r\nSAVE 0\nRUN\r\n";

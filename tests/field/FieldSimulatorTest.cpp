@@ -64,7 +64,7 @@ class FieldSimulatorTest : public BoardFixture {
     BoardPanel* panel() const { return simulator().panel(); }
     const sim::BoardState& board() const { return simulator().board()->state(); }
 
-    void tapPlay() { harness.tap(world(field->playButton)); }
+    void tapPlay() { harness.tap(world(field->run->playButton)); }
 
     // The cards (index, card set) between the two of an endless loop, from row 0.
     void layLoop(const std::vector<std::pair<int, int>>& body) {
@@ -99,7 +99,7 @@ TEST_F(FieldSimulatorTest, WithoutASerialPortTheSimulatorIsChosenAndNamedInTheUs
         openOnScreen();
         EXPECT_EQ(registry->getPortListing().chosenEntry()->linkKind, LinkKind::simulator);
         EXPECT_EQ(portText(), c.box);
-        EXPECT_TRUE(texturePath(field->portIcon).ends_with("res/r_port_sim.png"));
+        EXPECT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port_sim.png"));
 
         putOnRow(kLedOn, kBasic, 0);
         putOnRow(kWait1, kBasic, 1);
@@ -116,7 +116,7 @@ TEST_F(FieldSimulatorTest, RunSlidesThePanelInAndShowsTheLedLitAndTheRunningRow)
     layBlink();
 
     tapPlay();
-    EXPECT_EQ(field->sendingOverlay, nullptr) << "no transfer overlay, no pauses";
+    EXPECT_EQ(field->run->sendingOverlay, nullptr) << "no transfer overlay, no pauses";
     EXPECT_EQ(WorkerLifeline::running(), 0);
     ASSERT_NE(panel(), nullptr);
     ASSERT_NE(simulator().board(), nullptr);
@@ -130,7 +130,7 @@ TEST_F(FieldSimulatorTest, RunSlidesThePanelInAndShowsTheLedLitAndTheRunningRow)
     pass(0.5f);
     EXPECT_EQ(world(panel()), Vec2(1024 - BoardPanel::kWidth, 0)) << "slid in over the right of the field";
     EXPECT_GE(world(panel()).x, 275) << "the palette stays in view";
-    EXPECT_GE(world(panel()).x, world(field->fieldRows[0].at(0)).x + 90) << "so do the cards";
+    EXPECT_GE(world(panel()).x, world(field->fieldView->rowHead(0)).x + 90) << "so do the cards";
     // On screen: the LED lamp is yellow, and the mark lies around row 2.
     const Color4B lit = harness.pixelAt(world(panel()->ledOn) + Vec2(6, 7));
     EXPECT_GT(lit.r, 200);
@@ -138,13 +138,13 @@ TEST_F(FieldSimulatorTest, RunSlidesThePanelInAndShowsTheLedLitAndTheRunningRow)
     EXPECT_LT(lit.b, 100);
     ASSERT_NE(simulator().rowMark(), nullptr);
     EXPECT_TRUE(simulator().rowMark()->isVisible());
-    EXPECT_EQ(world(simulator().rowMark()).y, world(field->fieldRows[2].at(0)).y);
+    EXPECT_EQ(world(simulator().rowMark()).y, world(field->fieldView->rowHead(2)).y);
 
     pass(0.6f);
     EXPECT_FALSE(board().led);
     EXPECT_FALSE(panel()->ledOn->isVisible());
     EXPECT_EQ(field->runningRow, 4);
-    EXPECT_EQ(world(simulator().rowMark()).y, world(field->fieldRows[4].at(0)).y);
+    EXPECT_EQ(world(simulator().rowMark()).y, world(field->fieldView->rowHead(4)).y);
     pass(1.0f);
     EXPECT_TRUE(board().led) << "round again";
     EXPECT_EQ(board().outputs, 0);
@@ -200,8 +200,8 @@ TEST_F(FieldSimulatorTest, StopEndsTheProgramAsTheStopSequenceDoesAndTurnsTheOut
     harness.tap(world(panel()->runButton));
     pass(0.2f);
     ASSERT_TRUE(simulator().board()->isRunning());
-    field->stopProgram();
-    EXPECT_EQ(field->loadingOverlay, nullptr);
+    field->run->stopProgram();
+    EXPECT_EQ(field->run->loadingOverlay, nullptr);
     EXPECT_FALSE(simulator().board()->isRunning());
     EXPECT_EQ(WorkerLifeline::running(), 0);
 }
@@ -222,9 +222,9 @@ TEST_F(FieldSimulatorTest, TheCloseButtonEndsTheProgramAndSlidesThePanelOut) {
     EXPECT_EQ(shown->getParent(), nullptr) << "gone after sliding out";
 
     // Stop with nothing running on screen does nothing at all.
-    field->stopProgram();
+    field->run->stopProgram();
     EXPECT_EQ(panel(), nullptr);
-    EXPECT_EQ(field->loadingOverlay, nullptr);
+    EXPECT_EQ(field->run->loadingOverlay, nullptr);
 }
 
 // A press the system takes away (the window lost the focus) neither acts nor leaves the button dim.

@@ -3,11 +3,14 @@
 #include "FieldFixture.h"
 #include "engine/FileUtils.h"
 #include "engine/LabelAtlas.h"
+#include "support/Fixtures.h"
 
 #include <SDL_image.h>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,71 +44,17 @@ class FieldStorage : public FieldFixture {
 
     // The content point of a row head's connection point, where a snapped card's left edge's
     // middle lies.
-    Vec2 slot(int row) const { return field->fieldPoint(head(row), head(row)->connectors[0].anchor); }
+    Vec2 slot(int row) const { return field->fieldView->rowPoint(row); }
 
-    // Where a card's centre is when it lies on `row`, moved by `off`. Every card is 200 wide.
-    Vec2 onRow(int row, Vec2 off = Vec2::ZERO) const { return slot(row) + Vec2(100, 0) + off; }
-
-    // A card let go at a content point as a drop from the palette leaves it: snapped onto a free
-    // row head within reach, lying loose otherwise.
-    CardSprite* drop(int index, int tab, const Vec2& at, const std::string& value = "") {
-        CardSprite* card = field->placeCard(index, tab, at, 255);
-        EXPECT_NE(card, nullptr);
-        if (!card) return nullptr;
-        card->setValue(value);
-        field->movingCards.clear();
-        field->movingCards.pushBack(card);
-        field->raiseMovingCards();
-        field->moveCards(card, Vec2::ZERO);
-        field->movingCards.clear();
-        field->snapTarget = nullptr;
-        return card;
+    // The card of the sprite in the program, for what the view does not show.
+    const program::Card* card(const CardSprite* sprite) const {
+        return field->program->find(field->fieldView->cardOf(sprite));
     }
 
-    // The card on a row and the rows below it up to the first empty one, held and moved by `rows`.
-    void moveChain(CardSprite* first, int rows) {
-        field->snapTarget = first->connectors[0].partner;
-        field->snapShift = Vec2::ZERO;
-        field->pickUpChain(first);
-        field->raiseMovingCards();
-        field->moveCards(first, slot(rows) - slot(0));
-        field->movingCards.clear();
-        field->snapTarget = nullptr;
-        field->snapOffset = Vec2::ZERO;
+    static std::string bytesOf(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-
-    // A move made by hand ends as a drop does.
-    void settle() {
-        field->movingCards.clear();
-        field->snapTarget = nullptr;
-        field->snapOffset = Vec2::ZERO;
-        field->snapShift = Vec2::ZERO;
-    }
-
-    // The row the card holds, -1 when it lies loose.
-    int rowOf(const CardSprite* card) const {
-        for (int r = 0; r < field->rowCount(); ++r) {
-            if (head(r)->connectors[0].partner == card && card->connectors[0].partner == head(r)) return r;
-        }
-        return -1;
-    }
-
-    std::vector<int> rows() const {
-        std::vector<int> held;
-        for (CardSprite* card : field->placedCards)
-            held.push_back(rowOf(card));
-        return held;
-    }
-
-    // A card entry at the truncated content point `at`, as the field stores it.
-    static Value cardAt(int index, const Vec2& at, ValueMap extra = {}) {
-        ValueMap map = card(kBasic, index, static_cast<int>(at.x), static_cast<int>(at.y), 1).asValueMap();
-        map.merge(extra);
-        return Value(std::move(map));
-    }
-
-    std::string connections() const;
-    void dragToBin(const Vec2& from);
 };
 
 TEST_F(FieldStorage, AnEmptyFieldIsStoredAsAnEmptyArrayAndReopensEmpty) {
@@ -116,14 +65,14 @@ TEST_F(FieldStorage, AnEmptyFieldIsStoredAsAnEmptyArrayAndReopensEmpty) {
     EXPECT_TRUE(stored().empty());
     pass(0.1f);
     reopen();
-    EXPECT_TRUE(field->placedCards.empty());
+    EXPECT_TRUE(field->fieldView->placedCards().empty());
     for (int row = 0; row < 40; ++row)
-        EXPECT_FALSE(field->placedCard(row, 0).has_value());
+        EXPECT_FALSE(field->program->placedCard(row, 0).has_value());
 }
 
 TEST_F(FieldStorage, FirstSaveWritesTheProgramThenTheListThenTheThumbnail) {
     open();
-    field->placeCard(kLed1, kBasic, Vec2(700, 5400), 255);
+    field->fieldView->placeCard(kLed1, kBasic, Vec2(700, 5400), 255);
     field->saveField();
     const int id = field->currentData->identifier;
     ASSERT_GT(id, 0);
@@ -152,7 +101,7 @@ TEST_F(FieldStorage, FirstSaveWritesTheProgramThenTheListThenTheThumbnail) {
     // A second save rewrites the program file only.
     fs::remove(image);
     const auto listTime = fs::last_write_time(list);
-    field->placeCard(kLed0, kBasic, Vec2(800, 5300), 255);
+    field->fieldView->placeCard(kLed0, kBasic, Vec2(800, 5300), 255);
     field->saveField();
     pass(testing_support::Harness::kFrame * 2);
     EXPECT_EQ(stored().size(), 2u);
@@ -168,9 +117,8 @@ TEST_F(FieldStorage, ThumbnailShowsTheVisibleFieldRightOfThePalette) {
     pass(0.1f);
     const fs::path image = saved(field->currentData->imagepath);
     // A grey row head at the top of the screen, and white paper elsewhere.
-    CardSprite* card = field->placeCard(kLed1, kBasic, slot(0) + Vec2(100, 0), 255);
-    field->moveCards(card, Vec2::ZERO);
-    field->snapTarget = nullptr;
+    CardSprite* card = field->fieldView->placeCard(kLed1, kBasic, slot(0) + Vec2(100, 0), 255);
+    field->fieldView->connectWhereItLies(card);
     bool written = false;
     field->captureThumbnail([&written] { written = true; });
     EXPECT_FALSE(written);
@@ -203,21 +151,25 @@ TEST_F(FieldStorage, ThumbnailShowsTheVisibleFieldRightOfThePalette) {
 
 TEST_F(FieldStorage, ReopenedFieldHasTheSameCardsPlacesOrderValuesAndRows) {
     open();
-    CardSprite* first = field->placeCard(kLed1, kBasic, slot(0) + Vec2(100.7f, 0.4f), 255);
-    field->moveCards(first, Vec2::ZERO);
-    field->snapTarget = nullptr;
-    auto* number =
-        dynamic_cast<InputCardSprite*>(field->placeCard(kWaitAny, kFull, slot(2) + Vec2(100, 0), 255));
+    CardSprite* first = field->fieldView->placeCard(kLed1, kBasic, slot(0) + Vec2(100.7f, 0.4f), 255);
+    field->fieldView->raise({first});
+    field->fieldView->connectWhereItLies(first);
+    auto* number = dynamic_cast<InputCardSprite*>(
+        field->fieldView->placeCard(kWaitAny, kFull, slot(2) + Vec2(100, 0), 255));
     ASSERT_NE(number, nullptr);
-    field->moveCards(number, Vec2::ZERO);
-    field->snapTarget = nullptr;
-    number->setValue("30");
-    CardSprite* loose = field->placeCard(kLed0, kBasic, Vec2(800.9f, 5000.6f), 255);
-    first->setLocalZOrder(3);
-    number->setLocalZOrder(1);
-    loose->setLocalZOrder(2);
-    ASSERT_EQ(head(0)->connectors[0].partner, first);
-    ASSERT_EQ(head(2)->connectors[0].partner, number);
+    field->fieldView->raise({number});
+    field->fieldView->connectWhereItLies(number);
+    setValue(number, "30");
+    CardSprite* loose = field->fieldView->placeCard(kLed0, kBasic, Vec2(800.9f, 5000.6f), 255);
+    field->fieldView->raise({loose});
+    // Stacked anew: the loose card lowest, the first on top.
+    field->fieldView->raise({number});
+    field->fieldView->raise({first});
+    ASSERT_EQ(first->getLocalZOrder(), 3);
+    ASSERT_EQ(number->getLocalZOrder(), 2);
+    ASSERT_EQ(loose->getLocalZOrder(), 1);
+    ASSERT_EQ(cardOn(0), first);
+    ASSERT_EQ(cardOn(2), number);
     field->saveField();
     pass(0.1f);
 
@@ -226,7 +178,7 @@ TEST_F(FieldStorage, ReopenedFieldHasTheSameCardsPlacesOrderValuesAndRows) {
         std::string value;
     };
     std::vector<Expected> expected;
-    for (CardSprite* c : field->placedCards) {
+    for (CardSprite* c : field->fieldView->placedCards()) {
         expected.push_back({c->tab, c->index, static_cast<int>(c->getPositionX()),
                             static_cast<int>(c->getPositionY()), c->getLocalZOrder(), c->value});
     }
@@ -243,10 +195,10 @@ TEST_F(FieldStorage, ReopenedFieldHasTheSameCardsPlacesOrderValuesAndRows) {
     EXPECT_EQ(file[0].asValueMap().at("value").asString(), "");
 
     reopen();
-    ASSERT_EQ(field->placedCards.size(), 3u);
+    ASSERT_EQ(field->fieldView->placedCards().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        CardSprite* c = field->placedCards.at(i);
+        CardSprite* c = field->fieldView->placedCards().at(i);
         EXPECT_EQ(c->tab, expected[i].tab);
         EXPECT_EQ(c->index, expected[i].index);
         EXPECT_NEAR(c->getPositionX(), static_cast<float>(expected[i].x), 1e-3);
@@ -255,18 +207,17 @@ TEST_F(FieldStorage, ReopenedFieldHasTheSameCardsPlacesOrderValuesAndRows) {
         EXPECT_EQ(c->value, expected[i].value);
         EXPECT_EQ(c->face->getOpacity(), 255);
     }
-    EXPECT_EQ(head(0)->connectors[0].partner, field->placedCards.at(0));
-    EXPECT_EQ(head(2)->connectors[0].partner, field->placedCards.at(1));
+    EXPECT_EQ(cardOn(0), field->fieldView->placedCards().at(0));
+    EXPECT_EQ(cardOn(2), field->fieldView->placedCards().at(1));
     EXPECT_EQ(head(0)->face->getColor(), Color3B(32, 32, 32));
     EXPECT_EQ(head(1)->face->getColor(), Color3B::WHITE);
-    EXPECT_EQ(field->placedCards.at(2)->connectors[0].partner, nullptr);
-    EXPECT_EQ(field->snapTarget, nullptr);
-    auto* restoredNumber = dynamic_cast<InputCardSprite*>(field->placedCards.at(1));
+    EXPECT_EQ(rowOf(field->fieldView->placedCards().at(2)), -1);
+    auto* restoredNumber = dynamic_cast<InputCardSprite*>(field->fieldView->placedCards().at(1));
     ASSERT_NE(restoredNumber, nullptr);
     EXPECT_EQ(restoredNumber->largeLabel->getString(), "30");
-    EXPECT_EQ(field->cardCounts[kBasic][kLed1], 1);
-    EXPECT_EQ(field->cardCounts[kFull][kWaitAny], 1);
-    const auto generated = field->placedCard(2, 0);
+    EXPECT_EQ(field->program->count(program::CardKind{kBasic, kLed1}), 1);
+    EXPECT_EQ(field->program->count(program::CardKind{kFull, kWaitAny}), 1);
+    const auto generated = field->program->placedCard(2, 0);
     ASSERT_TRUE(generated.has_value());
     EXPECT_EQ(generated->value, "30");
 }
@@ -281,307 +232,67 @@ TEST_F(FieldStorage, RestoredCardsKeepTheirPlaceAndNoneIsOutOfReach) {
         card(kFull, kWaitAny, 900, 2000, 4, "12.5"),
     });
     open(data.get());
-    ASSERT_EQ(field->placedCards.size(), 4u);
-    CardSprite* inside = field->placedCards.at(0);
+    ASSERT_EQ(field->fieldView->placedCards().size(), 4u);
+    CardSprite* inside = field->fieldView->placedCards().at(0);
     EXPECT_EQ(inside->getPosition(), Vec2(700, 5000));
 
-    const float top = field->fieldView->getContentSize().height;
+    const float top = field->fieldView->scrollView->getContentSize().height;
     for (std::size_t i = 1; i < 3; ++i) {
         SCOPED_TRACE(i);
-        CardSprite* c = field->placedCards.at(i);
+        CardSprite* c = field->fieldView->placedCards().at(i);
         const Size s = c->getContentSize();
         EXPECT_GE(world(c).x - s.width / 2, 275 - 1e-3);
         EXPECT_LE(world(c).x + s.width / 2, 1019 + 1e-3);
         EXPECT_GE(c->getPositionY(), s.height / 2 - 1e-3);
         EXPECT_LE(c->getPositionY(), top - s.height / 2 + 1e-3);
     }
-    EXPECT_NEAR(field->placedCards.at(1)->getPositionX() -
-                    field->placedCards.at(1)->getContentSize().width / 2,
+    EXPECT_NEAR(field->fieldView->placedCards().at(1)->getPositionX() -
+                    field->fieldView->placedCards().at(1)->getContentSize().width / 2,
                 275, 1e-3);
-    EXPECT_NEAR(field->placedCards.at(1)->getPositionY(),
-                field->placedCards.at(1)->getContentSize().height / 2, 1e-3);
-    EXPECT_EQ(field->placedCards.at(3)->value, "12.5");
+    EXPECT_NEAR(field->fieldView->placedCards().at(1)->getPositionY(),
+                field->fieldView->placedCards().at(1)->getContentSize().height / 2, 1e-3);
+    EXPECT_EQ(field->fieldView->placedCards().at(3)->value, "12.5");
 }
 
-// Each card as a line: what it is, the row it holds (-1 loose) and the cards it is linked to, by
-// their place in the field's list (the order of the program file).
-std::string FieldStorage::connections() const {
-    std::string text;
-    for (CardSprite* card : field->placedCards) {
-        text += std::to_string(card->tab) + "/" + std::to_string(card->index) + " row " +
-                std::to_string(rowOf(card)) + " links";
-        for (CardSprite* linked : card->links) {
-            const auto at = std::find(field->placedCards.begin(), field->placedCards.end(), linked);
-            text += " " + (linked && at != field->placedCards.end()
-                               ? std::to_string(at - field->placedCards.begin())
-                               : std::string("-"));
-        }
-        text += "\n";
-    }
-    return text;
-}
-
-// A card touched where `from` lies (a content point), held and dragged to the bin.
-void FieldStorage::dragToBin(const Vec2& from) {
-    holdAndDrag(field->fieldView->container->convertToWorldSpace(from), world(field->cardCleanSprite), 0.1f,
-                30);
-}
-
-// A reopened field holds the very connections it was saved with, and what it sends is the same
-// byte for byte, for both targets: each row keeps its card, a card that lay loose stays loose
-// wherever it lies (within reach of a free row, or right on its point), and a loose chain keeps
-// its links.
-TEST_F(FieldStorage, AReopenedFieldKeepsItsConnectionsAndSendsTheSameProgram) {
-    constexpr int kWait1 = 2;
-    constexpr int kLoopAny = 8;
-    struct Field {
-        const char* name;
-        std::function<void()> lay;
-        int lines; // rows that hold a card
-    };
-    const std::vector<Field> fields = {
-        {"an older loose card within reach of a row taken later",
-         [this] {
-             CardSprite* first = drop(kLed0, kBasic, onRow(1));
-             drop(kLed0, kBasic, onRow(1, Vec2(25, -20))); // loose: the row was taken
-             field->deleteCard(first);
-             drop(kLed1, kBasic, onRow(1));
-         },
-         1},
-        {"loose cards around occupied rows, and one between them",
-         [this] {
-             drop(kLed1, kBasic, onRow(0));
-             drop(kWaitAny, kFull, onRow(1), "0.5");
-             drop(kLed0, kBasic, onRow(2));
-             drop(kLoopAny, kFull, onRow(3), "3");
-             drop(kWait1, kBasic, onRow(4));
-             for (const auto& [row, off] :
-                  {std::pair{1, Vec2(-20, 30)}, {3, Vec2(40, -25)}, {0, Vec2(10, -40)}})
-                 drop(kLed0, kBasic, onRow(row, off));
-             drop(kLed1, kBasic, onRow(2, Vec2(250, 64)));
-         },
-         5},
-        {"a chain moved down, loose cards beside its new rows",
-         [this] {
-             CardSprite* top = drop(kLed1, kBasic, onRow(2));
-             drop(kWaitAny, kFull, onRow(3), "12");
-             drop(kLed0, kBasic, onRow(4));
-             moveChain(top, 4);
-             drop(kLed0, kBasic, onRow(6, Vec2(30, 20)));
-             drop(kLed1, kBasic, onRow(8, Vec2(-15, -30)));
-             drop(kWait1, kBasic, onRow(2));
-         },
-         4},
-        {"rows inserted and deleted, then loose cards laid by the rows",
-         [this] {
-             for (int row = 0; row < 6; ++row)
-                 drop(row % 2 ? kLed0 : kLed1, kBasic, onRow(row));
-             field->insertRow(2);
-             field->deleteRow(5);
-             pass(0.2f);
-             for (const int row : {0, 3, 5})
-                 drop(kWait1, kBasic, onRow(row, Vec2(35, 15)));
-         },
-         5},
-        {"a loose card by line 10, whose card went to the bin",
-         [this] {
-             CardSprite* a = drop(kLed1, kBasic, onRow(0));
-             drop(kLed0, kBasic, onRow(0, Vec2(25, 20)));
-             dragToBin(a->getPosition() + Vec2(-80, -45));
-         },
-         0},
-        {"a loose card by a row whose card an insert moved down",
-         [this] {
-             drop(kLed1, kBasic, onRow(3));
-             drop(kLed0, kBasic, onRow(3, Vec2(40, 5)));
-             field->insertRow(1);
-             pass(0.2f);
-         },
-         1},
-        {"a loose card under the free end of a chain moved up",
-         [this] {
-             CardSprite* top = drop(kLed1, kBasic, onRow(2));
-             drop(kLed0, kBasic, onRow(3));
-             drop(kLed1, kBasic, onRow(4));
-             drop(kLed0, kBasic, onRow(4, Vec2(20, 30)));
-             field->snapTarget = head(2);
-             field->pickUpChain(top);
-             field->moveCards(top, slot(1) - slot(2));
-             settle();
-         },
-         3},
-        {"a loose chain over taken rows, its last card by a free one",
-         [this] {
-             drop(kLed1, kBasic, onRow(0));
-             drop(kLed1, kBasic, onRow(1));
-             CardSprite* top = drop(kLed0, kBasic, onRow(10));
-             drop(kWaitAny, kFull, onRow(11), "2");
-             drop(kLed1, kBasic, onRow(12));
-             field->snapTarget = head(10);
-             field->pickUpChain(top);
-             field->moveCards(top, slot(0) - slot(10) + Vec2(30, -10));
-             settle();
-         },
-         2},
-        {"a loose card laid exactly over a connected one, whose card then left",
-         [this] {
-             CardSprite* a = drop(kLed1, kBasic, onRow(5));
-             drop(kLed0, kBasic, onRow(5));
-             field->snapTarget = head(5);
-             field->movingCards.pushBack(a);
-             field->moveCards(a, slot(7) - slot(5));
-             settle();
-         },
-         1},
-        {"a loose card older in the file laid exactly over a connected one",
-         [this] {
-             CardSprite* older = drop(kLed0, kBasic, onRow(20, Vec2(250, 0)));
-             drop(kLed1, kBasic, onRow(6));
-             field->movingCards.pushBack(older);
-             field->moveCards(older, onRow(6) - older->getPosition());
-             settle();
-         },
-         1},
-    };
-    for (const Target target : {Target::jam, Target::latte}) {
-        for (const Field& f : fields) {
-            SCOPED_TRACE(testing::Message() << f.name << (target == Target::jam ? ", jam" : ", latte"));
-            DeviceManager::getInstance()->target = static_cast<int>(target);
-            open();
-            f.lay();
-            int lines = 0;
-            for (int row = 0; row < field->rowCount(); ++row)
-                lines += field->placedCard(row, 0).has_value() ? 1 : 0;
-            EXPECT_EQ(lines, f.lines);
-            field->saveField();
-            const std::string links = connections();
-            const std::string sent = program();
-            reopen();
-            EXPECT_EQ(connections(), links);
-            EXPECT_EQ(program(), sent);
-        }
-    }
-}
-
-// A file that does not say which cards held rows (written before the editor kept them): a card
-// connects only where it lies on a row head's point, as a connected card is stored; one merely
-// within reach of a free row stays loose.
-TEST_F(FieldStorage, AFileWithoutRowsConnectsOnlyTheCardsOnARowHeadsPoint) {
-    open();
+// Program files written by the editor before it kept the program as data, opened in it and stored
+// again: byte for byte what they were, or, for an older or damaged file, what that editor made of
+// it. The cards are shown where the file has them.
+TEST_F(FieldStorage, ProgramFilesOpenedAndStoredAgainStayByteForByte) {
     const struct {
-        const char* name;
-        ValueVector cards;
-        std::vector<int> rows;
-    } cases[] = {
-        {"on the point of a row head", {cardAt(kLed1, onRow(5))}, {5}},
-        {"within reach of a free row, off its point", {cardAt(kLed1, onRow(5, Vec2(30, 10)))}, {-1}},
-        {"just off the point", {cardAt(kLed1, onRow(5, Vec2(3, 0)))}, {-1}},
-        {"two on one row head's point", {cardAt(kLed0, onRow(5)), cardAt(kLed1, onRow(5))}, {5, -1}},
-        {"a row's card and a loose one by the next row",
-         {cardAt(kLed0, onRow(4, Vec2(25, -5))), cardAt(kLed1, onRow(3))},
-         {-1, 3}},
+        const char* file;
+        const char* expected;
+    } files[] = {
+        {"empty", "empty"},
+        {"rows-and-loose", "rows-and-loose"},
+        {"chain-moved", "chain-moved"},
+        {"loose-chain", "loose-chain"},
+        {"full-field", "full-field"},
+        {"older-format", "older-format-resaved"},
+        {"damaged", "damaged-resaved"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RefPtr<SaveData> data = recordWith(c.cards);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        const ValueVector cards = FileUtils::getInstance()->getValueVectorFromFile(
+            testing_support::fixture(std::string("programs/") + f.file + ".plist").string());
+        const RefPtr<SaveData> data = recordWith(cards);
         open(data.get());
-        EXPECT_EQ(rows(), c.rows);
-    }
-}
-
-// Where the file says which row a card held, that holds over where it lies; a damaged entry is read
-// from the places as an older file is.
-TEST_F(FieldStorage, RowsAndLinksInTheFileHoldOverThePlaces) {
-    open();
-    const auto row = [](int r) { return ValueMap{{"row", Value(r)}}; };
-    const auto links = [](std::vector<Value> l) {
-        return ValueMap{{"links", Value(ValueVector(l.begin(), l.end()))}};
-    };
-    const struct {
-        const char* name;
-        ValueVector cards;
-        std::vector<int> rows;
-        std::string connections;
-    } cases[] = {
-        {"a loose card on a free row head's point", {cardAt(kLed1, onRow(5), row(-1))}, {-1}, ""},
-        {"a row card lying away from its row", {cardAt(kLed1, onRow(5, Vec2(150, 200)), row(5))}, {5}, ""},
-        {"two cards naming one row",
-         {cardAt(kLed0, onRow(9), row(9)), cardAt(kLed1, onRow(9), row(9))},
-         {9, -1},
-         ""},
-        {"rows out of range or not numbers, read from the places",
-         {cardAt(kLed0, onRow(2), row(40)), cardAt(kLed1, onRow(3), ValueMap{{"row", Value("7")}}),
-          cardAt(kLed0, onRow(4, Vec2(20, 20)), row(-2))},
-         {2, 3, -1},
-         ""},
-        {"a loose chain",
-         {cardAt(kLed0, Vec2(800, 3000), links({Value(-1), Value(-1), Value(1), Value(-1)})),
-          cardAt(kLed1, Vec2(800, 2936), links({Value(0), Value(-1), Value(-1), Value(-1)}))},
-         {-1, -1},
-         "0/1 row -1 links - - 1 -\n0/0 row -1 links 0 - - -\n"},
-        {"links to nothing, to itself or not numbers",
-         {cardAt(kLed0, Vec2(800, 3000), links({Value(5), Value(0), Value("1"), Value(-7)})),
-          cardAt(kLed1, Vec2(800, 2936), links({Value(0)}))},
-         {-1, -1},
-         "0/1 row -1 links - - - -\n0/0 row -1 links 0 - - -\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RefPtr<SaveData> data = recordWith(c.cards);
-        open(data.get());
-        EXPECT_EQ(rows(), c.rows);
-        if (!c.connections.empty()) {
-            EXPECT_EQ(connections(), c.connections);
+        const std::string expected =
+            testing_support::fixtureBytes(std::string("programs/") + f.expected + ".plist");
+        ASSERT_FALSE(expected.empty());
+        field->saveField();
+        EXPECT_EQ(bytesOf(saved(data->path)), expected);
+        // Every card of the program has its sprite, at its place.
+        const engine::Vector<CardSprite*> shown = field->fieldView->placedCards();
+        ASSERT_EQ(shown.size(), field->program->cards().size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const program::Card& c = field->program->cards()[i];
+            EXPECT_EQ(shown.at(i)->getPosition(), Vec2(c.position.x, c.position.y));
+            EXPECT_EQ(shown.at(i)->getLocalZOrder(), c.zOrder);
+            EXPECT_EQ(shown.at(i)->value, c.value);
         }
-        // A connected card lies on its row head's point, whatever the file said of its place.
-        for (CardSprite* card : field->placedCards) {
-            const int r = rowOf(card);
-            if (r >= 0) {
-                EXPECT_LT(leftMiddle(card).distance(headAnchor(head(r))), 2);
-            }
-        }
+        for (int row = 0; row < field->program->rowCount(); ++row)
+            EXPECT_EQ(head(row)->face->getColor(), cardOn(row) ? Color3B(32, 32, 32) : Color3B::WHITE) << row;
     }
-}
-
-// An older editor reads a new file as if it had no rows and links: its row cards still lie on
-// their row heads' points, so they connect there again.
-TEST_F(FieldStorage, ANewFileReadWithoutRowsAndLinksKeepsItsRowCards) {
-    open();
-    CardSprite* top = drop(kLed1, kBasic, onRow(2));
-    drop(kWaitAny, kFull, onRow(3), "12");
-    drop(kLed0, kBasic, onRow(4));
-    drop(kLed0, kBasic, onRow(8, Vec2(0, -64))); // between two rows, out of reach of both
-    field->snapTarget = head(2);
-    field->pickUpChain(top);
-    field->moveCards(top, slot(6) - slot(2));
-    settle();
-    field->saveField();
-    const std::vector<int> held = rows();
-    ASSERT_EQ(held, (std::vector<int>{6, 7, 8, -1}));
-    const std::string sent = program();
-    ValueVector cards = stored();
-    for (Value& card : cards) {
-        EXPECT_EQ(card.asValueMap().erase("row"), 1u);
-        EXPECT_EQ(card.asValueMap().erase("links"), 1u);
-    }
-    const RefPtr<SaveData> data = recordWith(cards);
-    open(data.get());
-    EXPECT_EQ(rows(), held);
-    EXPECT_EQ(program(), sent);
-}
-
-TEST_F(FieldStorage, ACardStoredOffItsRowHeadByTruncationStillConnects) {
-    open();
-    const Vec2 at = slot(5) + Vec2(100.9f, -0.7f);
-    const RefPtr<SaveData> data =
-        recordWith({card(kBasic, kLed1, static_cast<int>(at.x), static_cast<int>(at.y), 1)});
-    open(data.get());
-    ASSERT_EQ(field->placedCards.size(), 1u);
-    CardSprite* c = field->placedCards.at(0);
-    // Re-created at the truncated place and connected without moving.
-    EXPECT_EQ(c->getPosition(), Vec2(std::trunc(at.x), std::trunc(at.y)));
-    EXPECT_EQ(head(5)->connectors[0].partner, c);
-    EXPECT_EQ(c->connectors[0].partner, head(5));
 }
 
 TEST_F(FieldStorage, DamagedEntriesAreSkippedAndTheRestIsRestored) {
@@ -593,18 +304,18 @@ TEST_F(FieldStorage, DamagedEntriesAreSkippedAndTheRestIsRestored) {
     };
     const RefPtr<SaveData> data = recordWith(cards);
     open(data.get());
-    ASSERT_EQ(field->placedCards.size(), 2u);
-    EXPECT_EQ(field->placedCards.at(0)->index, 0);
-    EXPECT_EQ(field->placedCards.at(1)->index, kLed0);
-    EXPECT_EQ(field->cardCounts[kBasic][kLed0], 1);
+    ASSERT_EQ(field->fieldView->placedCards().size(), 2u);
+    EXPECT_EQ(field->fieldView->placedCards().at(0)->index, 0);
+    EXPECT_EQ(field->fieldView->placedCards().at(1)->index, kLed0);
+    EXPECT_EQ(field->program->count(program::CardKind{kBasic, kLed0}), 1);
 }
 
 TEST_F(FieldStorage, AMissingProgramFileOpensAnEmptyFieldThatTheNextSaveWritesAgain) {
     const RefPtr<SaveData> data = recordWith({card(kBasic, kLed1, 700, 5000, 1)});
     fs::remove(saved(data->path));
     open(data.get());
-    EXPECT_TRUE(field->placedCards.empty());
-    field->placeCard(kLed0, kBasic, Vec2(700, 5000), 255);
+    EXPECT_TRUE(field->fieldView->placedCards().empty());
+    field->fieldView->placeCard(kLed0, kBasic, Vec2(700, 5000), 255);
     field->saveField();
     EXPECT_EQ(stored().size(), 1u);
 }

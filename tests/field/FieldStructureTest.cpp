@@ -3,6 +3,10 @@
 #include "engine/Label.h"
 #include "engine/LabelAtlas.h"
 #include "engine/LayerColor.h"
+#include "field/BoardChooser.h"
+#include "field/RunControls.h"
+#include "field/SettingsBar.h"
+#include "field/TargetChooser.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,7 +43,8 @@ TEST_F(FieldStructure, NewProgramShowsFortyNumberedRowsFromTheTopOfTheField) {
     ASSERT_NE(field->currentData, nullptr);
     EXPECT_EQ(field->currentData->identifier, 0);
     EXPECT_TRUE(field->currentData->path.empty());
-    ASSERT_EQ(field->fieldRows.size(), 40u);
+    ASSERT_EQ(field->fieldView->rowHeads.size(), 40u);
+    ASSERT_EQ(field->program->rowCount(), 40);
 
     const Size plate = imageSize("res/r_field_no.png");
     const Size headSize = imageSize("res/r_field.png");
@@ -48,7 +53,7 @@ TEST_F(FieldStructure, NewProgramShowsFortyNumberedRowsFromTheTopOfTheField) {
     std::vector<std::string> numbers;
     std::vector<Sprite*> adds;
     std::vector<Sprite*> deletes;
-    for (Node* child : field->fieldView->container->getChildren()) {
+    for (Node* child : field->fieldView->scrollView->container->getChildren()) {
         if (auto* label = dynamic_cast<LabelAtlas*>(child)) numbers.push_back(label->getString());
         if (auto* sprite = dynamic_cast<Sprite*>(child)) {
             const std::string& path = sprite->getTexture()->getPath();
@@ -65,14 +70,11 @@ TEST_F(FieldStructure, NewProgramShowsFortyNumberedRowsFromTheTopOfTheField) {
         EXPECT_EQ(numbers[static_cast<std::size_t>(i)], std::to_string(10 * (i + 1)));
         const float plateY = static_cast<float>(kContentHeight - 50.0 - plate.height * (i + 0.5));
         CardSprite* rowHead = head(i);
-        EXPECT_EQ(field->fieldRows[static_cast<std::size_t>(i)].size(), 1u);
         expectAt(rowHead, plateX + plate.width / 2 + headSize.width / 2, plateY, "row head");
-        EXPECT_EQ(rowHead->connectors[0].anchor, Vec2(5, headSize.height / 2));
-        EXPECT_EQ(rowHead->connectors[0].tip, Vec2(4, headSize.height / 2));
-        EXPECT_EQ(rowHead->connectors[1].anchor, Vec2::ZERO);
-        EXPECT_EQ(rowHead->links[0], i > 0 ? head(i - 1) : nullptr);
-        EXPECT_EQ(rowHead->links[2], i < 39 ? head(i + 1) : nullptr);
-        EXPECT_EQ(rowHead->connectors[0].partner, nullptr);
+        // Cards snap 5 right of the row head's left edge, halfway up; rows follow one another.
+        EXPECT_EQ(field->fieldView->rowPoint(i), rowHead->getPosition() + Vec2(5 - headSize.width / 2, 0));
+        EXPECT_EQ(program::Program::lineNumber(i), 10 * (i + 1));
+        EXPECT_EQ(cardOn(i), nullptr);
 
         Sprite* add = adds[static_cast<std::size_t>(i)];
         Sprite* remove = deletes[static_cast<std::size_t>(i)];
@@ -80,39 +82,41 @@ TEST_F(FieldStructure, NewProgramShowsFortyNumberedRowsFromTheTopOfTheField) {
         EXPECT_EQ(remove->getTag(), i);
         expectAt(add, plateX - plate.width / 2 - button.width / 2, plateY + plate.height / 2, "add");
         expectAt(remove, plateX - plate.width / 2 - button.width / 2, plateY, "delete");
-        EXPECT_FALSE(field->placedCard(i, 0).has_value());
+        EXPECT_FALSE(field->program->placedCard(i, 0).has_value());
     }
 
     // The view shows the top of the content at zoom 1: the first row starts 50 below the top.
-    EXPECT_NEAR(field->fieldView->getOffset().y, -768.0 * 6.33, 1e-2);
-    EXPECT_FLOAT_EQ(field->fieldView->getZoom(), 1.0f);
-    EXPECT_NEAR(field->fieldView->getContentSize().height, kContentHeight, 1e-2);
-    EXPECT_FLOAT_EQ(field->fieldView->getContentSize().width, 1536);
+    EXPECT_NEAR(field->fieldView->scrollView->getOffset().y, -768.0 * 6.33, 1e-2);
+    EXPECT_FLOAT_EQ(field->fieldView->scrollView->getZoom(), 1.0f);
+    EXPECT_NEAR(field->fieldView->scrollView->getContentSize().height, kContentHeight, 1e-2);
+    EXPECT_FLOAT_EQ(field->fieldView->scrollView->getContentSize().width, 1536);
     EXPECT_NEAR(world(head(0)).y + headSize.height / 2, H - 50, 1e-2);
-    EXPECT_EQ(field->rowCount(), 40);
-    EXPECT_EQ(field->slotCount(0), 1);
-    EXPECT_EQ(field->slotCount(40), 0);
+    EXPECT_EQ(field->program->rowCount(), 40);
+    EXPECT_EQ(field->program->slotCount(0), 1);
+    EXPECT_EQ(field->program->slotCount(40), 0);
 }
 
 TEST_F(FieldStructure, ControlsArePlacedFromTheirImageSizes) {
     open();
     const Size clean = imageSize("res/r_card_clean.png");
-    expectAt(field->cardCleanSprite, W - clean.width / 2 - 50, H - clean.height / 2 - 70, "card clean");
-    EXPECT_EQ(field->cardCleanSprite->getOpacity(), 0);
+    expectAt(field->fieldView->cardCleanSprite, W - clean.width / 2 - 50, H - clean.height / 2 - 70,
+             "card clean");
+    EXPECT_EQ(field->fieldView->cardCleanSprite->getOpacity(), 0);
 
-    EXPECT_EQ(field->palettePanel->getContentSize(), Size(275, 768));
-    expectAt(field->paletteView, 5, 5, "palette view");
-    EXPECT_EQ(field->paletteView->getViewSize(), Size(265, 710));
+    EXPECT_EQ(field->palette->palettePanel->getContentSize(), Size(275, 768));
+    expectAt(field->palette->paletteView, 5, 5, "palette view");
+    EXPECT_EQ(field->palette->paletteView->getViewSize(), Size(265, 710));
 
     const Size up = imageSize("res/menuup.png");
     const Size down = imageSize("res/menudown.png");
-    expectAt(findSprite(field->palettePanel, "res/menuup.png"), 137.5f, H - up.height / 2 - 53 + 5,
+    expectAt(findSprite(field->palette->palettePanel, "res/menuup.png"), 137.5f, H - up.height / 2 - 53 + 5,
              "up arrow");
-    expectAt(findSprite(field->palettePanel, "res/menudown.png"), 137.5f, down.height / 2, "down arrow");
+    expectAt(findSprite(field->palette->palettePanel, "res/menudown.png"), 137.5f, down.height / 2,
+             "down arrow");
 
-    ASSERT_EQ(field->cardSetTabs.size(), 3u);
+    ASSERT_EQ(field->palette->cardSetTabs.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        Sprite* tab = field->cardSetTabs.at(static_cast<std::size_t>(i));
+        Sprite* tab = field->palette->cardSetTabs.at(static_cast<std::size_t>(i));
         const Size s = tab->getContentSize();
         const float x = i == 0 ? s.width / 2 + 5 : i == 1 ? 137.5f : 275 - s.width / 2 - 5;
         expectAt(tab, x, H - s.height / 2 - 5, "tab");
@@ -120,32 +124,33 @@ TEST_F(FieldStructure, ControlsArePlacedFromTheirImageSizes) {
     }
 
     // The settings bar, closed.
-    expectAt(field->settingsBar, 0, -92, "settings bar");
-    EXPECT_FALSE(field->settingsBarOpen);
+    expectAt(field->settings->settingsBar, 0, -92, "settings bar");
+    EXPECT_FALSE(field->settings->settingsBarOpen);
     const Size port = imageSize("res/r_port.png");
     const Size box = imageSize("res/r_port_input.png");
     const float portX = 275 + 5 + port.width / 2;
     // Its picture follows the chosen board (the Simulator has its own): found as the icon, not by picture.
-    expectAt(field->portIcon, portX, 61, "port");
-    expectAt(field->portBox, portX + port.width / 2 + 10 + box.width / 2, 61, "port box");
-    expectAt(field->portLabel, portX + port.width / 2 + 20, 61, "port label");
-    expectAt(field->reloadButton, field->portBox->getPositionX() + box.width / 2, 61, "reload");
+    expectAt(field->boards->portIcon, portX, 61, "port");
+    expectAt(field->boards->portBox, portX + port.width / 2 + 10 + box.width / 2, 61, "port box");
+    expectAt(field->boards->portLabel, portX + port.width / 2 + 20, 61, "port label");
+    expectAt(field->boards->reloadButton, field->boards->portBox->getPositionX() + box.width / 2, 61,
+             "reload");
     const Size back = imageSize("res/r_setting_back1.png");
     const Size gear = imageSize("res/r_setting.png");
-    expectAt(findSprite(field->settingsBar, "res/r_setting_back1.png"), W - back.width / 2,
+    expectAt(findSprite(field->settings->settingsBar, "res/r_setting_back1.png"), W - back.width / 2,
              96 + back.height / 2, "settings back");
-    expectAt(findSprite(field->settingsBar, "res/r_setting.png"), W - gear.width / 2 - 10,
+    expectAt(findSprite(field->settings->settingsBar, "res/r_setting.png"), W - gear.width / 2 - 10,
              96 + gear.height / 2 + 10, "settings button");
 
     // The right-hand controls and the return button.
     const Size player = imageSize("res/r_player.png");
     expectAt(findSprite(field, "res/r_player.png"), W - player.width / 2, H / 2, "player");
-    const Size play = field->playButton->getContentSize();
-    expectAt(field->playButton, W - play.width / 2 - 30, H / 2, "play");
-    const Size stop = field->stopButton->getContentSize();
-    expectAt(field->stopButton, W - stop.width / 2 - 10, H / 2 - 120, "stop");
-    const Size target = field->targetButton->getContentSize();
-    expectAt(field->targetButton, W - target.width / 2 - 10, H / 2 + 120, "target");
+    const Size play = field->run->playButton->getContentSize();
+    expectAt(field->run->playButton, W - play.width / 2 - 30, H / 2, "play");
+    const Size stop = field->run->stopButton->getContentSize();
+    expectAt(field->run->stopButton, W - stop.width / 2 - 10, H / 2 - 120, "stop");
+    const Size target = field->target->targetButton->getContentSize();
+    expectAt(field->target->targetButton, W - target.width / 2 - 10, H / 2 + 120, "target");
     const Size recordBack = imageSize("res/r_record_back.png");
     const Size record = imageSize("res/r_record.png");
     expectAt(findSprite(field, "res/r_record_back.png"), W - recordBack.width / 2, H - recordBack.height / 2,
@@ -155,8 +160,8 @@ TEST_F(FieldStructure, ControlsArePlacedFromTheirImageSizes) {
 
     // Drawing order: the field first, the palette above it, the bar above both.
     ASSERT_GE(field->getChildrenCount(), 3u);
-    EXPECT_EQ(field->getChildren().at(0), field->fieldView);
-    EXPECT_EQ(field->getChildren().at(2), field->settingsBar);
+    EXPECT_EQ(field->getChildren().at(0), field->fieldView->scrollView);
+    EXPECT_EQ(field->getChildren().at(2), field->settings->settingsBar);
 
     // The blue frame around the field, on top of everything beside it.
     for (const Vec2 p : {Vec2(272, 400), Vec2(600, 766), Vec2(1021, 300), Vec2(600, 2)}) {
@@ -168,40 +173,40 @@ TEST_F(FieldStructure, ControlsArePlacedFromTheirImageSizes) {
 
 TEST_F(FieldStructure, SettingsButtonSlidesTheBarAndReversesAMoveAtOnce) {
     open();
-    Sprite* gear = findSprite(field->settingsBar, "res/r_setting.png");
+    Sprite* gear = findSprite(field->settings->settingsBar, "res/r_setting.png");
     ASSERT_NE(gear, nullptr);
 
     harness.tap(world(gear));
-    EXPECT_TRUE(field->settingsBarOpen);
+    EXPECT_TRUE(field->settings->settingsBarOpen);
     pass(0.25f);
-    expectAt(field->settingsBar, 0, 0, "open");
+    expectAt(field->settings->settingsBar, 0, 0, "open");
 
     harness.tap(world(gear));
-    EXPECT_FALSE(field->settingsBarOpen);
+    EXPECT_FALSE(field->settings->settingsBarOpen);
     pass(0.1f);
-    const float midway = field->settingsBar->getPositionY();
+    const float midway = field->settings->settingsBar->getPositionY();
     EXPECT_LT(midway, -10);
     EXPECT_GT(midway, -82);
 
     // Reversed from where it is: up again without reaching the bottom first.
     harness.touchBegan(world(gear));
     harness.touchEnded(world(gear));
-    EXPECT_TRUE(field->settingsBarOpen);
-    float lowest = field->settingsBar->getPositionY();
+    EXPECT_TRUE(field->settings->settingsBarOpen);
+    float lowest = field->settings->settingsBar->getPositionY();
     for (int i = 0; i < 20; ++i) {
         pass(testing_support::Harness::kFrame);
-        lowest = std::min(lowest, field->settingsBar->getPositionY());
+        lowest = std::min(lowest, field->settings->settingsBar->getPositionY());
     }
     EXPECT_GE(lowest, midway - 1);
-    expectAt(field->settingsBar, 0, 0, "open again");
+    expectAt(field->settings->settingsBar, 0, 0, "open again");
 }
 
 TEST_F(FieldStructure, CopyrightLabelOpensTheMakersPage) {
     open();
-    field->showSettingsBar();
+    field->settings->showSettingsBar();
     pass(0.3f);
     Label* copyright = nullptr;
-    for (Node* child : field->settingsBar->getChildren()) {
+    for (Node* child : field->settings->settingsBar->getChildren()) {
         if (auto* label = dynamic_cast<Label*>(child); label && label->getString() == "Copyright")
             copyright = label;
     }
@@ -219,7 +224,8 @@ TEST_F(FieldStructure, CopyrightLabelOpensTheMakersPage) {
 TEST_F(FieldStructure, MouseWheelScrollsThePaletteLeftOf275AndTheFieldFrom275) {
     open();
     const float row = head(0)->getPositionY() - head(1)->getPositionY();
-    const float card = field->paletteItems.at(0)->getPositionY() - field->paletteItems.at(1)->getPositionY();
+    const float card = field->palette->paletteItems.at(0)->getPositionY() -
+                       field->palette->paletteItems.at(1)->getPositionY();
     struct Case {
         float x;
         float wheel;
@@ -229,8 +235,8 @@ TEST_F(FieldStructure, MouseWheelScrollsThePaletteLeftOf275AndTheFieldFrom275) {
                          Case{600, -2, false}, Case{600, -1, false}, Case{10, 1, true}}) {
         SCOPED_TRACE(c.x);
         SCOPED_TRACE(c.wheel);
-        FieldScrollView* moved = c.palette ? field->paletteView : field->fieldView;
-        FieldScrollView* still = c.palette ? field->fieldView : field->paletteView;
+        FieldScrollView* moved = c.palette ? field->palette->paletteView : field->fieldView->scrollView;
+        FieldScrollView* still = c.palette ? field->fieldView->scrollView : field->palette->paletteView;
         const Vec2 before = moved->getOffset();
         const Vec2 other = still->getOffset();
         harness.mouseScroll(Vec2(c.x, 400), 0, c.wheel);
@@ -249,35 +255,35 @@ TEST_F(FieldStructure, MouseWheelScrollsThePaletteLeftOf275AndTheFieldFrom275) {
         EXPECT_EQ(still->getOffset(), other);
     }
     // At the top of the field a step upward stays put.
-    const Vec2 top = field->fieldView->getOffset();
-    EXPECT_NEAR(top.y, field->fieldView->minOffset().y, 1e-3);
+    const Vec2 top = field->fieldView->scrollView->getOffset();
+    EXPECT_NEAR(top.y, field->fieldView->scrollView->minOffset().y, 1e-3);
     harness.mouseScroll(Vec2(600, 400), 0, -1);
     harness.advance(0.3f);
-    EXPECT_NEAR(field->fieldView->getOffset().y, top.y, 1e-3);
+    EXPECT_NEAR(field->fieldView->scrollView->getOffset().y, top.y, 1e-3);
 }
 
 TEST_F(FieldStructure, MiddleClickOverTheFieldTogglesTheZoom) {
     open();
     using Button = EventMouse::MouseButton;
     harness.mouseDown(Button::BUTTON_MIDDLE, Vec2(600, 400));
-    EXPECT_FLOAT_EQ(field->fieldView->getZoom(), 0.5f);
+    EXPECT_FLOAT_EQ(field->fieldView->scrollView->getZoom(), 0.5f);
     harness.mouseDown(Button::BUTTON_LEFT, Vec2(600, 400));
     harness.mouseDown(Button::BUTTON_RIGHT, Vec2(600, 400));
     harness.mouseDown(Button::BUTTON_MIDDLE, Vec2(274, 400));
-    EXPECT_FLOAT_EQ(field->fieldView->getZoom(), 0.5f);
+    EXPECT_FLOAT_EQ(field->fieldView->scrollView->getZoom(), 0.5f);
     harness.mouseDown(Button::BUTTON_MIDDLE, Vec2(275, 400));
-    EXPECT_FLOAT_EQ(field->fieldView->getZoom(), 1.0f);
+    EXPECT_FLOAT_EQ(field->fieldView->scrollView->getZoom(), 1.0f);
     harness.mouseDown(Button::BUTTON_LEFT, Vec2(600, 400));
-    EXPECT_FLOAT_EQ(field->fieldView->getZoom(), 1.0f);
+    EXPECT_FLOAT_EQ(field->fieldView->scrollView->getZoom(), 1.0f);
 }
 
 TEST_F(FieldStructure, PaletteArrowsScrollBy300AndStopAtBothEnds) {
     open();
-    Sprite* up = findSprite(field->palettePanel, "res/menuup.png");
-    Sprite* down = findSprite(field->palettePanel, "res/menudown.png");
+    Sprite* up = findSprite(field->palette->palettePanel, "res/menuup.png");
+    Sprite* down = findSprite(field->palette->palettePanel, "res/menudown.png");
     ASSERT_NE(up, nullptr);
     ASSERT_NE(down, nullptr);
-    FieldScrollView* palette = field->paletteView;
+    FieldScrollView* palette = field->palette->paletteView;
     const float lowest = palette->getViewSize().height - palette->getContentSize().height;
 
     // The palette opens on its first cards: the up arrow has nothing more to show.
@@ -313,7 +319,7 @@ TEST_F(FieldStructure, PaletteArrowsScrollBy300AndStopAtBothEnds) {
 TEST_F(FieldStructure, RowButtonsTakeTouchesOverAtLeast44PointsWhateverTheZoom) {
     open();
     const auto button = [this](const char* image, int row) -> Sprite* {
-        for (Node* child : field->fieldView->container->getChildren()) {
+        for (Node* child : field->fieldView->scrollView->container->getChildren()) {
             auto* sprite = dynamic_cast<Sprite*>(child);
             if (sprite && sprite->getTag() == row && sprite->getTexture()->getPath().ends_with(image))
                 return sprite;
@@ -340,7 +346,7 @@ TEST_F(FieldStructure, RowButtonsTakeTouchesOverAtLeast44PointsWhateverTheZoom) 
     for (const Case& c : cases) {
         SCOPED_TRACE("zoom " + std::to_string(c.zoom) + " at (" + std::to_string(c.fromAdd.x) + ", " +
                      std::to_string(c.fromAdd.y) + ")");
-        field->fieldView->setZoom(c.zoom);
+        field->fieldView->scrollView->setZoom(c.zoom);
         const Vec2 at = world(add) + c.fromAdd;
         harness.touchBegan(at);
         EXPECT_EQ(add->getOpacity(), c.pressed == add ? 192 : 255);
@@ -354,14 +360,13 @@ TEST_F(FieldStructure, RowButtonsTakeTouchesOverAtLeast44PointsWhateverTheZoom) 
 
 TEST_F(FieldStructure, ARowButtonActsOnItsOwnRow) {
     open();
-    CardSprite* card = field->placeCard(kLed1, kBasic, Vec2(700, head(1)->getPositionY()), 255);
+    CardSprite* card = field->fieldView->placeCard(kLed1, kBasic, Vec2(700, head(1)->getPositionY()), 255);
     ASSERT_NE(card, nullptr);
-    field->moveCards(card, Vec2::ZERO);
-    field->snapTarget = nullptr;
-    ASSERT_EQ(head(1)->connectors[0].partner, card);
+    field->fieldView->connectWhereItLies(card);
+    ASSERT_EQ(cardOn(1), card);
 
     Sprite* add = nullptr;
-    for (Node* child : field->fieldView->container->getChildren()) {
+    for (Node* child : field->fieldView->scrollView->container->getChildren()) {
         auto* sprite = dynamic_cast<Sprite*>(child);
         if (sprite && sprite->getTag() == 1 && sprite->getTexture()->getPath().ends_with("res/r_btn_add.png"))
             add = sprite;
@@ -369,38 +374,38 @@ TEST_F(FieldStructure, ARowButtonActsOnItsOwnRow) {
     ASSERT_NE(add, nullptr);
     harness.tap(world(add));
     pass(0.2f);
-    EXPECT_EQ(head(1)->connectors[0].partner, nullptr);
-    EXPECT_EQ(head(2)->connectors[0].partner, card);
+    EXPECT_EQ(cardOn(1), nullptr);
+    EXPECT_EQ(cardOn(2), card);
 }
 
 TEST_F(FieldStructure, PlayButtonSlidOffBeforeLiftingDoesNothing) {
     open();
-    const Vec2 play = world(field->playButton);
+    const Vec2 play = world(field->run->playButton);
     harness.touchBegan(play);
-    EXPECT_EQ(field->playButton->face->getOpacity(), 192);
+    EXPECT_EQ(field->run->playButton->face->getOpacity(), 192);
     harness.touchMoved(play + Vec2(0, 200));
     harness.touchEnded(play + Vec2(0, 200));
     pass(0.2f);
-    EXPECT_EQ(field->playButton->face->getOpacity(), 255);
-    EXPECT_EQ(field->loadingOverlay, nullptr);
-    EXPECT_EQ(field->sendingOverlay, nullptr);
+    EXPECT_EQ(field->run->playButton->face->getOpacity(), 255);
+    EXPECT_EQ(field->run->loadingOverlay, nullptr);
+    EXPECT_EQ(field->run->sendingOverlay, nullptr);
     EXPECT_FALSE(fs::exists(saved("savedatas")) && !fs::is_empty(saved("savedatas")) &&
                  fs::exists(saved("savedatas/img1.png")));
 }
 
 TEST_F(FieldStructure, TheStopButtonTakesTouchesOnlyWhileShown) {
     open();
-    const Vec2 stop = world(field->stopButton);
-    field->stopButton->setVisible(false);
+    const Vec2 stop = world(field->run->stopButton);
+    field->run->stopButton->setVisible(false);
     harness.touchBegan(stop);
-    EXPECT_EQ(field->stopButton->getOpacity(), 255);
+    EXPECT_EQ(field->run->stopButton->getOpacity(), 255);
     harness.touchEnded(stop);
-    field->stopButton->setVisible(true);
+    field->run->stopButton->setVisible(true);
     harness.touchBegan(stop);
-    EXPECT_EQ(field->stopButton->getOpacity(), 192);
+    EXPECT_EQ(field->run->stopButton->getOpacity(), 192);
     harness.touchMoved(stop + Vec2(0, 300));
     harness.touchEnded(stop + Vec2(0, 300));
-    EXPECT_EQ(field->stopButton->getOpacity(), 255);
+    EXPECT_EQ(field->run->stopButton->getOpacity(), 255);
 }
 
 TEST_F(FieldStructure, ReturnShowsTheBrowserOnlyAfterTheThumbnailIsWritten) {
@@ -410,7 +415,7 @@ TEST_F(FieldStructure, ReturnShowsTheBrowserOnlyAfterTheThumbnailIsWritten) {
         return browser;
     });
     open();
-    field->placeCard(kLed1, kBasic, Vec2(700, head(0)->getPositionY()), 255);
+    field->fieldView->placeCard(kLed1, kBasic, Vec2(700, head(0)->getPositionY()), 255);
     field->saveField();
     pass(0.1f);
     const fs::path thumbnail = saved(field->currentData->imagepath);

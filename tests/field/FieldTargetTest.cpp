@@ -23,17 +23,17 @@ class FieldTargetTest : public BoardFixture {
         open();
     }
 
-    Sprite* choice(int i) const { return static_cast<Sprite*>(field->targetPopup->getChildByTag(i)); }
+    Sprite* choice(int i) const { return static_cast<Sprite*>(field->target->targetPopup->getChildByTag(i)); }
 
     void openChooser() {
-        harness.tap(world(field->targetButton));
-        ASSERT_NE(field->targetPopup, nullptr);
+        harness.tap(world(field->target->targetButton));
+        ASSERT_NE(field->target->targetPopup, nullptr);
         harness.advance(0.1f);
     }
 
     // The line the generator writes for the LED card of the first row.
     std::string ledLine() const {
-        ProgramGenerator generator(*field);
+        ProgramGenerator generator(*field->program);
         generator.reset();
         while (const std::optional<TextChunk> chunk = generator.next())
             if (chunk->text.find("LED") != std::string::npos || chunk->text.find("led") != std::string::npos)
@@ -57,13 +57,13 @@ TEST_F(FieldTargetTest, TheChooserShowsBothTargetsFromTheRightAboveTheButton) {
     EXPECT_THAT(texturePath(jam), EndsWith("res/r_to_jam.png"));
     EXPECT_THAT(texturePath(latte), EndsWith("res/r_to_latte_on.png"));
 
-    const Vec2 button = field->targetButton->getPosition();
+    const Vec2 button = field->target->targetButton->getPosition();
     EXPECT_EQ(jam->getPosition(), Vec2(button.x, button.y + 100));
     const float gap = (jam->getPositionX() - jam->getContentSize().width / 2) -
                       (latte->getPositionX() + latte->getContentSize().width / 2);
     EXPECT_FLOAT_EQ(gap, 20);
     EXPECT_FLOAT_EQ(latte->getPositionY(), button.y + 100);
-    EXPECT_EQ(field->targetPopup->getOpacity(), 255);
+    EXPECT_EQ(field->target->targetPopup->getOpacity(), 255);
     settle();
 }
 
@@ -75,20 +75,20 @@ TEST_F(FieldTargetTest, ChoosingLatteChangesEveryFieldCardAndTheLanguage) {
 
     openChooser();
     Sprite* latte = choice(1);
-    RefPtr<Node> chooser(field->targetPopup);
+    RefPtr<Node> chooser(field->target->targetPopup);
     harness.tap(world(latte));
     // The target changes at once; the choice slides onto the button while the chooser fades.
     EXPECT_EQ(DeviceManager::getInstance()->target.load(), static_cast<int>(Target::latte));
-    EXPECT_EQ(field->targetPopup, nullptr);
+    EXPECT_EQ(field->target->targetPopup, nullptr);
     harness.advance(0.05f);
-    EXPECT_THAT(texturePath(field->targetButton), EndsWith("res/r_to_jam_on.png")) << "still fading";
+    EXPECT_THAT(texturePath(field->target->targetButton), EndsWith("res/r_to_jam_on.png")) << "still fading";
     harness.advance(0.1f);
-    EXPECT_EQ(latte->getPosition(), field->targetButton->getPosition());
+    EXPECT_EQ(latte->getPosition(), field->target->targetButton->getPosition());
     EXPECT_EQ(chooser->getParent(), nullptr) << "the chooser is removed";
 
     DeviceManager* device = DeviceManager::getInstance();
-    EXPECT_THAT(texturePath(field->targetButton), EndsWith("res/r_to_latte_on.png"));
-    EXPECT_TRUE(field->stopButton->isVisible());
+    EXPECT_THAT(texturePath(field->target->targetButton), EndsWith("res/r_to_latte_on.png"));
+    EXPECT_TRUE(field->run->stopButton->isVisible());
     EXPECT_EQ(led->backImageName, device->getCodePicture(kLed1, kBasic));
     EXPECT_NE(led->backImageName.find("latte"), std::string::npos);
     EXPECT_EQ(wait->backImageName, device->getCodePicture(kWaitAny, kFull));
@@ -107,10 +107,10 @@ TEST_F(FieldTargetTest, TheDimmedAreaOrTheCurrentTargetClosesTheChooserWithoutCh
         openChooser();
         harness.tap(onCurrent ? world(choice(0)) : Vec2(600, 200));
         harness.advance(0.2f);
-        EXPECT_EQ(field->targetPopup, nullptr);
-        EXPECT_TRUE(field->targetPopupListeners.empty());
+        EXPECT_EQ(field->target->targetPopup, nullptr);
+        EXPECT_TRUE(field->target->targetPopupListeners.empty());
         EXPECT_EQ(DeviceManager::getInstance()->target.load(), static_cast<int>(Target::jam));
-        EXPECT_THAT(texturePath(field->targetButton), EndsWith("res/r_to_jam_on.png"));
+        EXPECT_THAT(texturePath(field->target->targetButton), EndsWith("res/r_to_jam_on.png"));
         EXPECT_EQ(led->backImageName, back);
     }
     // A press that slides off a choice keeps the chooser open.
@@ -119,21 +119,23 @@ TEST_F(FieldTargetTest, TheDimmedAreaOrTheCurrentTargetClosesTheChooserWithoutCh
     EXPECT_EQ(choice(1)->getOpacity(), 128);
     harness.touchEnded(Vec2(600, 200));
     harness.advance(0.2f);
-    ASSERT_NE(field->targetPopup, nullptr);
+    ASSERT_NE(field->target->targetPopup, nullptr);
     EXPECT_EQ(choice(1)->getOpacity(), 255);
     settle();
 }
 
 TEST_F(FieldTargetTest, EachCardSetKeepsItsPaletteOffsetAcrossTabs) {
-    FieldScrollView* palette = field->paletteView;
+    FieldScrollView* palette = field->palette->paletteView;
     const auto top = [palette] { return palette->getViewSize().height - palette->getContentSize().height; };
-    const auto tab = [this](int set) { harness.tap(world(field->cardSetTabs.at(static_cast<size_t>(set)))); };
+    const auto tab = [this](int set) {
+        harness.tap(world(field->palette->cardSetTabs.at(static_cast<size_t>(set))));
+    };
 
     tab(kPaprika);
     EXPECT_EQ(DeviceManager::getInstance()->cardSet.load(), kPaprika);
     EXPECT_FLOAT_EQ(palette->getOffset().y, top()) << "first shown at its top";
     for (int set = 0; set < 3; ++set)
-        EXPECT_THAT(texturePath(field->cardSetTabs.at(static_cast<size_t>(set))),
+        EXPECT_THAT(texturePath(field->palette->cardSetTabs.at(static_cast<size_t>(set))),
                     EndsWith(DeviceManager::getInstance()->getCardSetButtonImage(set)));
     const float scrolled = top() + 200;
     palette->setOffset(Vec2(0, scrolled), false);

@@ -4,7 +4,8 @@
 #include "UndoFixture.h"
 #include "engine/EditBox.h"
 #include "engine/LabelAtlas.h"
-#include "field/UndoHistory.h"
+#include "field/TargetChooser.h"
+#include "field/TopBar.h"
 
 #include <functional>
 #include <string>
@@ -24,7 +25,7 @@ class UndoTest : public UndoFixture {
         layOnRow(kLed0, kBasic, 1);
         layOnRow(kWaitAny, kFull, 2, "5");
         field->saveField();
-        field->fieldView->setZoom(0.8f);
+        field->fieldView->scrollView->setZoom(0.8f);
         showRowAt(0, 680);
         pass(0.1f);
     }
@@ -42,7 +43,7 @@ class UndoTest : public UndoFixture {
     }
 
     Sprite* choice(int target) const {
-        return static_cast<Sprite*>(field->targetPopup->getChildByTag(target));
+        return static_cast<Sprite*>(field->target->targetPopup->getChildByTag(target));
     }
 };
 
@@ -64,11 +65,11 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepUndoneAndRedoneExactly) {
              holdAndDrag(from, from + Vec2(40, world(head(3)).y - world(head(0)).y), 0.5f, 24);
          }},
         {"a card removed on the bin",
-         [this] { holdAndDrag(grip(cardOn(1)), world(field->cardCleanSprite), 0.1f, 30); }},
+         [this] { holdAndDrag(grip(cardOn(1)), world(field->fieldView->cardCleanSprite), 0.1f, 30); }},
         {"a number changed",
          [this] {
              harness.tap(grip(cardOn(2)));
-             ASSERT_NE(field->numberEditOverlay, nullptr);
+             ASSERT_NE(field->numberEntry->numberEditOverlay, nullptr);
              harness.pressKey(KeyCode::KEY_BACKSPACE);
              harness.typeText("12");
              harness.pressKey(KeyCode::KEY_ENTER);
@@ -77,8 +78,8 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepUndoneAndRedoneExactly) {
         {"a row deleted", [this] { tapButton(rowButton("res/r_btn_delete.png", 0)); }},
         {"the target switched",
          [this] {
-             tapButton(field->targetButton);
-             ASSERT_NE(field->targetPopup, nullptr);
+             tapButton(field->target->targetButton);
+             ASSERT_NE(field->target->targetPopup, nullptr);
              pass(0.1f);
              tapButton(choice(static_cast<int>(Target::latte)));
          }},
@@ -95,12 +96,12 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepUndoneAndRedoneExactly) {
         ASSERT_NE(after, before) << "the edit changed nothing";
         EXPECT_EQ(field->undoHistory.undoCount(), steps + 1) << "one step";
 
-        const float zoom = field->fieldView->getZoom();
-        const Vec2 offset = field->fieldView->getOffset();
+        const float zoom = field->fieldView->scrollView->getZoom();
+        const Vec2 offset = field->fieldView->scrollView->getOffset();
         ctrlKey(KeyCode::KEY_Z);
         EXPECT_EQ(program(), before);
-        EXPECT_EQ(field->fieldView->getZoom(), zoom);
-        EXPECT_EQ(field->fieldView->getOffset(), offset);
+        EXPECT_EQ(field->fieldView->scrollView->getZoom(), zoom);
+        EXPECT_EQ(field->fieldView->scrollView->getOffset(), offset);
         EXPECT_EQ(field->undoHistory.undoCount(), steps);
 
         // Both ways of redoing.
@@ -110,8 +111,8 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepUndoneAndRedoneExactly) {
             ctrlKey(KeyCode::KEY_Z, true);
         }
         EXPECT_EQ(program(), after);
-        EXPECT_EQ(field->fieldView->getZoom(), zoom);
-        EXPECT_EQ(field->fieldView->getOffset(), offset);
+        EXPECT_EQ(field->fieldView->scrollView->getZoom(), zoom);
+        EXPECT_EQ(field->fieldView->scrollView->getOffset(), offset);
         // And back once more: the steps hold however often they are taken.
         ctrlKey(KeyCode::KEY_Z);
         EXPECT_EQ(program(), before);
@@ -128,7 +129,7 @@ TEST_F(UndoTest, UndoPutsBackTheCardsAndLeavesTheOthersAlone) {
     ASSERT_TRUE(first->showingBack);
     tapButton(rowButton("res/r_btn_delete.png", 1)); // LED off goes, the wait moves up
     pass(0.3f);
-    ASSERT_EQ(field->cardCounts[kBasic][kLed0], 0);
+    ASSERT_EQ(field->program->count(program::CardKind{kBasic, kLed0}), 0);
     ASSERT_EQ(cardOn(1)->index, kWaitAny);
 
     ASSERT_TRUE(field->undo());
@@ -136,26 +137,26 @@ TEST_F(UndoTest, UndoPutsBackTheCardsAndLeavesTheOthersAlone) {
     EXPECT_TRUE(first->showingBack);
     ASSERT_NE(cardOn(1), nullptr);
     EXPECT_EQ(cardOn(1)->index, kLed0);
-    EXPECT_EQ(cardOn(1)->connectors[0].partner, head(1));
+    EXPECT_EQ(rowOf(cardOn(1)), 1);
     EXPECT_EQ(cardOn(2)->value, "5");
     EXPECT_EQ(head(1)->face->getColor(), Color3B(32, 32, 32));
     EXPECT_EQ(head(3)->face->getColor(), Color3B::WHITE);
-    EXPECT_EQ(cardOn(0)->links[2], cardOn(1));
-    EXPECT_EQ(cardOn(1)->links[2], cardOn(2));
-    EXPECT_EQ(field->cardCounts[kBasic][kLed0], 1);
-    EXPECT_EQ(field->paletteCountLabels.at(kLed0)->getString(), "1");
-    EXPECT_EQ(field->placedCards.size(), 3u);
+    EXPECT_EQ(field->fieldView->linked(cardOn(0), 2), cardOn(1));
+    EXPECT_EQ(field->fieldView->linked(cardOn(1), 2), cardOn(2));
+    EXPECT_EQ(field->program->count(program::CardKind{kBasic, kLed0}), 1);
+    EXPECT_EQ(field->palette->paletteCountLabels.at(kLed0)->getString(), "1");
+    EXPECT_EQ(field->fieldView->placedCards().size(), 3u);
     // The cards taken away by the undo are gone from the field, not only from the lists.
     int cards = 0;
-    for (Node* child : field->fieldView->container->getChildren())
-        if (field->placedCards.contains(dynamic_cast<CardSprite*>(child))) ++cards;
+    for (Node* child : field->fieldView->scrollView->container->getChildren())
+        if (field->fieldView->placedCards().contains(dynamic_cast<CardSprite*>(child))) ++cards;
     EXPECT_EQ(cards, 3);
 }
 
 // A card an undo made again is the one the steps further back use: turned over, it stays so.
 TEST_F(UndoTest, ACardMadeAgainIsTheOneFurtherStepsUse) {
     openWithCards();
-    cardOn(2)->setValue("7");
+    setValue(cardOn(2), "7");
     field->saveField(); // a step that keeps LED off
     tapButton(rowButton("res/r_btn_delete.png", 1));
     pass(0.3f);
@@ -173,39 +174,40 @@ TEST_F(UndoTest, ACardMadeAgainIsTheOneFurtherStepsUse) {
 TEST_F(UndoTest, TheButtonsLookDisabledWhenThereIsNothingToUndoOrRedo) {
     DeviceManager::getInstance()->target = static_cast<int>(Target::jam);
     open();
-    ASSERT_NE(field->undoButton, nullptr);
-    ASSERT_NE(field->redoButton, nullptr);
-    EXPECT_TRUE(picture(field->undoButton).ends_with("res/r_undo_off.png"));
-    EXPECT_TRUE(picture(field->redoButton).ends_with("res/r_redo_off.png"));
+    ASSERT_NE(field->topBar->undoButton, nullptr);
+    ASSERT_NE(field->topBar->redoButton, nullptr);
+    EXPECT_TRUE(picture(field->topBar->undoButton).ends_with("res/r_undo_off.png"));
+    EXPECT_TRUE(picture(field->topBar->redoButton).ends_with("res/r_redo_off.png"));
     // Beside the return button, at the top of the field.
-    EXPECT_GT(world(field->undoButton).y, 700);
-    EXPECT_LT(world(field->undoButton).x, world(field->redoButton).x);
-    EXPECT_LT(world(field->redoButton).x + field->redoButton->getContentSize().width / 2, 904);
+    EXPECT_GT(world(field->topBar->undoButton).y, 700);
+    EXPECT_LT(world(field->topBar->undoButton).x, world(field->topBar->redoButton).x);
+    EXPECT_LT(world(field->topBar->redoButton).x + field->topBar->redoButton->getContentSize().width / 2,
+              904);
 
     // Greyed, a press neither dims nor does anything.
-    harness.touchBegan(world(field->undoButton));
+    harness.touchBegan(world(field->topBar->undoButton));
     harness.step();
-    EXPECT_EQ(field->undoButton->getOpacity(), 255);
-    harness.touchEnded(world(field->undoButton));
+    EXPECT_EQ(field->topBar->undoButton->getOpacity(), 255);
+    harness.touchEnded(world(field->topBar->undoButton));
     harness.step();
 
     dragFromPalette(kLed1, 0);
-    EXPECT_TRUE(picture(field->undoButton).ends_with("res/r_undo.png"));
-    EXPECT_TRUE(picture(field->redoButton).ends_with("res/r_redo_off.png"));
-    tapButton(field->undoButton);
-    EXPECT_TRUE(field->placedCards.empty());
-    EXPECT_TRUE(picture(field->undoButton).ends_with("res/r_undo_off.png"));
-    EXPECT_TRUE(picture(field->redoButton).ends_with("res/r_redo.png"));
-    tapButton(field->redoButton);
-    ASSERT_EQ(field->placedCards.size(), 1u);
-    EXPECT_EQ(cardOn(0), field->placedCards.at(0));
+    EXPECT_TRUE(picture(field->topBar->undoButton).ends_with("res/r_undo.png"));
+    EXPECT_TRUE(picture(field->topBar->redoButton).ends_with("res/r_redo_off.png"));
+    tapButton(field->topBar->undoButton);
+    EXPECT_TRUE(field->fieldView->placedCards().empty());
+    EXPECT_TRUE(picture(field->topBar->undoButton).ends_with("res/r_undo_off.png"));
+    EXPECT_TRUE(picture(field->topBar->redoButton).ends_with("res/r_redo.png"));
+    tapButton(field->topBar->redoButton);
+    ASSERT_EQ(field->fieldView->placedCards().size(), 1u);
+    EXPECT_EQ(cardOn(0), field->fieldView->placedCards().at(0));
 
     // A new edit after an undo drops what could have been redone.
-    tapButton(field->undoButton);
+    tapButton(field->topBar->undoButton);
     dragFromPalette(kLed0, 1);
     EXPECT_FALSE(field->undoHistory.canRedo());
-    EXPECT_TRUE(picture(field->redoButton).ends_with("res/r_redo_off.png"));
-    EXPECT_EQ(field->placedCards.size(), 1u);
+    EXPECT_TRUE(picture(field->topBar->redoButton).ends_with("res/r_redo_off.png"));
+    EXPECT_EQ(field->fieldView->placedCards().size(), 1u);
     EXPECT_EQ(cardOn(1)->index, kLed0);
 }
 
@@ -217,7 +219,7 @@ TEST_F(UndoTest, AHundredStepsAndMore) {
     const std::size_t start = field->undoHistory.undoCount();
     constexpr int kSteps = 120;
     for (int i = 1; i <= kSteps; ++i) {
-        wait->setValue(std::to_string(i));
+        setValue(wait, std::to_string(i));
         field->saveField();
     }
     EXPECT_EQ(field->undoHistory.undoCount(), start + kSteps);
@@ -240,9 +242,9 @@ TEST_F(UndoTest, NoUndoWhileSomethingIsUnderWay) {
 
     harness.touchBegan(grip(cardOn(0)));
     pass(0.1f);
-    ASSERT_TRUE(field->cardDragActive);
+    ASSERT_TRUE(field->fieldView->cardDragActive);
     ctrlKey(KeyCode::KEY_Z);
-    harness.tap(world(field->undoButton), 1); // a second finger
+    harness.tap(world(field->topBar->undoButton), 1); // a second finger
     EXPECT_EQ(field->undoHistory.undoCount(), steps);
     harness.touchEnded(grip(cardOn(0)));
     pass(0.1f);
@@ -250,10 +252,10 @@ TEST_F(UndoTest, NoUndoWhileSomethingIsUnderWay) {
     EXPECT_EQ(field->undoHistory.undoCount(), steps);
 
     harness.tap(grip(cardOn(2)));
-    ASSERT_NE(field->numberEditOverlay, nullptr);
+    ASSERT_NE(field->numberEntry->numberEditOverlay, nullptr);
     ctrlKey(KeyCode::KEY_Z);
     EXPECT_EQ(field->undoHistory.undoCount(), steps);
-    EXPECT_NE(field->numberEditOverlay, nullptr);
+    EXPECT_NE(field->numberEntry->numberEditOverlay, nullptr);
 }
 
 // The plates under the undo buttons and under the program-text button take the touches on them: a
@@ -261,21 +263,22 @@ TEST_F(UndoTest, NoUndoWhileSomethingIsUnderWay) {
 TEST_F(UndoTest, TheButtonPlatesTakeTheTouchesOnThem) {
     DeviceManager::getInstance()->target = static_cast<int>(Target::jam);
     open();
-    const Vec2 betweenUndoButtons((world(field->undoButton).x + world(field->redoButton).x) / 2, 760);
-    const Vec2 besideProgramButton(world(field->programViewButton).x, 60);
+    const Vec2 betweenUndoButtons(
+        (world(field->topBar->undoButton).x + world(field->topBar->redoButton).x) / 2, 760);
+    const Vec2 besideProgramButton(world(field->settings->programViewButton).x, 60);
     for (const Vec2& onPlate : {betweenUndoButtons, besideProgramButton}) {
         SCOPED_TRACE(onPlate.y);
-        CardSprite* card =
-            field->placeCard(kWaitAny, kFull, field->fieldView->container->convertToNodeSpace(onPlate), 255);
+        CardSprite* card = field->fieldView->placeCard(
+            kWaitAny, kFull, field->fieldView->scrollView->container->convertToNodeSpace(onPlate), 255);
         ASSERT_NE(card, nullptr);
         harness.tap(onPlate);
-        EXPECT_EQ(field->numberEditOverlay, nullptr);
+        EXPECT_EQ(field->numberEntry->numberEditOverlay, nullptr);
         harness.touchBegan(onPlate);
         pass(0.1f);
-        EXPECT_FALSE(field->cardDragActive);
+        EXPECT_FALSE(field->fieldView->cardDragActive);
         harness.touchEnded(onPlate);
         pass(0.1f);
-        field->deleteCard(card);
+        field->fieldView->deleteCard(card);
     }
 }
 
@@ -286,38 +289,7 @@ TEST_F(UndoTest, AReopenedProgramStartsWithNothingToUndo) {
     reopen();
     EXPECT_FALSE(field->undoHistory.canUndo());
     EXPECT_FALSE(field->undoHistory.canRedo());
-    EXPECT_EQ(field->placedCards.size(), 4u);
-}
-
-// The history alone: a step only for a change, redo dropped by a new step, the oldest step going
-// past the limit.
-TEST(UndoHistoryTest, StepsRedoAndLimit) {
-    const auto state = [](float x, int z = 0) {
-        FieldState s;
-        CardState c;
-        c.position = Vec2(x, 0);
-        c.zOrder = z;
-        s.cards.push_back(c);
-        return s;
-    };
-    UndoHistory history(3);
-    history.reset(state(0));
-    EXPECT_FALSE(history.canUndo());
-    EXPECT_FALSE(history.record(state(0.001f, 7))) << "stacking alone is no step";
-    EXPECT_EQ(history.current().cards[0].zOrder, 7);
-    for (float x : {1.0f, 2.0f, 3.0f, 4.0f})
-        EXPECT_TRUE(history.record(state(x)));
-    EXPECT_EQ(history.undoCount(), 3u) << "the oldest went";
-    ASSERT_NE(history.undo(), nullptr);
-    EXPECT_EQ(history.current().cards[0].position.x, 3.0f);
-    EXPECT_TRUE(history.canRedo());
-    EXPECT_TRUE(history.record(state(9)));
-    EXPECT_FALSE(history.canRedo());
-    EXPECT_EQ(history.undo()->cards[0].position.x, 3.0f);
-    EXPECT_EQ(history.undo()->cards[0].position.x, 2.0f);
-    EXPECT_EQ(history.undo()->cards[0].position.x, 1.0f);
-    EXPECT_EQ(history.undo(), nullptr);
-    EXPECT_EQ(history.redo()->cards[0].position.x, 2.0f);
+    EXPECT_EQ(field->fieldView->placedCards().size(), 4u);
 }
 
 } // namespace

@@ -18,20 +18,16 @@ class UndoFixture : public FieldFixture {
 
     // A card snapped onto a row as a drop leaves it.
     CardSprite* layOnRow(int index, int tab, int row, const std::string& value = {}) {
-        CardSprite* rowHead = head(row);
-        CardSprite* card = field->placeCard(index, tab, engine::Vec2::ZERO, 255);
+        const program::Point at = field->program->snappedPosition(program::CardKind{tab, index}, row);
+        CardSprite* card = field->fieldView->placeCard(index, tab, engine::Vec2(at.x, at.y), 255);
         EXPECT_NE(card, nullptr);
         if (!card) return nullptr;
-        card->setPosition(field->fieldPoint(rowHead, rowHead->connectors[0].anchor) +
-                          engine::Vec2(card->getContentSize().width / 2, 0));
-        if (!value.empty()) card->setValue(value);
-        field->moveCards(card, engine::Vec2::ZERO);
-        field->snapTarget = nullptr;
-        EXPECT_EQ(rowHead->connectors[0].partner, card);
+        if (!value.empty())
+            field->showChange(field->program->setValue(field->fieldView->cardOf(card), value));
+        field->fieldView->connectWhereItLies(card);
+        EXPECT_EQ(cardOn(row), card);
         return card;
     }
-
-    CardSprite* cardOn(int row) const { return head(row)->connectors[0].partner; }
 
     // A point of the card to press: left of the middle, away from the flip button.
     static engine::Vec2 grip(const CardSprite* card) { return world(card) + engine::Vec2(-40, 20); }
@@ -43,7 +39,7 @@ class UndoFixture : public FieldFixture {
 
     // Everything the board would be told.
     std::string programText() const {
-        ProgramGenerator generator(*field);
+        ProgramGenerator generator(*field->program);
         std::string text;
         while (auto chunk = generator.next())
             text += chunk->text;
@@ -57,7 +53,7 @@ class UndoFixture : public FieldFixture {
 
     // A sprite of the field's content by its picture and tag (the rows' add and delete buttons).
     engine::Sprite* rowButton(const std::string& image, int row) const {
-        for (engine::Node* node : field->fieldView->container->getChildren()) {
+        for (engine::Node* node : field->fieldView->scrollView->container->getChildren()) {
             auto* sprite = dynamic_cast<engine::Sprite*>(node);
             if (sprite && sprite->getTag() == row && sprite->getTexture()->getPath().ends_with(image))
                 return sprite;
@@ -71,14 +67,14 @@ class UndoFixture : public FieldFixture {
 
     // A palette card dragged to the right and dropped with its left edge on a row head.
     void dragFromPalette(int index, int row) {
-        CardSprite* item = field->paletteItems.at(static_cast<std::size_t>(index));
+        CardSprite* item = field->palette->paletteItems.at(static_cast<std::size_t>(index));
         engine::Vec2 finger = world(item);
         harness.touchBegan(finger);
         pass(testing_support::Harness::kFrame);
         moveFinger(finger, engine::Vec2(480, finger.y));
-        ASSERT_NE(field->paletteDropCard, nullptr);
+        ASSERT_NE(field->fieldView->paletteDropCard, nullptr);
         const engine::Vec2 target = headAnchor(head(row)) + engine::Vec2(100, 0);
-        moveFinger(finger, finger + (target - world(field->paletteDropCard)));
+        moveFinger(finger, finger + (target - world(field->fieldView->paletteDropCard)));
         harness.touchEnded(finger);
         pass(0.1f);
     }

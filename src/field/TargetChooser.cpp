@@ -1,14 +1,16 @@
-// The target chooser above the target button, and the card-set tabs of the palette.
+#include "field/TargetChooser.h"
+
 #include "cards/DeviceManager.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
+#include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
 #include "engine/LayerColor.h"
 #include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
-#include "field/FieldScene.h"
+#include "field/EditorButton.h"
 
 #include <string>
 
@@ -25,12 +27,24 @@ constexpr int kChoiceCount = 2;
 
 } // namespace
 
-void FieldScene::openTargetPopup() {
+TargetChooser::TargetChooser(Node& host, const Size& designSize) : host_(host), designSize_(designSize) {
+    const Size visible = Director::getInstance()->getVisibleSize();
+    targetButton = Sprite::create("res/r_to_jam_on.png");
+    targetButton->setPosition(visible.width - targetButton->getContentSize().width / 2 - 10,
+                              visible.height / 2 + 120);
+    host_.addChild(targetButton);
+}
+
+void TargetChooser::listen() {
+    EditorButton::listen(targetButton, [this] { openTargetPopup(); });
+}
+
+void TargetChooser::openTargetPopup() {
     if (targetPopup || !targetButton) return;
     DeviceManager* device = DeviceManager::getInstance();
 
     auto* popup = Layer::create();
-    popup->addChild(LayerColor::create(Color4B(127, 127, 127, 127), designSize.width, designSize.height));
+    popup->addChild(LayerColor::create(Color4B(127, 127, 127, 127), designSize_.width, designSize_.height));
 
     const Vec2 button = targetButton->getPosition();
     float x = button.x;
@@ -60,11 +74,11 @@ void FieldScene::openTargetPopup() {
             choice->runAction(MoveTo::create(0.1f, targetButton->getPosition()));
             closeTargetPopupLater();
         };
-        getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, choice);
+        host_.getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, choice);
         targetPopupListeners.pushBack(listener);
     }
 
-    addChild(popup);
+    host_.addChild(popup);
     targetPopup = popup;
     popup->setCascadeOpacityEnabled(true);
     popup->setOpacity(0);
@@ -78,48 +92,31 @@ void FieldScene::openTargetPopup() {
     dimmer->onTouchEnded = [this, popup](Touch* touch, Event*) {
         if (worldRect(popup).containsPoint(touch->getLocation())) closeTargetPopupLater();
     };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(dimmer, popup);
+    host_.getEventDispatcher()->addEventListenerWithSceneGraphPriority(dimmer, popup);
 }
 
-void FieldScene::closeTargetPopupLater() {
-    runAction(CallFunc::create([this] { closeTargetPopup(); }));
+void TargetChooser::closeTargetPopupLater() {
+    host_.runAction(CallFunc::create([this] { closeTargetPopup(); }));
 }
 
-void FieldScene::closeTargetPopup() {
+void TargetChooser::closeTargetPopup() {
     if (targetPopup) {
-        getEventDispatcher()->removeEventListenersForTarget(targetPopup);
-        targetPopup->runAction(Sequence::create(FadeOut::create(0.1f),
-                                                CallFunc::create([this] { refreshTargetVisuals(); }),
+        host_.getEventDispatcher()->removeEventListenersForTarget(targetPopup);
+        targetPopup->runAction(Sequence::create(FadeOut::create(0.1f), CallFunc::create([this] {
+                                                    if (onFaded) onFaded();
+                                                }),
                                                 RemoveSelf::create()));
     }
     for (EventListener* listener : targetPopupListeners)
-        getEventDispatcher()->removeEventListener(listener);
+        host_.getEventDispatcher()->removeEventListener(listener);
     targetPopupListeners.clear();
     targetPopup = nullptr;
     // A target switched is an edit of its own, to undo like any other.
-    recordEdit(captureFieldState());
+    if (onClosed) onClosed();
 }
 
-void FieldScene::refreshTargetVisuals() {
-    DeviceManager* device = DeviceManager::getInstance();
-    const int target = device->target.load();
-    if (target >= 0 && target < kTargetCount) {
-        if (targetButton) targetButton->setTexture(kTargetButtonImages[target]);
-        if (stopButton) stopButton->setVisible(true);
-    }
-    for (CardSprite* card : placedCards)
-        card->setBackImage(device->getCodePicture(card->index, card->tab));
-}
-
-void FieldScene::selectTab(int set) {
-    // Only the three tabs call this; anything else would index past the remembered offsets.
-    if (set < 0 || set >= static_cast<int>(paletteOffsets.size())) return;
-    DeviceManager* device = DeviceManager::getInstance();
-    const int old = device->cardSet.load();
-    if (paletteView && old >= 0 && old < static_cast<int>(paletteOffsets.size()))
-        paletteOffsets[static_cast<size_t>(old)] = paletteView->getOffset().y;
-    device->cardSet = set;
-    for (size_t i = 0; i < cardSetTabs.size(); ++i)
-        cardSetTabs.at(i)->setTexture(device->getCardSetButtonImage(static_cast<int>(i)));
-    fillPalette();
+void TargetChooser::refreshButton() {
+    const int target = DeviceManager::getInstance()->target.load();
+    if (target >= 0 && target < kTargetCount && targetButton)
+        targetButton->setTexture(kTargetButtonImages[target]);
 }

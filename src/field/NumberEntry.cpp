@@ -1,3 +1,5 @@
+#include "field/NumberEntry.h"
+
 #include "cards/DeviceManager.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
@@ -8,7 +10,7 @@
 #include "engine/LayerColor.h"
 #include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
-#include "field/FieldScene.h"
+#include "widgets/CardSprite.h"
 
 #include <cmath>
 #include <string>
@@ -34,7 +36,9 @@ bool isNumberText(const std::string& text) {
 
 } // namespace
 
-void FieldScene::openNumberEditor(InputCardSprite* card) {
+NumberEntry::NumberEntry(Node& host) : host_(host) {}
+
+void NumberEntry::openNumberEditor(InputCardSprite* card, program::CardId id) {
     if (!card || numberEditOverlay) return;
     const Size visible = Director::getInstance()->getVisibleSize();
     auto* devices = DeviceManager::getInstance();
@@ -43,6 +47,7 @@ void FieldScene::openNumberEditor(InputCardSprite* card) {
     // A number card without a number box has nothing to edit.
     if (boxes.empty()) return;
     numberEditCard = card;
+    card_ = id;
 
     auto* overlay = Layer::create();
     overlay->setCascadeOpacityEnabled(true);
@@ -50,7 +55,7 @@ void FieldScene::openNumberEditor(InputCardSprite* card) {
 
     // The card's own picture at full size over the card, whatever the field's zoom.
     auto* image = Sprite::create(devices->getCardPicture(card->index, card->tab));
-    const Vec2 at = convertToNodeSpace(worldPosition(card));
+    const Vec2 at = host_.convertToNodeSpace(worldPosition(card));
     Size imageSize;
     if (image) {
         image->setPosition(at);
@@ -83,7 +88,7 @@ void FieldScene::openNumberEditor(InputCardSprite* card) {
         applyNumber(editBox);
         return true;
     };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, overlay);
+    host_.getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, overlay);
     // Escape is the way out, whatever the box holds: the card keeps its number.
     auto* keys = EventListenerKeyboard::create();
     keys->onKeyPressed = [this, editBox](EventKeyboard::KeyCode code, Event* event) {
@@ -92,13 +97,13 @@ void FieldScene::openNumberEditor(InputCardSprite* card) {
         // Closed: the key closes nothing else.
         event->stopPropagation();
     };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, overlay);
+    host_.getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, overlay);
 
-    addChild(overlay);
+    host_.addChild(overlay);
     numberEditOverlay = overlay;
 }
 
-void FieldScene::applyNumber(ui::EditBox* editBox) {
+void NumberEntry::applyNumber(ui::EditBox* editBox) {
     if (!editBox || !numberEditOverlay) return;
     const std::string text = editBox->getText();
 
@@ -114,25 +119,34 @@ void FieldScene::applyNumber(ui::EditBox* editBox) {
     }
 
     const std::string value = !text.empty() && text.front() == '.' ? "0" + text : text;
-    if (numberEditCard) numberEditCard->setValue(value);
+    const program::CardId id = numberEditCard ? card_ : program::kNoCard;
     closeNumberEditor(editBox);
-    saveField();
+    if (onNumber) onNumber(id, value);
 }
 
-void FieldScene::closeNumberEditor(ui::EditBox* editBox) {
+void NumberEntry::closeNumberEditor(ui::EditBox* editBox) {
     if (!numberEditOverlay) return;
     // No more typing into a box that is fading away.
     if (editBox) {
         editBox->setDelegate(nullptr);
         editBox->closeKeyboard();
     }
-    getEventDispatcher()->removeEventListenersForTarget(numberEditOverlay);
+    host_.getEventDispatcher()->removeEventListenersForTarget(numberEditOverlay);
     numberEditOverlay->runAction(Sequence::create(FadeOut::create(0.1f), RemoveSelf::create(true)));
     numberEditCard = nullptr;
+    card_ = program::kNoCard;
     numberEditOverlay = nullptr;
 }
 
-void FieldScene::cancelNumberEntry() {
+void NumberEntry::editBoxReturn(ui::EditBox* editBox) {
+    applyNumber(editBox);
+}
+
+void NumberEntry::editBoxEditingDidCancel(ui::EditBox*) {
+    cancelNumberEntry();
+}
+
+void NumberEntry::cancelNumberEntry() {
     if (!numberEditOverlay) return;
     ui::EditBox* editBox = nullptr;
     for (Node* child : numberEditOverlay->getChildren()) {

@@ -1,5 +1,7 @@
 // Run and stop: the transfer of the field's program (or of the stop sequence) on a worker
 // thread, and the overlays that cover the editor meanwhile.
+#include "field/RunControls.h"
+
 #include "cards/DeviceManager.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
@@ -12,12 +14,15 @@
 #include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
-#include "field/FieldScene.h"
+#include "field/BoardChooser.h"
+#include "field/EditorButton.h"
 #include "field/FieldSimulator.h"
+#include "field/WorkerLifeline.h"
 #include "link/KestrelAppsError.h"
 #include "link/KestrelCardSerialManager.h"
 #include "link/Transfer.h"
 #include "locale/LanguageManager.h"
+#include "widgets/CardSprite.h"
 #include "widgets/PressButton.h"
 
 #include <memory>
@@ -108,24 +113,55 @@ void discard(Node* node) {
 
 } // namespace
 
-void FieldScene::runProgram() {
+RunControls::RunControls(Node& host, const CardField& program, FieldSimulator& simulator,
+                         WorkerLifeline& lifeline, const Size& designSize)
+    : host_(host), program_(program), simulator_(simulator), lifeline_(lifeline), designSize_(designSize) {
+    const Size visible = Director::getInstance()->getVisibleSize();
+    const float W = visible.width;
+    const float H = visible.height;
+    player = Sprite::create("res/r_player.png");
+    player->setPosition(W - player->getContentSize().width / 2, H / 2);
+    auto* language = LanguageManager::getInstance();
+    playButton = CardSprite::create(language->getResourcePath("res/r_play.png"));
+    playButton->setPosition(W - playButton->getContentSize().width / 2 - 30, H / 2);
+    stopButton = Sprite::create(language->getResourcePath("res/r_stop.png"));
+    stopButton->setPosition(W - stopButton->getContentSize().width / 2 - 10, H / 2 - 120);
+    host_.addChild(player);
+    host_.addChild(playButton);
+    host_.addChild(stopButton);
+}
+
+void RunControls::listen() {
+    EditorButton::takeTouchesOn(player);
+    EditorButton::listen(playButton, [this] {
+        if (beforeRun) beforeRun();
+        runProgram();
+    });
+    auto* stopListener = EditorButton::listen(stopButton, [this] { stopProgram(); });
+    const auto standardBegan = stopListener->onTouchBegan;
+    stopListener->onTouchBegan = [this, standardBegan](Touch* touch, Event* event) {
+        return stopButton->isVisible() && standardBegan(touch, event);
+    };
+}
+
+void RunControls::runProgram() {
     cancelRequested = false;
-    KestrelCardSerialManager* registry = boardRegistry();
+    KestrelCardSerialManager* registry = BoardChooser::boardRegistry();
     const PortListing listing = registry->getPortListing();
     const PortEntry* chosen = listing.chosenEntry();
     if (!chosen) {
-        showSettingsBar();
+        if (showBoards) showBoards();
         return;
     }
     // The board on screen takes the program at once: no overlay, no worker.
     if (chosen->linkKind == LinkKind::simulator) {
-        simulator->run();
+        simulator_.run();
         return;
     }
     showSendingOverlay();
 
-    auto ticket = lifeline.issueTransfer([registry] { registry->cancelWrites(); });
-    auto field = std::make_shared<const FieldSnapshot>(*this);
+    auto ticket = lifeline_.issueTransfer([registry] { registry->cancelWrites(); });
+    auto field = std::make_shared<const FieldSnapshot>(program_);
     WorkerLifeline::launch([this, ticket, registry, field] {
         const std::lock_guard link(linkInUse());
         const auto echo = [this, &ticket](char c) {
@@ -145,22 +181,22 @@ void FieldScene::runProgram() {
     });
 }
 
-void FieldScene::stopProgram() {
+void RunControls::stopProgram() {
     cancelRequested = false;
-    KestrelCardSerialManager* registry = boardRegistry();
+    KestrelCardSerialManager* registry = BoardChooser::boardRegistry();
     const PortListing listing = registry->getPortListing();
     const PortEntry* chosen = listing.chosenEntry();
     if (!chosen) {
-        showSettingsBar();
+        if (showBoards) showBoards();
         return;
     }
     if (chosen->linkKind == LinkKind::simulator) {
-        simulator->stop();
+        simulator_.stop();
         return;
     }
     showLoadingOverlay();
 
-    auto ticket = lifeline.issueTransfer([registry] { registry->cancelWrites(); });
+    auto ticket = lifeline_.issueTransfer([registry] { registry->cancelWrites(); });
     WorkerLifeline::launch([this, ticket, registry] {
         const std::lock_guard link(linkInUse());
         Transfer transfer(*registry, ticket->cancel, {});
@@ -174,26 +210,26 @@ void FieldScene::stopProgram() {
     });
 }
 
-void FieldScene::showLoadingOverlay() {
+void RunControls::showLoadingOverlay() {
     removeLoadingOverlay();
-    loadingOverlay = LayerColor::create(Color4B(64, 64, 64, 64), designSize.width, designSize.height);
-    addChild(loadingOverlay);
+    loadingOverlay = LayerColor::create(Color4B(64, 64, 64, 64), designSize_.width, designSize_.height);
+    host_.addChild(loadingOverlay);
     if (Sprite* turning = spinner(loadingOverlay->getContentSize())) loadingOverlay->addChild(turning);
     swallowAllTouches(loadingOverlay);
 }
 
-void FieldScene::removeLoadingOverlay() {
+void RunControls::removeLoadingOverlay() {
     if (!loadingOverlay) return;
     discard(loadingOverlay);
     loadingOverlay = nullptr;
 }
 
-void FieldScene::showSendingOverlay() {
+void RunControls::showSendingOverlay() {
     closeSendingOverlay();
     const Size visible = Director::getInstance()->getVisibleSize();
 
-    sendingOverlay = LayerColor::create(Color4B(0, 0, 0, 128), designSize.width, designSize.height);
-    addChild(sendingOverlay);
+    sendingOverlay = LayerColor::create(Color4B(0, 0, 0, 128), designSize_.width, designSize_.height);
+    host_.addChild(sendingOverlay);
     swallowAllTouches(sendingOverlay);
 
     overlayStopButton = Sprite::create(LanguageManager::getInstance()->getResourcePath("res/r_stop.png"));
@@ -208,10 +244,10 @@ void FieldScene::showSendingOverlay() {
                 return button->isVisible() && worldRect(button).containsPoint(location);
             },
             [this] {
-                runAction(CallFunc::create([this] {
+                host_.runAction(CallFunc::create([this] {
                     finishSendingOverlay();
                     cancelRequested = true;
-                    lifeline.cancelTransfer();
+                    lifeline_.cancelTransfer();
                 }));
             });
     }
@@ -229,17 +265,17 @@ void FieldScene::showSendingOverlay() {
     if (sendingSpinner) sendingOverlay->addChild(sendingSpinner);
 }
 
-void FieldScene::appendConsoleChar(char c) {
+void RunControls::appendConsoleChar(char c) {
     if (!consoleLabel) return;
     consoleLabel->setString(consoleLabel->getString() + c);
 }
 
-void FieldScene::finishSendingOverlay() {
+void RunControls::finishSendingOverlay() {
     // A cancelled transfer finishes twice: at the cancel and at the worker's end. Replacing the tap
     // listener the second time would lose a tap pressed in between.
     if (!sendingOverlay || sendingOverlay->getName() == kFinishedOverlay) return;
     sendingOverlay->setName(kFinishedOverlay);
-    getEventDispatcher()->removeEventListenersForTarget(sendingOverlay);
+    host_.getEventDispatcher()->removeEventListenersForTarget(sendingOverlay);
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [this](Touch* touch, Event*) {
@@ -249,7 +285,7 @@ void FieldScene::finishSendingOverlay() {
         if (sendingOverlay && worldRect(sendingOverlay).containsPoint(touch->getLocation()))
             closeSendingOverlay();
     };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, sendingOverlay);
+    host_.getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, sendingOverlay);
 
     if (overlayStopButton) {
         discard(overlayStopButton);
@@ -261,11 +297,11 @@ void FieldScene::finishSendingOverlay() {
     }
 }
 
-bool FieldScene::isTransferFinished() const {
+bool RunControls::isTransferFinished() const {
     return sendingOverlay && sendingOverlay->getName() == kFinishedOverlay;
 }
 
-void FieldScene::closeSendingOverlay() {
+void RunControls::closeSendingOverlay() {
     if (overlayStopButton) {
         discard(overlayStopButton);
         overlayStopButton = nullptr;
@@ -281,8 +317,8 @@ void FieldScene::closeSendingOverlay() {
     consoleLabel = nullptr;
 }
 
-void FieldScene::showTransferError(const KestrelAppsError& error) {
+void RunControls::showTransferError(const KestrelAppsError& error) {
     if (error.showMessage) engine::MessageBox(error.message, error.title);
-    if (error.rescanPorts) startPortScan();
-    if (error.revealPortBar) showSettingsBar();
+    if (error.rescanPorts && searchBoards) searchBoards();
+    if (error.revealPortBar && showBoards) showBoards();
 }

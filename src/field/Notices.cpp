@@ -1,10 +1,11 @@
+#include "field/Notices.h"
+
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/Label.h"
 #include "engine/LabelAtlas.h"
 #include "engine/LayerColor.h"
 #include "engine/Sprite.h"
-#include "field/FieldScene.h"
 #include "locale/LanguageManager.h"
 
 #include <algorithm>
@@ -34,13 +35,26 @@ constexpr float kInsertNoticeFade = 0.4f;
 
 } // namespace
 
-float FieldScene::noticeRight() const {
-    return undoPlate ? undoPlate->getBoundingBox().getMinX() : designSize.width - 120;
+Notices::Notices(Node& host, float left, float right, float top, const std::string& lastRow)
+    : host_(host), left_(left + kNoticeMargin), right_(right - kNoticeMargin), top_(top - kNoticeTop) {
+    const LanguageManager* language = LanguageManager::getInstance();
+    saveNotice = buildNotice(language->getText("ほぞん できません。\nディスクが いっぱいかも しれません。",
+                                               "Can't save. Is the disk full?"));
+    insertNotice = buildNotice(language->getText(
+        lastRow + "ばんの ぎょうに カードが あるよ。\nカードを うごかすと ぎょうを ふやせるよ。",
+        "Row " + lastRow + " has a card.\nMove it away to add a row."));
+    placeNotices();
 }
 
-LayerColor* FieldScene::buildNotice(const std::string& text) {
-    const float left = kPaletteWidth + kNoticeMargin;
-    const float right = noticeRight() - kNoticeMargin;
+void Notices::showSaveFailed(bool failed) {
+    if (!saveNotice || saveNotice->isVisible() == failed) return;
+    saveNotice->setVisible(failed);
+    placeNotices();
+}
+
+LayerColor* Notices::buildNotice(const std::string& text) {
+    const float left = left_;
+    const float right = right_;
     Label* label = Label::createWithSystemFont(text, "", kNoticeFontSize, Size::ZERO, TextHAlignment::CENTER);
     label->setTextColor(kNoticeText);
     const Size textSize = label->getContentSize();
@@ -60,27 +74,13 @@ LayerColor* FieldScene::buildNotice(const std::string& text) {
     notice->setPositionX(std::round((left + right - width) / 2));
     notice->setVisible(false);
     // Above the field and its buttons, below every overlay added later. It takes no touch.
-    addChild(notice);
+    host_.addChild(notice);
     return notice;
 }
 
-void FieldScene::buildNotices() {
-    const LanguageManager* language = LanguageManager::getInstance();
-    saveNotice = buildNotice(language->getText("ほぞん できません。\nディスクが いっぱいかも しれません。",
-                                               "Can't save. Is the disk full?"));
-    // The last row's own number, as its plate shows it.
-    std::string last = std::to_string(10 * fieldRows.size());
-    for (Node* node : lastRowNodes)
-        if (auto* number = dynamic_cast<LabelAtlas*>(node)) last = number->getString();
-    insertNotice = buildNotice(language->getText(
-        last + "ばんの ぎょうに カードが あるよ。\nカードを うごかすと ぎょうを ふやせるよ。",
-        "Row " + last + " has a card.\nMove it away to add a row."));
-    placeNotices();
-}
-
-void FieldScene::placeNotices() {
+void Notices::placeNotices() {
     // The save notice first: a lost save matters more than a refused insert.
-    float top = designSize.height - kNoticeTop;
+    float top = top_;
     for (LayerColor* notice : {saveNotice, insertNotice}) {
         if (!notice || !notice->isVisible()) continue;
         notice->setPositionY(top - notice->getContentSize().height);
@@ -88,7 +88,7 @@ void FieldScene::placeNotices() {
     }
 }
 
-void FieldScene::showInsertNotice() {
+void Notices::showInsertNotice() {
     if (!insertNotice) return;
     // A fresh refusal starts the time again.
     insertNotice->stopAllActions();
@@ -104,7 +104,7 @@ void FieldScene::showInsertNotice() {
                                              })));
 }
 
-void FieldScene::hideInsertNotice() {
+void Notices::hideInsertNotice() {
     if (!insertNotice || !insertNotice->isVisible()) return;
     insertNotice->stopAllActions();
     insertNotice->setVisible(false);

@@ -1,19 +1,21 @@
-#include "field/UndoHistory.h"
+#include "program/UndoHistory.h"
 
 #include <algorithm>
 #include <utility>
+
+namespace program {
 
 UndoHistory::UndoHistory(std::size_t limit) : limit_(std::max<std::size_t>(limit, 1)) {
     states_.emplace_back();
 }
 
-void UndoHistory::reset(FieldState state) {
+void UndoHistory::reset(ProgramState state) {
     states_.clear();
     states_.push_back(std::move(state));
     current_ = 0;
 }
 
-bool UndoHistory::record(FieldState state) {
+bool UndoHistory::record(ProgramState state) {
     if (state.sameEdit(states_[current_])) {
         states_[current_] = std::move(state);
         return false;
@@ -25,20 +27,14 @@ bool UndoHistory::record(FieldState state) {
     return true;
 }
 
-void UndoHistory::renameNode(std::uintptr_t old, std::uintptr_t now) {
-    for (FieldState& state : states_) {
-        for (CardState& card : state.cards) {
-            if (card.node == old) card.node = now;
-        }
-    }
-}
-
-const FieldState* UndoHistory::undo() {
+const ProgramState* UndoHistory::undo() {
     if (!canUndo()) return nullptr;
     return &states_[--current_];
 }
 
-const FieldState* UndoHistory::redo() {
+const ProgramState* UndoHistory::redo() {
     if (!canRedo()) return nullptr;
     return &states_[++current_];
 }
+
+} // namespace program

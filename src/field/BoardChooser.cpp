@@ -1,5 +1,7 @@
 // The board selector of the settings bar: the box naming the chosen board, the list of boards
 // found, and the workers that search and choose.
+#include "field/BoardChooser.h"
+
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/EventDispatcher.h"
@@ -9,7 +11,8 @@
 #include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
-#include "field/FieldScene.h"
+#include "field/EditorButton.h"
+#include "field/WorkerLifeline.h"
 #include "link/KestrelCardSerialManager.h"
 #include "locale/LanguageManager.h"
 
@@ -33,16 +36,48 @@ std::string entryText(const PortEntry& entry) {
 
 } // namespace
 
-void FieldScene::setBoardRegistry(KestrelCardSerialManager* registry) {
+void BoardChooser::setBoardRegistry(KestrelCardSerialManager* registry) {
     registryOverride = registry;
 }
 
-KestrelCardSerialManager* FieldScene::boardRegistry() {
+KestrelCardSerialManager* BoardChooser::boardRegistry() {
     return registryOverride ? registryOverride : KestrelCardSerialManager::getInstance();
 }
 
-void FieldScene::startPortStartup() {
-    auto ticket = lifeline.issue();
+BoardChooser::BoardChooser(Node& host, Layer* bar, WorkerLifeline& lifeline, const Size& designSize,
+                           float paletteWidth, float barHeight)
+    : host_(host), lifeline_(lifeline), designSize_(designSize) {
+    auto* port = Sprite::create("res/r_port.png");
+    portIcon = port;
+    const Size portSize = port->getContentSize();
+    port->setPosition(paletteWidth + 5 + portSize.width / 2, barHeight / 2 + 13);
+    bar->addChild(port);
+    portBox = Sprite::create("res/r_port_input.png");
+    const Size boxSize = portBox->getContentSize();
+    portBox->setPosition(port->getPositionX() + portSize.width / 2 + 10 + boxSize.width / 2,
+                         port->getPositionY());
+    bar->addChild(portBox);
+    portLabel =
+        Label::createWithSystemFont("Search ...", "Helvetica", 12, Size(boxSize.width - 20, boxSize.height),
+                                    TextHAlignment::LEFT, TextVAlignment::CENTER);
+    portLabel->setColor(Color3B(30, 30, 30));
+    portLabel->setAnchorPoint(Vec2(0, 0.5f));
+    portLabel->setPosition(port->getPositionX() + portSize.width / 2 + 20, port->getPositionY());
+    bar->addChild(portLabel);
+    reloadButton = Sprite::create("res/r_reload.png");
+    reloadButton->setPosition(portBox->getPositionX() + boxSize.width / 2, port->getPositionY());
+    reloadButton->runAction(RepeatForever::create(RotateBy::create(0.1f, 45)));
+    bar->addChild(reloadButton);
+}
+
+void BoardChooser::listen() {
+    EditorButton::listen(
+        reloadButton, [this] { startPortScan(); }, EditorButton::Area::fingertip);
+    EditorButton::listen(portBox, [this] { openPortPanel(); });
+}
+
+void BoardChooser::startPortStartup() {
+    auto ticket = lifeline_.issue();
     KestrelCardSerialManager* registry = boardRegistry();
     WorkerLifeline::launch([this, ticket, registry] {
         registry->startOnce([this, &ticket](bool first) {
@@ -55,8 +90,8 @@ void FieldScene::startPortStartup() {
     });
 }
 
-void FieldScene::startPortScan() {
-    auto ticket = lifeline.issue();
+void BoardChooser::startPortScan() {
+    auto ticket = lifeline_.issue();
     KestrelCardSerialManager* registry = boardRegistry();
     WorkerLifeline::launch([this, ticket, registry] {
         // The registry runs one search at a time; a trigger during a search waits for it.
@@ -66,8 +101,8 @@ void FieldScene::startPortScan() {
     });
 }
 
-void FieldScene::startPortConnect() {
-    auto ticket = lifeline.issue();
+void BoardChooser::startPortConnect() {
+    auto ticket = lifeline_.issue();
     KestrelCardSerialManager* registry = boardRegistry();
     WorkerLifeline::launch([this, ticket, registry] {
         const bool applied = registry->applySelection(
@@ -76,7 +111,7 @@ void FieldScene::startPortConnect() {
     });
 }
 
-void FieldScene::refreshPortLabel() {
+void BoardChooser::refreshPortLabel() {
     if (!portLabel || !reloadButton) return;
     const PortListing listing = boardRegistry()->getPortListing();
     reloadButton->stopAllActions();
@@ -103,7 +138,7 @@ void FieldScene::refreshPortLabel() {
     showIcon(entry.linkKind == LinkKind::simulator);
 }
 
-void FieldScene::openPortPanel() {
+void BoardChooser::openPortPanel() {
     if (portPanel || !portBox || !portLabel) return;
     const PortListing listing = boardRegistry()->getPortListing();
     if (listing.ports.empty()) return;
@@ -118,7 +153,7 @@ void FieldScene::openPortPanel() {
 
     auto* panel = Layer::create();
     panel->setCascadeOpacityEnabled(true);
-    panel->addChild(LayerColor::create(Color4B(127, 127, 127, 127), designSize.width, designSize.height));
+    panel->addChild(LayerColor::create(Color4B(127, 127, 127, 127), designSize_.width, designSize_.height));
 
     const float top = by + bh / 2;
     float y = top + 5;
@@ -157,7 +192,7 @@ void FieldScene::openPortPanel() {
             startPortConnect();
             closePortPanelLater();
         };
-        getEventDispatcher()->addEventListenerWithSceneGraphPriority(row, label);
+        host_.getEventDispatcher()->addEventListenerWithSceneGraphPriority(row, label);
         portPanelListeners.pushBack(row);
     }
 
@@ -176,7 +211,7 @@ void FieldScene::openPortPanel() {
         panel->addChild(bar);
     }
 
-    addChild(panel);
+    host_.addChild(panel);
     portPanel = panel;
     panel->setOpacity(0);
     panel->runAction(FadeIn::create(0.1f));
@@ -189,20 +224,20 @@ void FieldScene::openPortPanel() {
     dimmer->onTouchEnded = [this, panel](Touch* touch, Event*) {
         if (worldRect(panel).containsPoint(touch->getLocation())) closePortPanelLater();
     };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(dimmer, panel);
+    host_.getEventDispatcher()->addEventListenerWithSceneGraphPriority(dimmer, panel);
 }
 
-void FieldScene::closePortPanelLater() {
-    runAction(CallFunc::create([this] { closePortPanel(); }));
+void BoardChooser::closePortPanelLater() {
+    host_.runAction(CallFunc::create([this] { closePortPanel(); }));
 }
 
-void FieldScene::closePortPanel() {
+void BoardChooser::closePortPanel() {
     if (portPanel) {
-        getEventDispatcher()->removeEventListenersForTarget(portPanel);
+        host_.getEventDispatcher()->removeEventListenersForTarget(portPanel);
         portPanel->runAction(Sequence::create(FadeOut::create(0.1f), RemoveSelf::create()));
     }
     for (EventListener* listener : portPanelListeners)
-        getEventDispatcher()->removeEventListener(listener);
+        host_.getEventDispatcher()->removeEventListener(listener);
     portPanelListeners.clear();
     portPanel = nullptr;
 }
