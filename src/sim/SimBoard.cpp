@@ -162,6 +162,7 @@ HeldStep SimBoard::step(int budget) {
 
 VirtualRun SimBoard::runFor(Clock::duration span, std::uint64_t budget, std::size_t keep) {
     VirtualRun run;
+    const std::uint64_t reportsBefore = reports_;
     hold_ = true;
     anchored_ = false;
     bool started = false;
@@ -213,7 +214,10 @@ VirtualRun SimBoard::runFor(Clock::duration span, std::uint64_t budget, std::siz
         ++run.steps;
         ownStep();
     }
-    if (!started) run.start = boardNow_;
+    if (!started) {
+        run.start = boardNow_;
+        if (reports_ != reportsBefore) run.stop = lastStop_;
+    }
     run.end =
         started && run.outcome != VirtualRun::Outcome::stopped ? std::min(boardNow_, deadline) : boardNow_;
     run.effectsNotKept = started ? notCollected_ : 0;

@@ -210,7 +210,10 @@ class SimBoard {
     // The program or command ends; for a stored program, `report` says why (see lastStop).
     void stopRunning(const StopReport& report = {});
     // A stored program that never started (its text could not be read) says why.
-    void reportStop(const StopReport& report) { lastStop_ = report; }
+    void reportStop(const StopReport& report) {
+        lastStop_ = report;
+        ++reports_;
+    }
     void waitFor(Clock::duration duration);
     Clock::time_point now() const { return clock_; }
     // A stored program received the stop key: a held one runs on by the clock to its end.
@@ -263,6 +266,7 @@ class SimBoard {
     std::deque<std::string> console_;
     std::uint64_t consoleRevision_ = 0;
     std::optional<StopReport> lastStop_;
+    std::uint64_t reports_ = 0; // stop reports made, for runFor to see one of a program never started
     EffectTrace trace_;
     // While runFor() or step() collects the effects it returns.
     std::vector<Effect>* collect_ = nullptr;

@@ -13,8 +13,8 @@ namespace sim {
 // What SimBoard::runFor() found: how the program's span of board time went, and its effects.
 struct VirtualRun {
     enum class Outcome {
-        // What was typed started no stored program (nothing typed, no RUN or ms, a syntax error
-        // that stops it from starting: lastStop() may say why).
+        // What was typed started no stored program: nothing typed, no RUN or ms, or (latte, which
+        // reads the whole text first) a program it could not read, for which `stop` says why.
         noProgram,
         // It stopped within the span: `stop` says why (ended, fault, or broken by a key or ESC
         // that was typed after it).
@@ -27,7 +27,8 @@ struct VirtualRun {
     };
 
     Outcome outcome = Outcome::noProgram;
-    // For `stopped`: the program's stop report.
+    // For `stopped`: the program's stop report. For `noProgram`: the report of a program that
+    // could not start, made during the run, if any (a fault, or jam's RUN without a program).
     std::optional<StopReport> stop;
     // The board's time when the program started, and when the run ended (its stop, or the end of
     // the span). An effect happened `effect.at - start` into the program.

@@ -136,6 +136,21 @@ TEST(VirtualRun, TheRunSaysHowTheProgramEnded) {
             EXPECT_TRUE(run.effects.empty());
             EXPECT_TRUE(board->state().led) << "the typed command ran";
             EXPECT_EQ(sim::SimBoard::create(target)->runFor(30s).outcome, Outcome::noProgram);
+            EXPECT_EQ(run.stop, std::nullopt);
+        }
+        if (target == Target::latte) {
+            // latte reads the whole program before it starts: one it cannot read never starts, and
+            // the run says why and where.
+            auto board = sim::SimBoard::create(target);
+            GeneratedProgram program(target, {kLedOn, kBeep, kLedOff});
+            program.text.replace(program.text.find("beep();"), 7, "beep(;");
+            program.typeInto(*board);
+            const sim::VirtualRun run = board->runFor(30s);
+            EXPECT_EQ(run.outcome, Outcome::noProgram);
+            EXPECT_TRUE(run.faulted());
+            ASSERT_TRUE(run.stop.has_value());
+            EXPECT_EQ(run.stop->fault, Fault::syntax);
+            EXPECT_EQ(program.rowAt(run.stop->inputOffset), 1);
         }
         {
             auto board = sim::SimBoard::create(target);
