@@ -176,7 +176,8 @@ class SimBoard {
 
     // A variable of the program, by name: jam's A to Z (either case; 0 until set), latte's
     // variables (nothing until the program gives it a value; a program's start clears them).
-    // Latte's counted loops are `v=0; while(v<N){ ... v=v+1; }`: the pass is v + 1 of N.
+    // Latte's counted loops are `v=0; while(v<N){ ... v=v+1; }`: the pass is v + 1 of N (for the
+    // two steps between `v=v+1` and the test, v is already N: show at most N).
     virtual std::optional<double> variable(std::string_view name) const = 0;
     // jam: the FOR loops open now, outermost first; latte: none (see variable()).
     virtual std::vector<ForLoop> openForLoops() const { return {}; }
