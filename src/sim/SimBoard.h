@@ -114,7 +114,8 @@ class SimBoard {
 
     // From now on the stored program runs only when asked (step(), runFor()): a program running
     // now stops where it is, with the board's time as it is at `now`; one started later starts
-    // held, before its first statement. Typed commands still run by the clock.
+    // held, before its first statement. Typed commands still run by the clock. Holding outlasts
+    // the program: Run after Step calls resume() first, or its program starts held too.
     void hold(Clock::time_point now);
     // Back to running by the clock from `now`: the board's time goes on from where it stood, a
     // wait with what remained of it.
