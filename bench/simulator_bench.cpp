@@ -9,6 +9,7 @@
 // field benchmark draws them.
 #include "BenchDisplay.h"
 #include "cards/DeviceManager.h"
+#include "cards/ProgramGenerator.h"
 #include "engine/Application.h"
 #include "engine/AutoreleasePool.h"
 #include "engine/Director.h"
@@ -24,6 +25,7 @@
 #include "link/Transfer.h"
 #include "save/SaveDataManager.h"
 #include "sim/SimBoard.h"
+#include "support/FakeCardField.h"
 #include "support/Harness.h"
 #include "support/ProcessTime.h"
 #include "support/QuietRegistry.h"
@@ -385,6 +387,59 @@ BENCHMARK(BM_FrameAfterStopPresses)
     ->Arg(100)
     ->Arg(1600)
     ->Iterations(120)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- a lesson's check: 30 s of program on a virtual clock --------------------------------------
+
+// The text Run types for a field of one card a row, from the real generator.
+std::string programText(Target target, const std::vector<PlacedCard>& cards) {
+    std::vector<testing_support::FakeCardField::Row> rows;
+    for (const PlacedCard& card : cards)
+        rows.push_back({card});
+    const testing_support::FakeCardField field(std::move(rows));
+    DeviceManager::getInstance()->target = static_cast<int>(target);
+    ProgramGenerator generator(field);
+    std::string text;
+    while (const auto chunk = generator.next())
+        text += chunk->text;
+    DeviceManager::getInstance()->init();
+    return text;
+}
+
+// A check as Check runs it: a new board, the program typed into it, 30 s of board time at once.
+// Programs: 0, the LED on and off every half second, for ever (60 changes and 60 waits in 30 s);
+// 1, a beep in a loop without waits (each step 100 µs of board time: 60,000 beeps on jam, 100,000
+// on latte, of which the run keeps the first 10,000).
+void BM_Check30Seconds(benchmark::State& state) {
+    const auto target = static_cast<Target>(state.range(0));
+    const bool beeps = state.range(1) == 1;
+    const int full = static_cast<int>(CardSet::full);
+    const std::vector<PlacedCard> cards =
+        beeps ? std::vector<PlacedCard>{{kBasic, 4, ""}, {full, 3, ""}, {kBasic, 5, ""}}
+              : std::vector<PlacedCard>{{kBasic, 4, ""}, {kBasic, 0, ""},  {full, 2, "0.5"},
+                                        {kBasic, 1, ""}, {full, 2, "0.5"}, {kBasic, 5, ""}};
+    const std::string text = programText(target, cards);
+    sim::VirtualRun run;
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto board = sim::SimBoard::create(target);
+        for (const char c : text)
+            board->receive(c);
+        run = board->runFor(std::chrono::seconds(30));
+        benchmark::DoNotOptimize(run);
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["board_s"] = std::chrono::duration<double>(run.end - run.start).count();
+    state.counters["still_running"] = run.outcome == sim::VirtualRun::Outcome::stillRunning ? 1 : 0;
+    state.counters["steps"] = static_cast<double>(run.steps);
+    state.counters["effects"] = static_cast<double>(run.effects.size() + run.effectsNotKept);
+    state.SetLabel(std::string(target == Target::jam ? "jam, " : "latte, ") +
+                   (beeps ? "beep loop without waits" : "LED blink every 0.5 s"));
+}
+BENCHMARK(BM_Check30Seconds)
+    ->ArgsProduct({{static_cast<int>(Target::jam), static_cast<int>(Target::latte)}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

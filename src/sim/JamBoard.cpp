@@ -247,7 +247,7 @@ void JamBoard::fail(Fault fault) {
     stopRunning({StopReport::Reason::fault, fault, runningLineOffset()});
 }
 
-void JamBoard::step() {
+void JamBoard::runStatement() {
     const Line& line = currentLine();
     if (position_ >= line.tokens.size()) {
         nextLine();
@@ -294,7 +294,7 @@ JamBoard::Fault JamBoard::statement() {
     int b = 0;
     if (word == "LED") {
         if (!expression(a)) return Fault::syntax;
-        state_.led = a != 0;
+        setLed(a != 0);
     } else if (word == "WAIT") {
         if (!expression(a)) return Fault::syntax;
         waitFor(std::chrono::microseconds(static_cast<long long>(a) * 1000000 / 60));
@@ -304,21 +304,21 @@ JamBoard::Fault JamBoard::statement() {
             if (!expression(b)) return Fault::syntax;
             if (a < 1 || a > kPinCount) return Fault::noSuchPin;
             const int bit = 1 << (a - 1);
-            state_.outputs = b != 0 ? state_.outputs | bit : state_.outputs & ~bit;
+            setOutputs(b != 0 ? state_.outputs | bit : state_.outputs & ~bit);
         } else {
-            state_.outputs = a & ((1 << kPinCount) - 1);
+            setOutputs(a & ((1 << kPinCount) - 1));
         }
     } else if (word == "PWM") {
         if (!expression(a) || !takeSymbol(',') || !expression(b)) return Fault::syntax;
         if (a < 1 || a > kPinCount) return Fault::noSuchPin;
-        state_.pwm[static_cast<std::size_t>(a)] = std::max(0, b);
+        setPulse(a, std::max(0, b));
     } else if (word == "BEEP") {
         // Pitch and length, when given, are read and not used: the buzzer has one tone.
         if (!atStatementEnd()) {
             if (!expression(a)) return Fault::syntax;
             if (takeSymbol(',') && !expression(b)) return Fault::syntax;
         }
-        state_.beep();
+        beep();
     } else if (word == "FOR") {
         const Token* variable = peek();
         if (variable->kind != Token::variable) return Fault::syntax;
@@ -332,7 +332,7 @@ JamBoard::Fault JamBoard::statement() {
                                        [index](const Loop& loop) { return loop.variable == index; });
         loops_.erase(same, loops_.end());
         variables_[static_cast<std::size_t>(index)] = a;
-        loops_.push_back({index, b, stepBy, direct_, line_, position_});
+        loops_.push_back({index, a, b, stepBy, direct_, line_, position_});
     } else if (word == "NEXT") {
         int index = -1;
         if (peek()->kind == Token::variable) {
@@ -399,6 +399,34 @@ JamBoard::Fault JamBoard::statement() {
         return Fault::syntax;
     }
     return Fault::none;
+}
+
+// ---- what a program can be asked ---------------------------------------------------------------
+
+std::optional<double> JamBoard::variable(std::string_view name) const {
+    if (name.size() != 1 || !isLetter(name[0])) return std::nullopt;
+    return variables_[static_cast<std::size_t>(upper(name[0]) - 'A')];
+}
+
+std::vector<ForLoop> JamBoard::openForLoops() const {
+    std::vector<ForLoop> open;
+    // A stopped program's loops stay with the board (a typed NEXT finds them), but none is open.
+    if (!running_) return open;
+    for (const Loop& loop : loops_) {
+        if (loop.direct != direct_) continue;
+        ForLoop shown;
+        shown.variable = static_cast<char>('A' + loop.variable);
+        shown.start = loop.start;
+        shown.value = variables_[static_cast<std::size_t>(loop.variable)];
+        shown.limit = loop.limit;
+        shown.stepBy = loop.stepBy;
+        if (!loop.direct) {
+            const auto line = program_.find(loop.line);
+            if (line != program_.end()) shown.inputOffset = line->second.offset;
+        }
+        open.push_back(shown);
+    }
+    return open;
 }
 
 // ---- expressions --------------------------------------------------------------------------------

@@ -31,9 +31,14 @@ class JamBoard : public SimBoard {
     };
     static std::vector<Token> tokenize(const std::string& line);
 
+    // A to Z, in either case.
+    std::optional<double> variable(std::string_view name) const override;
+    // Those of what runs: the program's, or a typed line's.
+    std::vector<ForLoop> openForLoops() const override;
+
   protected:
     bool readInput() override;
-    void step() override;
+    void runStatement() override;
     std::optional<std::size_t> runningLineOffset() const override;
 
   private:
@@ -43,6 +48,7 @@ class JamBoard : public SimBoard {
     };
     struct Loop {
         int variable;
+        int start;
         int limit;
         int stepBy;
         bool direct;

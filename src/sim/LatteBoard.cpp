@@ -54,6 +54,8 @@ bool LatteBoard::readInput() {
         key_ = input_.front().c;
         input_.pop();
         input_.moveTo(held_);
+        // Its loops read the key and end: a held program runs on by the clock, as on Run.
+        if (!direct_) releaseHold();
         return true;
     }
 
@@ -160,6 +162,12 @@ std::optional<std::size_t> LatteBoard::lineOffset(int line) const {
     return lineOffsets_[static_cast<std::size_t>(line)];
 }
 
+std::optional<double> LatteBoard::variable(std::string_view name) const {
+    const auto found = variables_.find(std::string(name));
+    if (found == variables_.end()) return std::nullopt;
+    return found->second;
+}
+
 std::optional<std::size_t> LatteBoard::runningLineOffset() const {
     return lineOffset(line_);
 }
@@ -169,7 +177,7 @@ void LatteBoard::fault(StopReport::Fault why, const std::string& message, int li
     end({StopReport::Reason::fault, why, lineOffset(line)});
 }
 
-void LatteBoard::step() {
+void LatteBoard::runStatement() {
     const auto& code = script_.instructions();
     if (pc_ >= code.size()) {
         end();
@@ -290,7 +298,7 @@ bool LatteBoard::call(const LatteScript::Expression& e, double& result) {
     const auto arg = [&arguments](std::size_t i) { return i < arguments.size() ? arguments[i] : 0.0; };
     result = 0;
     if (e.name == "led") {
-        state_.led = arg(0) != 0;
+        setLed(arg(0) != 0);
     } else if (e.name == "sleep") {
         // A key waiting for the program cuts every wait short.
         if (!key_) {
@@ -299,7 +307,7 @@ bool LatteBoard::call(const LatteScript::Expression& e, double& result) {
                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
         }
     } else if (e.name == "out") {
-        state_.outputs = int32(arg(0)) & ((1 << kPinCount) - 1);
+        setOutputs(int32(arg(0)) & ((1 << kPinCount) - 1));
         result = arg(0);
     } else if (e.name == "pwm") {
         const int pin = int32(arg(0));
@@ -307,9 +315,9 @@ bool LatteBoard::call(const LatteScript::Expression& e, double& result) {
             fault(StopReport::Fault::noSuchPin, "pwm: no pin " + std::to_string(pin), e.line);
             return false;
         }
-        state_.pwm[static_cast<std::size_t>(pin)] = static_cast<int>(std::clamp(arg(1), 0.0, 100000.0) / 10);
+        setPulse(pin, static_cast<int>(std::clamp(arg(1), 0.0, 100000.0) / 10));
     } else if (e.name == "beep") {
-        state_.beep();
+        beep();
     } else if (e.name == "uart") {
         result = key_ ? static_cast<unsigned char>(*key_) : -1;
         key_.reset();

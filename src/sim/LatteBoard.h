@@ -29,9 +29,11 @@ class LatteBoard : public SimBoard {
     LatteBoard() = default;
     Target target() const override { return Target::latte; }
 
+    std::optional<double> variable(std::string_view name) const override;
+
   protected:
     bool readInput() override;
-    void step() override;
+    void runStatement() override;
     std::optional<std::size_t> runningLineOffset() const override;
     bool waitCutShort() const override { return key_.has_value(); }
 

@@ -47,6 +47,7 @@ class LatteScript {
 
     const std::vector<Instruction>& instructions() const { return instructions_; }
     const Expression& expression(int index) const { return expressions_[static_cast<std::size_t>(index)]; }
+    const std::vector<Expression>& expressions() const { return expressions_; }
 
   private:
     friend class LatteParser;
