@@ -66,7 +66,7 @@ bool latteRunsAlone(const std::string& line) {
 
 std::string DirectCommand::enter(Target target, int outputs) {
     if (target == Target::jam) return kJamNewline;
-    return std::string("ms") + kLatteNewline + "var i=0;var o=" + std::to_string(outputs) + ";" +
+    return std::string("ms") + kLatteNewline + "var i=0;var o=" + std::to_string(outputs) + ";var go=1;" +
            kLatteNewline;
 }
 

@@ -28,7 +28,8 @@ class DirectCommand {
   public:
     // Typed once before the lines. jam: a line end, so that the first line starts on a fresh one.
     // latte: starts the reader, and gives it the program's variables, `o` with the pins as they
-    // are (`outputs`), which the output cards' code (out(o=o|4)) builds on.
+    // are (`outputs`), which the output cards' code (out(o=o|4)) builds on, and `go`, which the
+    // wait cards' code (sleep(1000*go)) reads.
     static std::string enter(Target target, int outputs = 0);
     // Typed once after the lines. jam: nothing. latte: leaves the reader.
     static std::string leave(Target target);

@@ -2,6 +2,8 @@
 // the boards on screen.
 #include "sim/DirectCommand.h"
 
+#include "cards/CardNumber.h"
+
 #include "BoardDriver.h"
 #include "GeneratedProgram.h"
 
@@ -69,7 +71,7 @@ TEST(DirectCommand, EachEffectIsALineTheBoardRunsAtOnce) {
         EXPECT_EQ(DirectCommand::forEffect(target, effect(Kind::waitStart)), std::nullopt);
         EXPECT_EQ(DirectCommand::forEffect(target, effect(Kind::waitEnd)), std::nullopt);
     }
-    EXPECT_EQ(DirectCommand::enter(Target::latte, 12), "ms\nvar i=0;var o=12;\n");
+    EXPECT_EQ(DirectCommand::enter(Target::latte, 12), "ms\nvar i=0;var o=12;var go=1;\n");
     EXPECT_EQ(DirectCommand::leave(Target::latte), "exit()\n");
     EXPECT_EQ(DirectCommand::leave(Target::jam), "");
 }
@@ -90,7 +92,7 @@ TEST(DirectCommand, TryingACardDoesWhatItDoesInAProgram) {
                 ASSERT_FALSE(code.text.empty());
                 if (!code.placeholder.empty())
                     code.text =
-                        replacePlaceholder(code.text, code.placeholder, formatCardNumber("0.25", code.scale));
+                        replacePlaceholder(code.text, code.placeholder, boardNumber(code.range, "0.25"));
                 const bool loop =
                     std::find(loops.begin(), loops.end(), std::make_pair(tab, index)) != loops.end();
                 const std::optional<std::string> text = DirectCommand::tryCode(target, code.text, 5);

@@ -81,7 +81,8 @@ TEST(VirtualRun, ALoopWithoutWaitsTakesItsStepsTimeAndKeepsTheFirstEffects) {
             ASSERT_EQ(run.effects[i].at - run.effects[i - 1].at, pass) << i;
         const std::uint64_t beeps = sim::SimBoard::kRunEffects + run.effectsNotKept;
         EXPECT_EQ(static_cast<std::int64_t>(beeps), board->state().beeps);
-        EXPECT_NEAR(static_cast<double>(beeps), 30s / pass, 1.0);
+        // The passes from the first beep on; the program's declarations come before it.
+        EXPECT_NEAR(static_cast<double>(beeps), (run.end - run.effects[0].at) / pass + 1, 1.0);
     }
 }
 
@@ -115,9 +116,14 @@ TEST(VirtualRun, TheRunSaysHowTheProgramEnded) {
             GeneratedProgram program(target, target == Target::jam
                                                  ? std::vector<Card>{kLedOn, forAny("2.5"), kBeep, kNextAny}
                                                  : std::vector<Card>{kLedOn, kBeep});
+            // Cards never make such text: it is put in by hand.
             if (target == Target::latte) {
                 const std::size_t beep = program.text.find("beep();");
                 program.text.replace(beep, 7, "pwm(9, 600);");
+            } else {
+                const std::size_t count = program.text.find("TO 3");
+                ASSERT_NE(count, std::string::npos);
+                program.text.replace(count, 4, "TO 2.5");
             }
             program.typeInto(*board);
             const sim::VirtualRun run = board->runFor(30s);
