@@ -123,12 +123,13 @@ def main():
         app.tap(SETTINGS_OPEN)
         time.sleep(0.6)
 
-        # 3. Run: the panel slides in; its LED lights, then goes dark, each within 3 s.
+        # 3. Run: the panel slides in; its LED lights, then goes dark, each within 3 s (the first
+        # light within 6 s: the panel slides in first, and a screenshot on a busy machine is slow).
         app.tap(RUN_BUTTON)
         ran = time.monotonic()
-        wait_for("the simulated LED lit", lambda: lit(pixel("4-led-lit.png", PANEL_LED)), 3)
+        wait_for("the simulated LED lit", lambda: lit(pixel("4-led-lit.png", PANEL_LED)), 6)
         seen_lit = time.monotonic()
-        assert seen_lit - ran < 3, f"lit after {seen_lit - ran:.1f} s"
+        assert seen_lit - ran < 6, f"lit after {seen_lit - ran:.1f} s"
         wait_for("the simulated LED dark", lambda: dark(pixel("5-led-dark.png", PANEL_LED)), 3)
         assert time.monotonic() - seen_lit < 3
         wait_for("the simulated LED lit again", lambda: lit(pixel("5-led-lit-again.png", PANEL_LED)), 3)

@@ -426,7 +426,15 @@ TEST_F(SaveKills, AKillAtAnyInstantLeavesEachProgramWholeOrItsOperationUndone) {
     std::map<Operation, int> landed, broken;
     std::vector<std::string> reports;
     std::mt19937 random(20240501);
-    for (int kill = 1; kill <= kills; ++kill) {
+    // The kills must land inside every kind of operation to mean anything; where they fall depends
+    // on the machine's load, so a busy machine kills on (up to three times as often) until they have.
+    const auto enoughLanded = [&] {
+        return kills < 400 || (landed[Operation::remove] >= 40 && landed[Operation::rename] >= 20 &&
+                               landed[Operation::save] >= 20);
+    };
+    int kill = 0;
+    while (kill < kills || (!enoughLanded() && kill < 3 * kills)) {
+        ++kill;
         int pipe[2];
         ASSERT_EQ(::pipe(pipe), 0);
         const pid_t pid = ::fork();
@@ -468,7 +476,7 @@ TEST_F(SaveKills, AKillAtAnyInstantLeavesEachProgramWholeOrItsOperationUndone) {
         summary << nameOf(op) << ": " << count << " kills, " << broken[op] << " violations; ";
         violations += broken[op];
     }
-    std::cout << kills << " kills (" << perOperation.count() << " us an operation): " << summary.str()
+    std::cout << kill << " kills (" << perOperation.count() << " us an operation): " << summary.str()
               << "\n";
     EXPECT_EQ(violations, 0) << summary.str() << "\n" << ::testing::PrintToString(reports);
     // The kills must have landed inside every kind of operation to mean anything.
