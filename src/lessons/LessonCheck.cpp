@@ -341,14 +341,15 @@ class Matcher {
     }
 
     // An expected change that came and was undone (or overtaken) within kInstant, after the step
-    // before: it is there, but too short to see.
+    // before: it is there, but too short to see. One overtaken in the moment being matched (the
+    // servo to 1 and at once to 3) counts too.
     std::optional<Failure> flashOf(const GoalStep& goal, int index, const State& state, double before) const {
         const int channel = channelOf(goal);
         if (channel == kBeepChannel) return std::nullopt;
         const double after = state.previous ? state.previousAt - kInstant : -kForever;
         for (const Flash& flash : seen_.flashes) {
             if (flash.channel != channel || flash.value != goal.value || flash.at < after ||
-                flash.at >= before)
+                flash.at >= before + kInstant)
                 continue;
             if (!goal.time.seconds) {
                 Failure failure =

@@ -90,6 +90,8 @@ TEST(GoalCompare, TolerancesOrderingCountsAndEnd) {
          trace({{B, {0, 0.0}}, {L, {1, 0.01}}, {L, {0, 1.0}}}), Kind::met},
         {"a flash nobody sees", Goal{{one(led(1, 1.0)), one(led(0))}, GoalEnd::nothingMore},
          trace({{L, {1, 0.0}}, {L, {0, 0.01}}}), Kind::tooSoon, 0},
+        {"a change overtaken at once", Goal{{one(servo(3, 60, 1.0)), one(servo(3, 230))}, GoalEnd::nothingMore},
+         trace({{pwmChannel(3), {60, 0.0}}, {pwmChannel(3), {230, 0.001}}}), Kind::tooSoon, 0, 0},
         {"pins one after another are one change",
          Goal{{one(pins(3, 1.0)), one(pins(0))}, GoalEnd::nothingMore},
          trace({{O, {1, 0.0}}, {O, {3, 0.001}}, {O, {2, 1.0}}, {O, {0, 1.001}}}), Kind::met},
