@@ -57,6 +57,12 @@ LocalText nowText(double seconds) {
     return {"（いまは " + t.ja + "）", " (now after " + t.en + ")"};
 }
 
+// " (now longer than 30 seconds)" / "（いまは 30びょうより ながい）": a state the span ended.
+LocalText longerText(double seconds) {
+    const LocalText t = secondsText(seconds);
+    return {"（いまは " + t.ja + "より ながい）", " (now longer than " + t.en + ")"};
+}
+
 // "The LED should stay on for 3 seconds." / "LEDを 3びょう つけた ままに しよう。"
 LocalText stayText(const GoalStep& step, double seconds) {
     const StepWords w = wordsFor(step);
@@ -258,6 +264,21 @@ class Matcher {
         settle(cursor);
         if (cursor.moment >= seen_.moments.size()) {
             if (std::optional<Failure> flash = flashOf(goal, index, state, kForever)) return flash;
+            // Still running at the span's end, and the state before has already lasted too long:
+            // whatever comes next comes too late.
+            if (!trace_.ended && state.previous && state.previous->time.seconds &&
+                !state.previous->time.atLeast) {
+                const double d = *state.previous->time.seconds;
+                const double held = trace_.end - state.previousAt;
+                if (held > d + std::max(d * state.previous->time.tolerance, kTimeSlack)) {
+                    Failure failure = fail(
+                        Kind::tooLate, sentence(appended(shouldText(goal, state.previous), longerText(held))),
+                        state.previousRow, state.previousIndex, state);
+                    failure.result.expectedSeconds = d;
+                    failure.result.actualSeconds = held;
+                    return failure;
+                }
+            }
             Failure failure = fail(Kind::missing, sentence(shouldText(goal, state.previous)),
                                    state.previousRow, index, state);
             failure.cut = !trace_.ended;

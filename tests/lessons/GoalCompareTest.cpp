@@ -114,6 +114,23 @@ TEST(GoalCompare, TolerancesOrderingCountsAndEnd) {
          }(),
          Kind::met},
 
+        {"held on past the span's end", kBlinkForever,
+         [] {
+             ProgramTrace t = blinks(3, 1.0, 1.0, false);
+             t.events.push_back({L, 1, 6.0, 5});
+             t.end = 30;
+             return t;
+         }(),
+         Kind::tooLate, 0, 5},
+        {"held on past the span's end, no repeat", Goal{{one(led(1, 1.0)), one(led(0))}, GoalEnd::nothingMore},
+         [] {
+             ProgramTrace t = trace({{L, {1, 0.0}}}, false);
+             return t;
+         }(),
+         Kind::tooLate, 0, 0},
+        {"held on to the program's end", Goal{{one(led(1, 1.0)), one(led(0))}, GoalEnd::nothingMore},
+         trace({{L, {1, 0.0}}}), Kind::missing, 1, 0},
+
         // ---- what comes after ----
         {"nothing more", Goal{{one(led(1, 1.0)), one(led(0))}, GoalEnd::nothingMore},
          trace({{L, {1, 0.0}}, {L, {0, 1.0}}, {L, {1, 3.0}}}), Kind::tooMany, -1, 2},
@@ -145,6 +162,13 @@ TEST(GoalCompare, SaysTheFirstDifferenceInBothLanguages) {
     EXPECT_EQ(late.message.ja, "1びょう たったら LEDを けそう（いまは 1.5びょう）。");
     EXPECT_EQ(late.expectedSeconds, 1.0);
     EXPECT_EQ(late.actualSeconds, 1.5);
+
+    ProgramTrace held = blinks(3, 1.0, 1.0, false);
+    held.events.push_back({L, 1, 6.0, 5});
+    held.end = 30;
+    const CheckResult stayed = compareTrace(held, kBlinkForever);
+    EXPECT_EQ(stayed.message.en, "The LED should go off after 1 second (now longer than 24 seconds).");
+    EXPECT_EQ(stayed.message.ja, "1びょう たったら LEDを けそう（いまは 24びょうより ながい）。");
 
     const CheckResult few = compareTrace(blinks(2, 1.0, 1.0), kBlinkThree);
     EXPECT_EQ(few.message.en, "The LED should go on 3 times (now 2).");

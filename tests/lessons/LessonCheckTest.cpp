@@ -44,6 +44,11 @@ TEST(LessonCheck, RunsTheProgramOnEachTargetAndMarksTheRow) {
           card(kForeverEnd)},
          Kind::met,
          -1},
+        {"blinks, then stays on",
+         {card(kRepeat3), card(kLedOn), card(kWait1), card(kLedOff), card(kWait1), card(kRepeat3End),
+          card(kLedOn), card(kWaitAny, "40")},
+         Kind::tooLate,
+         6},
         {"nothing on the field", {}, Kind::emptyProgram, -1},
     };
     for (const Target target : kTargets)
