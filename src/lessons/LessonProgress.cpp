@@ -2,6 +2,7 @@
 
 #include "engine/FileUtils.h"
 #include "engine/PlistShape.h"
+#include "engine/Utf8.h"
 #include "lessons/LessonFile.h"
 #include "save/ProgramFile.h"
 #include "save/SaveDataManager.h"
@@ -34,6 +35,14 @@ LessonProgress LessonProgress::load(const std::string& lessonId) {
     if (program != root.end() && program->second.getType() == Value::Type::VECTOR) {
         const ValueVector& cards = program->second.asValueVector();
         if (cards.size() <= SaveDataManager::kMaxCards) progress.program = ProgramFile::read(cards);
+    }
+    // Numbers as long as a saved program's are read: the editor lays out and keeps every one.
+    for (program::StoredCard& card : progress.program) {
+        if (card.value.size() <= SaveDataManager::kMaxValueBytes) continue;
+        std::size_t end = SaveDataManager::kMaxValueBytes;
+        while (end > 0 && engine::isUtf8Continuation(card.value[end]))
+            --end;
+        card.value.resize(end);
     }
     return progress;
 }

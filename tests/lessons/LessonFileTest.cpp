@@ -7,6 +7,7 @@
 #include "lessons/BuiltInLessons.h"
 #include "lessons/LessonMaker.h"
 #include "lessons/LessonProgress.h"
+#include "save/SaveDataManager.h"
 #include "support/DeepPlists.h"
 #include "support/TempDir.h"
 
@@ -263,6 +264,18 @@ TEST_F(LessonFiles, DamagedProgressReadsAsNoneAndHostileIdsWriteNothing) {
         put("lessons/blink.plist", bytes);
         EXPECT_EQ(LessonProgress::load("blink"), LessonProgress{});
     }
+    // A number as long as no number card holds is cut, as a saved program's is.
+    put("lessons/blink.plist",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>done</key><true/><key>program</key><array>"
+        "<dict><key>tab</key><integer>2</integer><key>index</key><integer>2</integer><key>row</"
+        "key><integer>0</integer>"
+        "<key>value</key><string>" +
+            std::string(5000, '9') + "</string></dict></array></dict></plist>");
+    const LessonProgress cut = LessonProgress::load("blink");
+    EXPECT_TRUE(cut.done);
+    ASSERT_EQ(cut.program.size(), 1u);
+    EXPECT_EQ(cut.program[0].value, std::string(SaveDataManager::kMaxValueBytes, '9'));
+
     for (const std::string id : {"../escape", "", "Blink", "a/b"}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE((LessonProgress{true, {}}).save(id));
