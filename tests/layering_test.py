@@ -6,7 +6,7 @@ import re
 import sys
 
 # Lowest first. A library may include itself and anything listed before it.
-ORDER = ["engine", "engine/sdl", "locale", "cards", "program", "sim", "link", "save", "widgets", "field",
+ORDER = ["engine", "engine/sdl", "locale", "cards", "program", "sim", "link", "save", "lessons", "widgets", "field",
          "browser", "app"]
 # The only code allowed to include SDL's backend besides itself: start-up.
 BACKEND_USERS = {"engine/sdl", "app"}
