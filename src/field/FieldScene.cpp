@@ -322,9 +322,9 @@ void FieldScene::saveField() {
 }
 
 void FieldScene::captureThumbnail(std::function<void()> done) {
-    const Size visible = Director::getInstance()->getVisibleSize();
-    const int width = static_cast<int>(visible.width);
-    const int height = static_cast<int>(visible.height);
+    // The design's screen, whatever the window's size: every thumbnail is framed alike.
+    const int width = static_cast<int>(designSize.width);
+    const int height = static_cast<int>(designSize.height);
     SaveDataManager* manager = SaveDataManager::getInstance();
 
     RefPtr<RenderTexture> screen = RenderTexture::create(width, height, Texture2D::PixelFormat::RGB888);
@@ -339,15 +339,17 @@ void FieldScene::captureThumbnail(std::function<void()> done) {
     // The content node alone, at its own offset and zoom; the rows centred even while they make
     // room for the program view, and without the mark of the running row.
     Node* content = fieldView->scrollView->container;
-    const float sideways = content->getPositionX();
-    content->setPositionX(fieldView->centredX());
+    const Vec2 shown = content->getPosition();
+    // As the design's screen would show it: centred in its width, the top row at its top.
+    const float zoom = fieldView->scrollView->getZoom();
+    content->setPosition(designSize.width / 2 * (1 - zoom), shown.y - grown.height);
     {
         const FieldSimulator::RowMarkHidden hidden(simulator.get());
         screen->begin();
         content->visit();
         screen->end();
     }
-    content->setPositionX(sideways);
+    content->setPosition(shown);
 
     const float scale = kThumbnailSide / static_cast<float>(height);
     thumbnail->begin();

@@ -7,6 +7,8 @@
 #include "engine/sdl/GLViewImpl.h"
 #include "widgets/BoardPanel.h"
 
+#include <SDL_image.h>
+
 using namespace engine;
 
 namespace field_test {
@@ -117,12 +119,12 @@ TEST_F(FieldWindowTest, ClicksLandWhereTheButtonsAreDrawn) {
         const Vec2 pixel = harness.view()->designToFrame(Vec2(button.getMidX(), button.getMidY()));
         ASSERT_LT(pixel.x, harness.frameSize().width);
         harness.clickFramePixel(pixel);
-        pass(1.0f);
+        pass(0.3f);
         EXPECT_TRUE(field->settings->settingsBarOpen);
         // Closed again for the next size, by the same button where it now is.
         const Rect moved = worldRect(field->settings->settingsButton);
         harness.clickFramePixel(harness.view()->designToFrame(Vec2(moved.getMidX(), moved.getMidY())));
-        pass(1.0f);
+        pass(0.3f);
         EXPECT_FALSE(field->settings->settingsBarOpen);
     }
 }
@@ -133,7 +135,7 @@ TEST_F(FieldWindowTest, TheProgramTextAndTheBoardOnScreenKeepToTheRightEdge) {
     harness.resizeWindow(1920, 1080);
     harness.step(1);
     field->openProgramView();
-    pass(1.0f);
+    pass(0.4f);
     const float textGap = 1024 - 846; // the design leaves the run controls this much room
     ASSERT_NE(field->programView, nullptr);
     EXPECT_NEAR(worldRect(field->programView).getMaxX(), visible().width - textGap, 0.01);
@@ -144,16 +146,60 @@ TEST_F(FieldWindowTest, TheProgramTextAndTheBoardOnScreenKeepToTheRightEdge) {
     EXPECT_TRUE(field->isProgramViewOpen());
     EXPECT_NEAR(worldRect(field->programView).getMaxX(), visible().width - textGap, 0.01);
     field->closeProgramView();
-    pass(1.0f);
+    pass(0.4f);
 
     field->simulator->run();
-    pass(1.0f);
+    pass(0.4f);
     ASSERT_NE(field->simulator->panel(), nullptr);
     EXPECT_NEAR(worldRect(field->simulator->panel()).getMaxX(), visible().width, 0.5);
     harness.resizeWindow(1280, 720);
-    pass(1.0f);
+    pass(0.4f);
     EXPECT_NEAR(worldRect(field->simulator->panel()).getMaxX(), visible().width, 0.5);
     field->simulator->close(false);
+}
+
+// The thumbnail shows the program as the design's screen would, whatever the window: the browser
+// shows every program alike.
+TEST_F(FieldWindowTest, TheThumbnailIsTheSameInEveryWindow) {
+    open();
+    field->saveField();
+    pass(0.1f);
+    CardSprite* card =
+        field->fieldView->placeCard(kLed1, kBasic, field->fieldView->rowPoint(0) + Vec2(100, 0), 255);
+    field->fieldView->connectWhereItLies(card);
+    ASSERT_EQ(cardOn(0), card);
+    const std::string image = saved(field->currentData->imagepath).string();
+    const auto capture = [&] {
+        bool written = false;
+        field->captureThumbnail([&written] { written = true; });
+        pass(testing_support::Harness::kFrame * 2);
+        EXPECT_TRUE(written);
+        std::vector<std::uint8_t> pixels;
+        SDL_Surface* loaded = IMG_Load(image.c_str());
+        if (loaded == nullptr) return pixels;
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        if (rgba == nullptr) return pixels;
+        for (int y = 0; y < rgba->h; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch;
+            pixels.insert(pixels.end(), row, row + rgba->w * 4);
+        }
+        SDL_FreeSurface(rgba);
+        return pixels;
+    };
+    const std::vector<std::uint8_t> design = capture();
+    ASSERT_FALSE(design.empty());
+    for (const WindowCase& c : kWindows) {
+        SCOPED_TRACE(c.name);
+        harness.resizeWindow(c.width, c.height);
+        harness.step(1);
+        const std::vector<std::uint8_t> seen = capture();
+        ASSERT_EQ(seen.size(), design.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            if (std::abs(int(seen[i]) - int(design[i])) > 8) ++differing;
+        EXPECT_EQ(differing, 0u);
+    }
 }
 
 } // namespace
