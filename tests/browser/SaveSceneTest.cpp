@@ -740,3 +740,33 @@ TEST_F(SaveSceneTest, TheStripFitsWindowsOfEveryShape) {
         }
     }
 }
+
+// In a wide window the delete alert covers the whole window, its buttons in the middle: a tap
+// right of the design area is a tap outside the alert, not on the row behind it.
+TEST_F(SaveSceneTest, TheDeleteAlertCoversAWideWindow) {
+    harness.view()->setDesignResolutionSize(1024, 768, ResolutionPolicy::EXPAND);
+    harness.resizeWindow(1920, 1080);
+    for (const char* t : {"a", "b"})
+        addProgram(t);
+    browser = showBrowser();
+    const Size v = Director::getInstance()->getVisibleSize();
+    const Vec2 centre(v.width / 2, v.height / 2);
+    longPress(picture(1));
+    ASSERT_TRUE(browser->deleteMode);
+    const Vec2 deleteButton = centre + Vec2(-100, 250);
+    harness.tap(deleteButton);
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_NEAR(worldRect(alert()->window).getMidX(), centre.x, 0.5);
+    harness.tap(Vec2(v.width - 20, 60));
+    harness.advance(0.1f);
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_TRUE(browser->deleteMode);
+    EXPECT_EQ(manager()->getDataCount(), 2);
+
+    harness.tap(deleteButton);
+    ASSERT_NE(alert(), nullptr);
+    harness.tap(centre + Vec2(-150, -100)); // OK
+    harness.advance(0.1f);
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(manager()->getDataCount(), 1);
+}
