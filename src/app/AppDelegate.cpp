@@ -79,7 +79,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0f / 60);
-    view->setDesignResolutionSize(1024, 768, ResolutionPolicy::SHOW_ALL);
+    // A window of another shape shows more of the scenes, not bars.
+    view->setDesignResolutionSize(1024, 768, ResolutionPolicy::EXPAND);
     director->setContentScaleFactor(2.0f);
     linkScenes();
     addFullScreenKey(director);

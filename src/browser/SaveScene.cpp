@@ -73,7 +73,9 @@ bool SaveScene::init() {
     deleteOverlay = renameOverlay = nullptr;
     renameItem = nullptr;
 
-    addChild(LayerColor::create(theme::opaque(theme::kBlue), kViewWidth, kViewHeight));
+    viewWidth = kViewWidth;
+    background = LayerColor::create(theme::opaque(theme::kBlue), kViewWidth, kViewHeight);
+    addChild(background);
     scrollView = FieldScrollView::create(Size(kViewWidth, kViewHeight));
     if (scrollView == nullptr) return false;
     scrollView->delegate = this;
@@ -83,7 +85,25 @@ bool SaveScene::init() {
     rebuildList();
     addWheelListener();
     addKeyboardListener();
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+        EventListenerCustom::create(GLView::EVENT_VISIBLE_SIZE_CHANGED, [this](EventCustom*) { layOut(); }),
+        this);
+    layOut();
     return true;
+}
+
+void SaveScene::layOut() {
+    const Size visible = Director::getInstance()->getVisibleSize();
+    const float width = std::max(kViewWidth, visible.width);
+    const float lift = std::floor(std::max(0.0f, visible.height - kViewHeight) / 2);
+    background->setContentSize(Size(width, std::max(kViewHeight, visible.height)));
+    scrollView->setPositionY(lift);
+    nameLabel->setPosition(width / 2, 712 + lift);
+    hintLabel->setPosition(width / 2, 600 + lift);
+    if (width == viewWidth) return;
+    viewWidth = width;
+    scrollView->setViewSize(Size(width, kViewHeight));
+    rebuildList();
 }
 
 void SaveScene::addKeyboardListener() {
@@ -127,7 +147,7 @@ void SaveScene::addWheelListener() {
         if (renameOverlay != nullptr || getChildByName(kAlertName) != nullptr) return;
         const float step = event->getScrollY() + event->getScrollX();
         if (step == 0.0f) return;
-        const float lowest = std::min(0.0f, kViewWidth - scrollView->getContentSize().width);
+        const float lowest = std::min(0.0f, viewWidth - scrollView->getContentSize().width);
         const float from = scrollView->isAnimatingOffset() ? wheelTarget : scrollView->getOffset().x;
         float x = from - kItemPitch * step;
         if (std::fabs(step - std::round(step)) < 0.001f) x = std::round(x / kItemPitch) * kItemPitch;
@@ -143,15 +163,16 @@ int SaveScene::recordCount() const {
     return SaveDataManager::getInstance()->getDataCount();
 }
 
-float SaveScene::leftMarginFor(int count) {
+float SaveScene::leftMarginFor(int count, float viewWidth) {
     const float row =
         static_cast<float>(count + 1) * kItemWidth + static_cast<float>(count) * (kItemPitch - kItemWidth);
-    return kCentredMargin + row <= kViewWidth ? kCentredMargin : kPeekMargin;
+    const float centred = kCentredMargin + (viewWidth - kViewWidth) / 2;
+    return centred + row <= viewWidth ? centred : kPeekMargin;
 }
 
 bool SaveScene::isCellInView(int n, float offsetX) const {
     const float x = cellX(n);
-    return x + kItemWidth + offsetX >= 0 && kViewWidth >= x + offsetX;
+    return x + kItemWidth + offsetX >= 0 && viewWidth >= x + offsetX;
 }
 
 // --- the row -------------------------------------------------------------------------------------
@@ -168,7 +189,7 @@ void SaveScene::rebuildList() {
     scrollView->container->removeAllChildren();
 
     const int count = recordCount();
-    leftMargin = leftMarginFor(count);
+    leftMargin = leftMarginFor(count, viewWidth);
     const float width = leftMargin * 2 + static_cast<float>(count + 1) * kItemWidth +
                         static_cast<float>(count) * (kItemPitch - kItemWidth);
     scrollView->setContentSize(Size(width, kViewHeight));
@@ -179,7 +200,7 @@ void SaveScene::rebuildList() {
 
     // A row that got shorter since the offset was kept pulls it back to its end.
     if (savedScrollX > 0) savedScrollX = 0;
-    const float lowest = -(width - kViewWidth);
+    const float lowest = std::min(0.0f, viewWidth - width);
     if (static_cast<float>(savedScrollX) < lowest) savedScrollX = static_cast<int>(lowest);
 
     // Every report overwrites savedScrollX, so the target is taken first. Steps narrower than an
@@ -208,7 +229,7 @@ void SaveScene::onFieldScrolled(FieldScrollView* view) {
         dropItem(visibleItems.front());
         visibleItems.erase(std::size_t{0});
     }
-    while (!visibleItems.empty() && visibleItems.back()->getPositionX() + x0 > kViewWidth) {
+    while (!visibleItems.empty() && visibleItems.back()->getPositionX() + x0 > viewWidth) {
         dropItem(visibleItems.back());
         visibleItems.popBack();
     }

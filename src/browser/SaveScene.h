@@ -13,7 +13,8 @@
 
 namespace engine {
 class Label;
-}
+class LayerColor;
+} // namespace engine
 
 class AlertView;
 class SaveData;
@@ -81,8 +82,10 @@ class SaveScene : public engine::Layer,
     // Closes the rename without changing the title.
     void cancelRename();
 
-    // The left margin of a row of `count` programs after the new-program item.
-    static float leftMarginFor(int count);
+    // The left margin of a row of `count` programs after the new-program item, in a view this wide.
+    static float leftMarginFor(int count, float viewWidth = kViewWidth);
+    // Fits the strip to the window's visible size: as wide as the window, centred in its height.
+    void layOut();
     float cellX(int n) const { return leftMargin + kItemPitch * static_cast<float>(n); }
     bool isCellInView(int n, float offsetX) const;
 
@@ -96,6 +99,9 @@ class SaveScene : public engine::Layer,
     engine::Layer* renameOverlay = nullptr;
     SaveItemSavedView* renameItem = nullptr;
     float leftMargin = 0.0f;
+    // The strip's width: the design width or, in a wider window, the window's.
+    float viewWidth = kViewWidth;
+    engine::LayerColor* background = nullptr;
     // The app's name, and where to begin while there are no programs (empty then).
     engine::Label* nameLabel = nullptr;
     engine::Label* hintLabel = nullptr;

@@ -1,6 +1,7 @@
 #include "engine/GLView.h"
 
 #include "engine/Director.h"
+#include "engine/EventDispatcher.h"
 #include "engine/Renderer.h"
 
 #include <algorithm>
@@ -28,14 +29,28 @@ void GLView::setFrameSize(float width, float height) {
 }
 
 void GLView::updateViewPort() {
-    // SHOW_ALL: the largest uniform scale that shows the whole design area, centred.
+    // The largest uniform scale that shows the whole design area.
     const float scale =
         std::min(frameSize_.width / designSize_.width, frameSize_.height / designSize_.height);
     scaleX_ = scaleY_ = scale;
-    const float w = designSize_.width * scale;
-    const float h = designSize_.height * scale;
-    viewPort_ = Rect((frameSize_.width - w) / 2, (frameSize_.height - h) / 2, w, h);
-    Director::getInstance()->setNeedsRedraw();
+    const Size before = visibleSize_;
+    if (policy_ == ResolutionPolicy::EXPAND) {
+        // The whole frame, origin at its bottom-left corner; rounding never shows less than the
+        // design.
+        visibleSize_ = Size(std::max(designSize_.width, frameSize_.width / scale),
+                            std::max(designSize_.height, frameSize_.height / scale));
+        viewPort_ = Rect(0, 0, frameSize_.width, frameSize_.height);
+    } else {
+        // SHOW_ALL: centred, with bars.
+        visibleSize_ = designSize_;
+        const float w = designSize_.width * scale;
+        const float h = designSize_.height * scale;
+        viewPort_ = Rect((frameSize_.width - w) / 2, (frameSize_.height - h) / 2, w, h);
+    }
+    Director* director = Director::getInstance();
+    director->setNeedsRedraw();
+    if (visibleSize_ != before && director->getOpenGLView() == this && director->getEventDispatcher())
+        director->getEventDispatcher()->dispatchCustomEvent(EVENT_VISIBLE_SIZE_CHANGED);
 }
 
 Vec2 GLView::convertFramePointToDesign(const Vec2& framePixel) const {

@@ -12,6 +12,10 @@ class Renderer;
 enum class ResolutionPolicy {
     // The whole design area, scaled uniformly to fit, centred, with empty bars.
     SHOW_ALL,
+    // The whole design area at SHOW_ALL's scale, and the window's room beyond it shown too: the
+    // visible size grows past the design size to the right and upwards, with no bars. Scenes lay
+    // out their edges again on EVENT_VISIBLE_SIZE_CHANGED.
+    EXPAND,
 };
 
 struct GLContextAttrs {
@@ -32,6 +36,9 @@ struct GLContextAttrs {
 // screen the backend scales event points to pixels before converting).
 class GLView : public Ref {
   public:
+    // Custom event sent when the visible size changes (a resize or a new policy).
+    static constexpr const char* EVENT_VISIBLE_SIZE_CHANGED = "engine_visible_size_changed";
+
     ~GLView() override;
 
     // --- the part a backend implements ---------------------------------------------------------
@@ -58,7 +65,8 @@ class GLView : public Ref {
     float getScaleY() const { return scaleY_; }
     // The design area inside the frame, in frame pixels (origin top-left, y down).
     Rect getViewPortRect() const { return viewPort_; }
-    Size getVisibleSize() const { return designSize_; }
+    // The design points the window shows: the design size, or more of it under EXPAND.
+    Size getVisibleSize() const { return visibleSize_; }
     Vec2 getVisibleOrigin() const { return Vec2::ZERO; }
     // Frame pixel (top-left origin) to design point (bottom-left origin). Points in the bars map
     // outside the design area.
@@ -104,6 +112,7 @@ class GLView : public Ref {
     void updateViewPort();
 
     Size designSize_{1024, 768};
+    Size visibleSize_{1024, 768};
     ResolutionPolicy policy_ = ResolutionPolicy::SHOW_ALL;
     Size frameSize_{1024, 768};
     float scaleX_ = 1.0f;

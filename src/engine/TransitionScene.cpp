@@ -70,7 +70,7 @@ TransitionSlideInT* TransitionSlideInT::create(float duration, Scene* scene) {
 }
 
 void TransitionSlideInT::place(float e) {
-    const float h = Director::getInstance()->getWinSize().height;
+    const float h = Director::getInstance()->getVisibleSize().height; // all the window shows
     inScene_->setPosition(Vec2(0, h * (1.0f - e)));
     if (outScene_) outScene_->setPosition(Vec2(0, -h * e));
 }
@@ -86,7 +86,7 @@ TransitionSlideInB* TransitionSlideInB::create(float duration, Scene* scene) {
 }
 
 void TransitionSlideInB::place(float e) {
-    const float h = Director::getInstance()->getWinSize().height;
+    const float h = Director::getInstance()->getVisibleSize().height; // all the window shows
     inScene_->setPosition(Vec2(0, -h * (1.0f - e)));
     if (outScene_) outScene_->setPosition(Vec2(0, h * e));
 }

@@ -153,7 +153,8 @@ void BoardChooser::openPortPanel() {
 
     auto* panel = Layer::create();
     panel->setCascadeOpacityEnabled(true);
-    panel->addChild(LayerColor::create(Color4B(127, 127, 127, 127), designSize_.width, designSize_.height));
+    const Size visible = Director::getInstance()->getVisibleSize();
+    panel->addChild(LayerColor::create(Color4B(127, 127, 127, 127), visible.width, visible.height));
 
     const float top = by + bh / 2;
     float y = top + 5;

@@ -7,6 +7,8 @@
 #include "engine/Event.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
+#include "engine/GLView.h"
+#include "engine/Label.h"
 #include "engine/LayerColor.h"
 #include "engine/RenderTexture.h"
 #include "engine/Scene.h"
@@ -28,6 +30,7 @@
 #include "save/SaveDataManager.h"
 #include "widgets/CardSprite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -117,14 +120,23 @@ bool FieldScene::init(SaveData* data) {
     addChild(frameTop);
     addChild(frameRight);
     addChild(frameBottom);
+    anchors.add(frameLeft, EdgeAnchors::kStretchY);
+    anchors.add(frameTop, EdgeAnchors::kTop | EdgeAnchors::kStretchX);
+    anchors.add(frameRight, EdgeAnchors::kRight | EdgeAnchors::kStretchY);
+    anchors.add(frameBottom, EdgeAnchors::kStretchX);
 
     // Notices stand between the palette and the undo plate, so that no button is hidden.
     const float noticeRight =
         topBar->undoPlate ? topBar->undoPlate->getBoundingBox().getMinX() : designSize.width - 120;
+    // In a holder that keeps them over the middle of the field, at its top.
+    auto* noticeHolder = Node::create();
+    addChild(noticeHolder);
+    anchors.add(noticeHolder, EdgeAnchors::kTop | EdgeAnchors::kCentreX);
     notices =
-        std::make_unique<Notices>(*this, kPaletteWidth, noticeRight, designSize.height,
+        std::make_unique<Notices>(*noticeHolder, kPaletteWidth, noticeRight, designSize.height,
                                   std::to_string(program::Program::lineNumber(FieldView::kRowCount - 1)));
     numberEntry = std::make_unique<NumberEntry>(*this);
+    anchorParts();
 
     wireParts();
     boards->startPortStartup();
@@ -139,7 +151,86 @@ bool FieldScene::init(SaveData* data) {
     // What there is to undo starts with the program as it opened.
     undoHistory.reset(program->state());
     refreshUndoButtons();
+    layOut();
     return true;
+}
+
+// ---- the window's size ------------------------------------------------------------------------------
+
+void FieldScene::anchorParts() {
+    // The palette: its views and strips as tall as the window, the header and tabs at the top.
+    const float H = designSize.height;
+    for (Node* child : palette->palettePanel->getChildren()) {
+        if (child == palette->paletteView) continue;
+        const Rect box = child->getBoundingBox();
+        if (box.getMinY() <= 0 && box.getMaxY() >= H) {
+            anchors.add(child, EdgeAnchors::kStretchY);
+        } else if (box.getMidY() > H / 2) {
+            anchors.add(child, EdgeAnchors::kTop);
+        }
+    }
+    anchors.add(palette->palettePanel, EdgeAnchors::kStretchY);
+    anchors.add(fieldView->cardCleanSprite, EdgeAnchors::kRight | EdgeAnchors::kTop);
+
+    // The bar at the foot reaches the right edge, with its buttons there.
+    anchors.add(settings->barBody, EdgeAnchors::kStretchX);
+    for (Node* child : settings->barBody->getChildren())
+        anchors.add(child, EdgeAnchors::kStretchX);
+    for (Node* node :
+         {static_cast<Node*>(settings->copyright), static_cast<Node*>(settings->settingsBack),
+          static_cast<Node*>(settings->settingsButton), static_cast<Node*>(settings->programViewPlate),
+          static_cast<Node*>(settings->programViewButton)})
+        anchors.add(node, EdgeAnchors::kRight);
+
+    // The run controls and the target button at the right, halfway up.
+    for (Node* node : {static_cast<Node*>(run->player), static_cast<Node*>(run->playButton),
+                       static_cast<Node*>(run->stopButton), static_cast<Node*>(target->targetButton)})
+        anchors.add(node, EdgeAnchors::kRight | EdgeAnchors::kCentreY);
+
+    // The buttons at the top right, and the title over the middle of the rows.
+    for (Node* node : {static_cast<Node*>(topBar->undoPlate), static_cast<Node*>(topBar->undoButton),
+                       static_cast<Node*>(topBar->redoButton), static_cast<Node*>(topBar->returnBack),
+                       static_cast<Node*>(topBar->returnButton)})
+        anchors.add(node, EdgeAnchors::kRight | EdgeAnchors::kTop);
+    anchors.add(topBar->titleLabel, EdgeAnchors::kCentreX | EdgeAnchors::kTop);
+    anchors.add(topBar->titleBacking, EdgeAnchors::kCentreX | EdgeAnchors::kTop);
+
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+        EventListenerCustom::create(GLView::EVENT_VISIBLE_SIZE_CHANGED, [this](EventCustom*) { layOut(); }),
+        this);
+}
+
+void FieldScene::layOut() {
+    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size room(std::max(0.0f, visible.width - designSize.width),
+                    std::max(0.0f, visible.height - designSize.height));
+    if (room == grown) return;
+    grown = room;
+    anchors.apply(grown);
+    setContentSize(Size(designSize.width + grown.width, designSize.height + grown.height));
+    fieldView->fitView(getContentSize());
+    palette->paletteView->setViewSize(Size(kPaletteWidth - 10, getContentSize().height - 53 - 5));
+    refreshTitle();
+    simulator->setScreenWidth(getContentSize().width);
+    // The program as text is made again for its new place, open when it was.
+    if (programView) {
+        const bool open = programViewOpen;
+        programView->removeFromParent();
+        programView = nullptr;
+        if (programPaper) programPaper->removeFromParent();
+        programPaper = nullptr;
+        if (open) {
+            programViewOpen = false;
+            openProgramView();
+            programView->stopAllActions();
+            programView->setPosition(programPanelRect().origin);
+            programView->setOpacity(255);
+        }
+    }
+}
+
+Rect FieldScene::programPanelRect() const {
+    return Rect(kPanel.origin + Vec2(grown.width, 0), kPanel.size + Size(0, grown.height));
 }
 
 void FieldScene::wireParts() {
@@ -231,9 +322,9 @@ void FieldScene::saveField() {
 }
 
 void FieldScene::captureThumbnail(std::function<void()> done) {
-    const Size visible = Director::getInstance()->getVisibleSize();
-    const int width = static_cast<int>(visible.width);
-    const int height = static_cast<int>(visible.height);
+    // The design's screen, whatever the window's size: every thumbnail is framed alike.
+    const int width = static_cast<int>(designSize.width);
+    const int height = static_cast<int>(designSize.height);
     SaveDataManager* manager = SaveDataManager::getInstance();
 
     RefPtr<RenderTexture> screen = RenderTexture::create(width, height, Texture2D::PixelFormat::RGB888);
@@ -248,15 +339,17 @@ void FieldScene::captureThumbnail(std::function<void()> done) {
     // The content node alone, at its own offset and zoom; the rows centred even while they make
     // room for the program view, and without the mark of the running row.
     Node* content = fieldView->scrollView->container;
-    const float sideways = content->getPositionX();
-    content->setPositionX(fieldView->centredX());
+    const Vec2 shown = content->getPosition();
+    // As the design's screen would show it: centred in its width, the top row at its top.
+    const float zoom = fieldView->scrollView->getZoom();
+    content->setPosition(designSize.width / 2 * (1 - zoom), shown.y - grown.height);
     {
         const FieldSimulator::RowMarkHidden hidden(simulator.get());
         screen->begin();
         content->visit();
         screen->end();
     }
-    content->setPositionX(sideways);
+    content->setPosition(shown);
 
     const float scale = kThumbnailSide / static_cast<float>(height);
     thumbnail->begin();
@@ -343,13 +436,17 @@ void FieldScene::openProgramView() {
     if (!programView) {
         // Paper behind the field right of the panel: moved aside at a small zoom, the field's own
         // paper stops short of the right edge.
-        auto* paper = LayerColor::create(Color4B(255, 255, 255, 255), designSize.width - kPanel.getMaxX(),
-                                         designSize.height);
-        paper->setPosition(kPanel.getMaxX(), 0);
+        const Rect panel = programPanelRect();
+        auto* paper = LayerColor::create(Color4B(255, 255, 255, 255),
+                                         getContentSize().width - panel.getMaxX(), getContentSize().height);
+        paper->setPosition(panel.getMaxX(), 0);
         addChild(paper, -1);
-        programView = ProgramView::create(*program, kPanel.size);
+        programPaper = paper;
+        programView = ProgramView::create(*program, panel.size);
         if (!programView) return;
-        programView->rowAt = [this](const Vec2& point) { return fieldView->rowAt(point, kPanel); };
+        programView->rowAt = [this](const Vec2& point) {
+            return fieldView->rowAt(point, programPanelRect());
+        };
         programView->onClose = [this] { closeProgramView(); };
         programView->setVisible(false);
         addChild(programView);
@@ -359,12 +456,12 @@ void FieldScene::openProgramView() {
     programView->stopAllActions();
     if (!programView->isVisible()) {
         programView->setVisible(true);
-        programView->setPosition(kPanel.origin + Vec2(kPanelSlide, 0));
+        programView->setPosition(programPanelRect().origin + Vec2(kPanelSlide, 0));
         programView->setOpacity(0);
     }
     programView->runAction(
-        Spawn::create(MoveTo::create(kPanelFade, kPanel.origin), FadeIn::create(kPanelFade)));
-    fieldView->moveAside(true, kPanel);
+        Spawn::create(MoveTo::create(kPanelFade, programPanelRect().origin), FadeIn::create(kPanelFade)));
+    fieldView->moveAside(true, programPanelRect());
 }
 
 void FieldScene::closeProgramView() {
@@ -374,12 +471,12 @@ void FieldScene::closeProgramView() {
     if (programView) {
         programView->stopAllActions();
         ProgramView* view = programView;
-        programView->runAction(
-            Sequence::create(Spawn::create(MoveTo::create(kPanelFade, kPanel.origin + Vec2(kPanelSlide, 0)),
-                                           FadeOut::create(kPanelFade)),
-                             CallFunc::create([view] { view->setVisible(false); })));
+        programView->runAction(Sequence::create(
+            Spawn::create(MoveTo::create(kPanelFade, programPanelRect().origin + Vec2(kPanelSlide, 0)),
+                          FadeOut::create(kPanelFade)),
+            CallFunc::create([view] { view->setVisible(false); })));
     }
-    fieldView->moveAside(false, kPanel);
+    fieldView->moveAside(false, programPanelRect());
 }
 
 void FieldScene::setRunningRow(int row) {

@@ -6,6 +6,7 @@
 #include "program/Change.h"
 #include "program/Program.h"
 #include "program/UndoHistory.h"
+#include "widgets/EdgeAnchors.h"
 
 #include <chrono>
 #include <functional>
@@ -121,11 +122,20 @@ class FieldScene : public engine::Layer {
     std::unique_ptr<NumberEntry> numberEntry;
 
     ProgramView* programView = nullptr;
+    engine::Node* programPaper = nullptr;
     bool programViewOpen = false;
     int runningRow = -1;
 
+    // Fits the parts to the window's visible size: panels and buttons at their edges, the field
+    // and the palette as tall and the field as wide as the window allows.
+    void layOut();
+
   private:
     void wireParts();
+    // Remembers the design layout of the parts that keep to an edge.
+    void anchorParts();
+    // Where the program as text opens: at the right, above the settings bar.
+    engine::Rect programPanelRect() const;
     void addMouseListener();
     void addKeyboardListener();
     void addCustomEventListener();
@@ -137,4 +147,8 @@ class FieldScene : public engine::Layer {
     void applyState(const program::ProgramState& state);
     // The scene shown after the thumbnail of a return has been written.
     static void showBrowser();
+
+    EdgeAnchors anchors;
+    // The room the window adds to the design size, as last laid out.
+    engine::Size grown;
 };

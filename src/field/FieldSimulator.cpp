@@ -143,6 +143,16 @@ void FieldSimulator::bringBack() {
     slidePanel(true);
 }
 
+void FieldSimulator::setScreenWidth(float width) {
+    if (width == screenWidth_) return;
+    const float moved = width - screenWidth_;
+    screenWidth_ = width;
+    if (!panel_) return;
+    // Where it rests, or where it is headed when it is sliding.
+    panel_->setPositionX(panel_->getPositionX() + moved);
+    if (panel_->getNumberOfRunningActions() > 0) slidePanel(!tucked_);
+}
+
 void FieldSimulator::slidePanel(bool in) {
     const float width = screenWidth_;
     panel_->stopAllActions();

@@ -26,6 +26,8 @@ class FieldSimulator {
   public:
     // The panel opens over `host`; the program is typed from `program`; the mark goes on `field`.
     FieldSimulator(engine::Node& host, const CardField& program, FieldView& field, float screenWidth);
+    // The window's width changed: the panel keeps to the right edge.
+    void setScreenWidth(float width);
     ~FieldSimulator();
     FieldSimulator(const FieldSimulator&) = delete;
     FieldSimulator& operator=(const FieldSimulator&) = delete;

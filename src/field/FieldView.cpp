@@ -88,9 +88,9 @@ void shake(Node* node) {
 FieldView::FieldView(Node& host, const Size& designSize, float paletteWidth)
     : steadyNow([] { return std::chrono::steady_clock::now(); }), host_(host), designSize_(designSize),
       paletteWidth_(paletteWidth) {
-    const Size visible = Director::getInstance()->getVisibleSize();
-    const float W = visible.width;
-    const float H = visible.height;
+    // Built for the design size; the editor fits the view to the window (fitView).
+    const float W = designSize_.width;
+    const float H = designSize_.height;
 
     cardCleanSprite = Sprite::create(kCleanImage);
     if (cardCleanSprite) {
@@ -109,8 +109,9 @@ FieldView::FieldView(Node& host, const Size& designSize, float paletteWidth)
     scrollView->minZoom = 0.5f;
     scrollView->maxZoom = 1.0f;
     scrollView->setScrollAxis(ScrollAxis::Vertical);
-    auto* paper = LayerColor::create(Color4B(255, 255, 255, 255), W * 2, contentHeight);
-    paper->setPosition(-W / 2, 0);
+    // Wide enough for the widest window at the smallest zoom.
+    auto* paper = LayerColor::create(Color4B(255, 255, 255, 255), W * 8, contentHeight);
+    paper->setPosition(-W * 3.5f, 0);
     scrollView->addChild(paper);
 
     buildRows(paletteWidth);
@@ -121,7 +122,7 @@ FieldView::~FieldView() {
 }
 
 void FieldView::buildRows(float paletteWidth) {
-    const float H = Director::getInstance()->getVisibleSize().height;
+    const float H = designSize_.height;
     for (int i = 0; i < kRowCount; ++i) {
         const int number = 10 * (i + 1);
         auto* plate = CardSprite::create("res/r_field_no.png");
@@ -195,7 +196,7 @@ program::DragFrame FieldView::frame() const {
     frame.zoom = scrollView->getZoom();
     frame.originX = scrollView->container->convertToWorldSpace(Vec2::ZERO).x;
     frame.left = paletteWidth_;
-    frame.right = designSize_.width - kFrameWidth;
+    frame.right = scrollView->getViewSize().width - kFrameWidth;
     return frame;
 }
 
@@ -782,7 +783,8 @@ void FieldView::startAutoScroll(CardSprite* card) {
     const float y = worldPosition(card).y;
     autoScrollStartBottom = y - q;
     autoScrollStartTop = y + q;
-    autoScrollArmed = autoScrollStartBottom >= q + 5 && autoScrollStartTop <= designSize_.height - 5 - q;
+    autoScrollArmed =
+        autoScrollStartBottom >= q + 5 && autoScrollStartTop <= scrollView->getViewSize().height - 5 - q;
     host_.unschedule(kAutoScrollKey);
     host_.schedule([this](float dt) { autoScrollStep(dt); }, kAutoScrollKey);
 }
@@ -793,7 +795,7 @@ void FieldView::autoScrollStep(float) {
     if (!card || !card->getParent() || !program_) return;
 
     const float zoom = scrollView->getZoom();
-    const float height = designSize_.height;
+    const float height = scrollView->getViewSize().height;
     const float q = card->getContentSize().height * 0.25f * zoom;
     const float y = worldPosition(card).y;
     const float bottom = y - q;
@@ -865,7 +867,15 @@ void FieldView::shiftStep(float dt) {
 }
 
 float FieldView::centredX() const {
-    return scrollView->getViewSize().width / 2 * (1 - scrollView->getZoom());
+    // About the view centre, and in a window wider than the design half its added width along.
+    const float width = scrollView->getViewSize().width;
+    const float zoom = scrollView->getZoom();
+    return width / 2 * (1 - zoom) + (width - designSize_.width) / 2 * zoom;
+}
+
+void FieldView::fitView(const Size& size) {
+    scrollView->setViewSize(size);
+    placeSideways();
 }
 
 void FieldView::placeSideways() {

@@ -130,6 +130,8 @@ class FieldView : public FieldScrollViewDelegate {
     int rowAt(const engine::Vec2& worldPoint, const engine::Rect& room) const;
     // The content's x with the rows centred, as for a picture of the field.
     float centredX() const;
+    // The window's visible size changed: the view fills it, the rows centred across the field.
+    void fitView(const engine::Size& size);
 
     // FieldScrollViewDelegate: the rows keep their place aside while the field scrolls or zooms.
     void onFieldScrolled(FieldScrollView* view) override;

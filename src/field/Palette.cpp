@@ -44,8 +44,8 @@ int currentCardSet() {
 
 Palette::Palette(Node& host, const program::Program& program, FieldView& field, float width)
     : host_(host), program_(program), field_(field), width_(width) {
-    const Size visible = Director::getInstance()->getVisibleSize();
-    const float H = visible.height;
+    // Built for the design size; the editor fits it to the window.
+    const float H = Director::getInstance()->getWinSize().height;
     palettePanel = LayerColor::create(Color4B(255, 255, 255, 255), width_, H);
     palettePanel->setPosition(0, 0);
 

@@ -116,9 +116,9 @@ void discard(Node* node) {
 RunControls::RunControls(Node& host, const CardField& program, FieldSimulator& simulator,
                          WorkerLifeline& lifeline, const Size& designSize)
     : host_(host), program_(program), simulator_(simulator), lifeline_(lifeline), designSize_(designSize) {
-    const Size visible = Director::getInstance()->getVisibleSize();
-    const float W = visible.width;
-    const float H = visible.height;
+    // Built for the design size; the editor moves them to the window's edge.
+    const float W = designSize_.width;
+    const float H = designSize_.height;
     player = Sprite::create("res/r_player.png");
     player->setPosition(W - player->getContentSize().width / 2, H / 2);
     auto* language = LanguageManager::getInstance();
@@ -212,7 +212,8 @@ void RunControls::stopProgram() {
 
 void RunControls::showLoadingOverlay() {
     removeLoadingOverlay();
-    loadingOverlay = LayerColor::create(Color4B(64, 64, 64, 64), designSize_.width, designSize_.height);
+    const Size visible = Director::getInstance()->getVisibleSize();
+    loadingOverlay = LayerColor::create(Color4B(64, 64, 64, 64), visible.width, visible.height);
     host_.addChild(loadingOverlay);
     if (Sprite* turning = spinner(loadingOverlay->getContentSize())) loadingOverlay->addChild(turning);
     swallowAllTouches(loadingOverlay);
@@ -228,7 +229,7 @@ void RunControls::showSendingOverlay() {
     closeSendingOverlay();
     const Size visible = Director::getInstance()->getVisibleSize();
 
-    sendingOverlay = LayerColor::create(Color4B(0, 0, 0, 128), designSize_.width, designSize_.height);
+    sendingOverlay = LayerColor::create(Color4B(0, 0, 0, 128), visible.width, visible.height);
     host_.addChild(sendingOverlay);
     swallowAllTouches(sendingOverlay);
 

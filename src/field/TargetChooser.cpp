@@ -28,10 +28,10 @@ constexpr int kChoiceCount = 2;
 } // namespace
 
 TargetChooser::TargetChooser(Node& host, const Size& designSize) : host_(host), designSize_(designSize) {
-    const Size visible = Director::getInstance()->getVisibleSize();
+    // Built for the design size; the editor moves it to the window's edge.
     targetButton = Sprite::create("res/r_to_jam_on.png");
-    targetButton->setPosition(visible.width - targetButton->getContentSize().width / 2 - 10,
-                              visible.height / 2 + 120);
+    targetButton->setPosition(designSize_.width - targetButton->getContentSize().width / 2 - 10,
+                              designSize_.height / 2 + 120);
     host_.addChild(targetButton);
 }
 
@@ -44,7 +44,8 @@ void TargetChooser::openTargetPopup() {
     DeviceManager* device = DeviceManager::getInstance();
 
     auto* popup = Layer::create();
-    popup->addChild(LayerColor::create(Color4B(127, 127, 127, 127), designSize_.width, designSize_.height));
+    const Size visible = Director::getInstance()->getVisibleSize();
+    popup->addChild(LayerColor::create(Color4B(127, 127, 127, 127), visible.width, visible.height));
 
     const Vec2 button = targetButton->getPosition();
     float x = button.x;

@@ -116,5 +116,7 @@ void TopBar::refreshTitle(const std::string& full) {
     const Size text = titleLabel->getContentSize();
     titleBacking->setVisible(!titleLabel->getString().empty());
     titleBacking->setContentSize(Size(text.width + 16, text.height + 4));
-    titleBacking->setPosition(kTitleCentreX - text.width / 2 - 8, kTitleY - text.height / 2 - 2);
+    // Round the label, wherever the window's width put it.
+    const Vec2 centre = titleLabel->getPosition();
+    titleBacking->setPosition(centre.x - text.width / 2 - 8, centre.y - text.height / 2 - 2);
 }

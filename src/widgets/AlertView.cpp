@@ -2,6 +2,7 @@
 
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
+#include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
 #include "engine/Label.h"
@@ -14,9 +15,11 @@ using namespace engine;
 
 namespace {
 
-// The alert lays itself out in the design area, whatever part of it is visible.
-const Size kDesignSize(1024, 768);
-const Vec2 kCentre(512, 384);
+// The alert covers the visible area (the design area, or more in a window of another shape),
+// its window in the middle.
+Size visibleSize() {
+    return Director::getInstance()->getVisibleSize();
+}
 constexpr std::uint8_t kPressedOpacity = 192;
 
 Sprite* spriteOrEmpty(const std::string& path) {
@@ -57,7 +60,9 @@ bool AlertView::initWithMessage(const std::string& text) {
     // Takes every touch that nothing above it took; one ending in the design area is a tap
     // outside the window.
     background = Layer::create();
-    background->setContentSize(kDesignSize);
+    const Size area = visibleSize();
+    const Vec2 centre(area.width / 2, area.height / 2);
+    background->setContentSize(area);
     background->setPosition(0, 0);
     addChild(background);
     auto* outside = EventListenerTouchOneByOne::create();
@@ -71,7 +76,7 @@ bool AlertView::initWithMessage(const std::string& text) {
     dispatcher->addEventListenerWithSceneGraphPriority(outside, background);
 
     window = spriteOrEmpty("res/alert_window_pink.png");
-    window->setPosition(kCentre);
+    window->setPosition(centre);
     addChild(window);
     auto* onWindow = EventListenerTouchOneByOne::create();
     onWindow->setSwallowTouches(true);
@@ -81,10 +86,10 @@ bool AlertView::initWithMessage(const std::string& text) {
     dispatcher->addEventListenerWithSceneGraphPriority(onWindow, window);
 
     okButton = spriteOrEmpty("res/alert_window_ok.png");
-    okButton->setPosition(kCentre.x - 150, kCentre.y - 100);
+    okButton->setPosition(centre.x - 150, centre.y - 100);
     addChild(okButton);
     cancelButton = spriteOrEmpty("res/alert_window_cancel.png");
-    cancelButton->setPosition(kCentre.x + 150, kCentre.y - 100);
+    cancelButton->setPosition(centre.x + 150, centre.y - 100);
     addChild(cancelButton);
     for (Sprite* button : {okButton, cancelButton}) {
         auto* press = EventListenerTouchOneByOne::create();
@@ -116,7 +121,7 @@ bool AlertView::initWithMessage(const std::string& text) {
     message->setColor(Color3B::BLACK);
     message->setDimensions(500, 200);
     message->setAlignment(TextHAlignment::LEFT, TextVAlignment::CENTER);
-    message->setPosition(kCentre.x, kCentre.y + 50);
+    message->setPosition(centre.x, centre.y + 50);
     addChild(message);
     return true;
 }

@@ -196,6 +196,15 @@ void FieldScrollView::setOffset(const Vec2& offset, bool animated) {
     notifyScrolled();
 }
 
+void FieldScrollView::setViewSize(const Size& size) {
+    if (size == viewSize) return;
+    const float grown = size.height - viewSize.height;
+    viewSize = size;
+    Node::setContentSize(size);
+    container->setPosition(clampY(container->getPosition() + Vec2(0, grown)));
+    notifyScrolled();
+}
+
 Vec2 FieldScrollView::getOffset() const {
     return container->getPosition();
 }

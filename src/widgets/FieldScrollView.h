@@ -96,6 +96,8 @@ class FieldScrollView : public engine::Layer, public engine::ActionTweenDelegate
 
     ScrollAxis getScrollAxis() const { return scrollAxis; }
     const engine::Size& getViewSize() const { return viewSize; }
+    // A window resize: the content keeps its top at the view's top (y clamped into the new bounds).
+    void setViewSize(const engine::Size& size);
     bool isDragging() const { return dragging; }
     bool isTouchMoved() const { return touchMoved; }
     void setClipToView(bool clip) { clipToView = clip; }

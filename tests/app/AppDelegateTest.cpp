@@ -5,10 +5,10 @@
 #include "browser/SaveScene.h"
 #include "engine/AutoreleasePool.h"
 #include "engine/Director.h"
-#include "engine/FileUtils.h"
-#include "engine/Label.h"
 #include "engine/EventDispatcher.h"
+#include "engine/FileUtils.h"
 #include "engine/GLView.h"
+#include "engine/Label.h"
 #include "engine/Scene.h"
 #include "engine/sdl/GLViewImpl.h"
 #include "save/SaveDataManager.h"
@@ -59,20 +59,18 @@ TEST(AppDelegate, StartUpUsesAnExistingViewAndTheAppSettings) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     EXPECT_EQ(director->getOpenGLView(), view); // no second window
     EXPECT_EQ(view->getDesignResolutionSize(), Size(1024, 768));
-    EXPECT_EQ(view->getResolutionPolicy(), ResolutionPolicy::SHOW_ALL);
+    EXPECT_EQ(view->getResolutionPolicy(), ResolutionPolicy::EXPAND);
     EXPECT_EQ(director->getContentScaleFactor(), 2.0f);
     EXPECT_EQ(director->getAnimationInterval(), 0.016666668f);
     EXPECT_FALSE(director->isDisplayStats());
     ASSERT_NE(director->getRunningScene(), nullptr);
 
-    // The browser fills the design area with the theme blue; the bars stay black.
+    // The browser fills the whole 16:9 window with the theme blue: no bars.
     harness.step(1);
-    const Color4B blue = harness.pixelAt(Vec2(1020, 760));
-    EXPECT_EQ((std::vector<int>{blue.r, blue.g, blue.b}), (std::vector<int>{105, 208, 238}));
-    const Color4B corner = harness.pixelAt(Vec2(1, 1));
-    EXPECT_EQ((std::vector<int>{corner.r, corner.g, corner.b}), (std::vector<int>{105, 208, 238}));
-    const Color4B bar = harness.framePixel(100, 450);
-    EXPECT_EQ((std::vector<int>{bar.r, bar.g, bar.b}), (std::vector<int>{0, 0, 0}));
+    for (const Vec2 pixel : {Vec2(1, 1), Vec2(100, 450), Vec2(1598, 898)}) {
+        const Color4B seen = harness.framePixel(static_cast<int>(pixel.x), static_cast<int>(pixel.y));
+        EXPECT_EQ((std::vector<int>{seen.r, seen.g, seen.b}), (std::vector<int>{105, 208, 238}));
+    }
 }
 
 // The app opens on the browser, which lists the programs already saved after the item for a

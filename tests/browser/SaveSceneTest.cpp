@@ -3,16 +3,20 @@
 #include "browser/SaveItemAddView.h"
 #include "browser/SaveItemSavedView.h"
 #include "engine/EditBox.h"
+#include "engine/GLView.h"
 #include "engine/Label.h"
+#include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "engine/TransitionScene.h"
+#include "engine/sdl/GLViewImpl.h"
 #include "locale/LanguageManager.h"
 #include "support/Fixtures.h"
 #include "widgets/AlertView.h"
 #include "widgets/Theme.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 using namespace engine;
@@ -691,4 +695,78 @@ TEST_F(SaveSceneTest, TheSelectionMarkIsReadWhenFirstShown) {
     ASSERT_TRUE(cell(1)->selectedMark->isVisible());
     EXPECT_NE(cache->getTextureForKey("res/r_record_selected.png"), nullptr);
     EXPECT_EQ(cell(1)->selectedMark->getContentSize(), Size(330, 330));
+}
+
+// In a window of another shape the strip is as wide as the window and centred in its height:
+// blue to every edge, the new-program item and the name in the middle, the row reaching the right
+// edge, and a click where an item is drawn opens it.
+TEST_F(SaveSceneTest, TheStripFitsWindowsOfEveryShape) {
+    harness.view()->setDesignResolutionSize(1024, 768, ResolutionPolicy::EXPAND);
+    struct Case {
+        int width;
+        int height;
+    };
+    const Case windows[] = {{1024, 768}, {1280, 720}, {1920, 1080}, {2560, 1080}, {1000, 1500}};
+    for (const int programs : {0, 6}) {
+        while (manager()->getDataCount() < programs)
+            addProgram("p" + std::to_string(manager()->getDataCount()));
+        browser = showBrowser();
+        for (const Case& w : windows) {
+            SCOPED_TRACE(std::to_string(programs) + " programs at " + std::to_string(w.width));
+            harness.resizeWindow(w.width, w.height);
+            harness.step(1);
+            const Size v = Director::getInstance()->getVisibleSize();
+            const Size frame = harness.frameSize();
+            for (const Vec2 pixel : {Vec2(1, 1), Vec2(frame.width - 2, frame.height - 2)}) {
+                const Color4B seen = harness.framePixel(static_cast<int>(pixel.x), static_cast<int>(pixel.y));
+                EXPECT_EQ((std::vector<int>{seen.r, seen.g, seen.b}), (std::vector<int>{105, 208, 238}));
+            }
+            EXPECT_NEAR(worldRect(browser->nameLabel).getMidX(), v.width / 2, 0.5);
+            const float lift = std::floor((v.height - 768) / 2);
+            EXPECT_NEAR(worldPosition(browser->nameLabel).y, 712 + lift, 0.01);
+            const Rect first = worldRect(browser->addItem.get());
+            if (programs == 0) {
+                EXPECT_NEAR(first.getMidX(), v.width / 2, 0.5);
+            } else {
+                const Rect last = worldRect(browser->visibleItems.back());
+                EXPECT_GT(last.getMaxX(), v.width) << "the row reaches the right edge";
+            }
+            EXPECT_NEAR(first.getMinY(), lift, 0.01) << "the items in the middle of the height";
+            opened.clear();
+            harness.clickFramePixel(harness.view()->designToFrame(Vec2(first.getMinX() + 150, lift + 384)));
+            EXPECT_EQ(opened, std::vector<SaveData*>{nullptr});
+            harness.advance(0.6f);
+            browser = showBrowser();
+        }
+    }
+}
+
+// In a wide window the delete alert covers the whole window, its buttons in the middle: a tap
+// right of the design area is a tap outside the alert, not on the row behind it.
+TEST_F(SaveSceneTest, TheDeleteAlertCoversAWideWindow) {
+    harness.view()->setDesignResolutionSize(1024, 768, ResolutionPolicy::EXPAND);
+    harness.resizeWindow(1920, 1080);
+    for (const char* t : {"a", "b"})
+        addProgram(t);
+    browser = showBrowser();
+    const Size v = Director::getInstance()->getVisibleSize();
+    const Vec2 centre(v.width / 2, v.height / 2);
+    longPress(picture(1));
+    ASSERT_TRUE(browser->deleteMode);
+    const Vec2 deleteButton = centre + Vec2(-100, 250);
+    harness.tap(deleteButton);
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_NEAR(worldRect(alert()->window).getMidX(), centre.x, 0.5);
+    harness.tap(Vec2(v.width - 20, 60));
+    harness.advance(0.1f);
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_TRUE(browser->deleteMode);
+    EXPECT_EQ(manager()->getDataCount(), 2);
+
+    harness.tap(deleteButton);
+    ASSERT_NE(alert(), nullptr);
+    harness.tap(centre + Vec2(-150, -100)); // OK
+    harness.advance(0.1f);
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(manager()->getDataCount(), 1);
 }

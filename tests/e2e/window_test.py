@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Starts kestrel-cards in a private Xvfb display and checks the window from outside: its title,
-the theme blue on screen, the letter-box after a resize, and a clean exit when it is closed.
+the theme blue on screen, to both sides after a resize to 16:9, and a clean exit when it is closed.
 Screenshots are kept in the artefacts folder."""
 
 import argparse
@@ -12,7 +12,6 @@ import tempfile
 import time
 
 THEME_BLUE = (105, 208, 238)
-BLACK = (0, 0, 0)
 SKIP = 77
 
 
@@ -216,29 +215,25 @@ def main():
 
         wait_for("the theme blue in the window", blue_window, 20)
 
-        # Letter-box: 1600x900 shows the 4:3 design area 1200 wide in the middle, bars left and
-        # right.
+        # 16:9: the browser fills the whole 1600x900 window, blue to both sides, no bars.
         x(env, "xdotool", "windowsize", window, "1600", "900")
         wait_for("the resize", lambda: geometry(env, window)[2:] == (1600, 900), 10)
         left, top, width, height = geometry(env, window)
-        shot = os.path.join(args.artifacts, "letterbox-1600x900.png")
+        shot = os.path.join(args.artifacts, "wide-1600x900.png")
 
-        def letterboxed():
+        def no_bars():
             row = top + height // 2
-            expected = [((left + 100, row), BLACK), ((left + 195, row), BLACK),
-                        ((left + 205, row), THEME_BLUE), ((left + 800, top + 2), THEME_BLUE),
-                        ((left + 1395, row), THEME_BLUE), ((left + 1405, row), BLACK),
-                        ((left + 1500, row), BLACK)]
-            seen = screenshot(env, shot).pixels([p for p, _ in expected])
-            return all(near(s, c) for s, (_, c) in zip(seen, expected))
+            points = [(left + 2, row), (left + 100, row), (left + 1500, row), (left + width - 3, row),
+                      (left + 800, top + 2), (left + width - 3, top + height - 3)]
+            return all(near(p, THEME_BLUE) for p in screenshot(env, shot).pixels(points))
 
-        wait_for("the letter-boxed frame", letterboxed, 20)
+        wait_for("the blue to both sides of the wide window", no_bars, 20)
 
         closed = subprocess.run([args.close, window], env=env, timeout=20)
         assert closed.returncode == 0, "could not send the close request"
         app.finish()
         app = None
-        print("ok: title, theme blue, letter-box, clean exit without sanitizer reports")
+        print("ok: title, theme blue, no bars when wide, clean exit without sanitizer reports")
         return 0
     finally:
         if app is not None:

@@ -159,6 +159,21 @@ TEST_F(DirectorTest, SlideInFromTheTopStartsAboveTheWindow) {
     EXPECT_EQ(director->getRunningScene(), next);
 }
 
+// In a window taller than the design a slide starts below all that the window shows.
+TEST_F(DirectorTest, SlideInFromTheBottomStartsBelowATallWindow) {
+    view->setDesignResolutionSize(1024, 768, ResolutionPolicy::EXPAND);
+    view->setFrameSize(1000, 1500);
+    const float h = director->getVisibleSize().height;
+    ASSERT_GT(h, 1500.0f);
+    Scene* next = Scene::create();
+    director->replaceScene(TransitionSlideInB::create(0.5f, next));
+    step(2);
+    EXPECT_LT(next->getPositionY(), -768.0f);
+    EXPECT_GT(next->getPositionY(), -h);
+    step(40);
+    EXPECT_EQ(director->getRunningScene(), next);
+}
+
 TEST_F(DirectorTest, AnIdleSceneNeedsNoRedraw) {
     Sprite* sprite = Sprite::create(image("r_play.png", 64, 64));
     scene->addChild(sprite);

@@ -2,6 +2,7 @@
 
 #include "EngineTestFixture.h"
 #include "engine/ClippingRectangleNode.h"
+#include "engine/EventListener.h"
 #include "engine/GLView.h"
 #include "engine/Label.h"
 #include "engine/LabelAtlas.h"
@@ -9,6 +10,7 @@
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -284,6 +286,54 @@ TEST_F(NodeTest, LetterBoxShowsTheWholeDesignAreaAndMapsPointsBack) {
     view->setFrameSize(800, 1000); // bars at top and bottom
     EXPECT_NEAR(view->getViewPortRect().origin.y, 200, 1e-3);
     expectNear(view->convertFramePointToDesign(Vec2(0, 800)), Vec2(0, 0));
+}
+
+// EXPAND: the design area at the scale that shows it whole, and the rest of the window shown too,
+// origin at the window's bottom-left corner, no bars; each change of the visible size is told once.
+TEST_F(NodeTest, ExpandShowsTheWholeWindowAndTellsEachChangeOfTheVisibleSize) {
+    int told = 0;
+    dispatcher()->addEventListenerWithFixedPriority(
+        EventListenerCustom::create(GLView::EVENT_VISIBLE_SIZE_CHANGED, [&told](EventCustom*) { ++told; }),
+        1);
+    view->setDesignResolutionSize(1024, 768, ResolutionPolicy::EXPAND);
+    EXPECT_EQ(told, 0) << "a 4:3 window shows the design size as before";
+    EXPECT_EQ(director->getVisibleSize(), Size(1024, 768));
+
+    struct Case {
+        Size frame;
+        Size visible;
+    };
+    const Case cases[] = {
+        {Size(1600, 900), Size(1600 * 768.0f / 900, 768)},     // 16:9: wider
+        {Size(2560, 1080), Size(2560 * 768.0f / 1080, 768)},   // 21:9
+        {Size(1000, 1500), Size(1024, 1500 * 1024.0f / 1000)}, // tall: more rows
+        {Size(512, 384), Size(1024, 768)},                     // 4:3, half the size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame.width);
+        const int before = told;
+        view->setFrameSize(c.frame.width, c.frame.height);
+        EXPECT_NEAR(director->getVisibleSize().width, c.visible.width, 1e-2);
+        EXPECT_NEAR(director->getVisibleSize().height, c.visible.height, 1e-2);
+        EXPECT_EQ(view->getViewPortRect(), Rect(0, 0, c.frame.width, c.frame.height)) << "no bars";
+        const float scale = std::min(c.frame.width / 1024, c.frame.height / 768);
+        EXPECT_FLOAT_EQ(view->getScaleX(), scale);
+        // The window's corners are the visible area's; design points keep their size on screen.
+        expectNear(view->convertFramePointToDesign(Vec2(0, c.frame.height)), Vec2(0, 0));
+        const Size visible = director->getVisibleSize();
+        expectNear(view->convertFramePointToDesign(Vec2(c.frame.width, 0)),
+                   Vec2(visible.width, visible.height), 1e-2f);
+        expectNear(view->designToFrame(Vec2(100, 100)), Vec2(100 * scale, c.frame.height - 100 * scale));
+        EXPECT_EQ(told, before + 1);
+        view->setFrameSize(c.frame.width, c.frame.height);
+        EXPECT_EQ(told, before + 1) << "the same size again is no change";
+    }
+
+    // Back to SHOW_ALL: the design area, with bars.
+    view->setFrameSize(1600, 900);
+    view->setDesignResolutionSize(1024, 768, ResolutionPolicy::SHOW_ALL);
+    EXPECT_EQ(director->getVisibleSize(), Size(1024, 768));
+    EXPECT_NEAR(view->getViewPortRect().origin.x, 200, 1e-3);
 }
 
 // Children drawn inside the region only; inside another clip, inside both; the clip before is put

@@ -24,7 +24,7 @@ EventDispatcher* dispatcher() {
 
 } // namespace
 
-Harness::Harness(int windowWidth, int windowHeight) {
+Harness::Harness(int windowWidth, int windowHeight, ResolutionPolicy policy) {
     // No display, whatever the environment says.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -36,7 +36,7 @@ Harness::Harness(int windowWidth, int windowHeight) {
         std::abort();
     }
     director->setOpenGLView(view_);
-    view_->setDesignResolutionSize(1024, 768, ResolutionPolicy::SHOW_ALL);
+    view_->setDesignResolutionSize(1024, 768, policy);
     director->setAnimationInterval(kFrame);
     director->setContentScaleFactor(2.0f);
     director->startAnimation();
@@ -158,6 +158,25 @@ Color4B Harness::pixelAt(const Vec2& designPoint) {
 
 Size Harness::frameSize() const {
     return view_->getFrameSize();
+}
+
+void Harness::clickFramePixel(const Vec2& pixel) {
+    for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.windowID = SDL_GetWindowID(view_->getWindow());
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = static_cast<Sint32>(pixel.x);
+        event.button.y = static_cast<Sint32>(pixel.y);
+        view_->handleEvent(event);
+        step(1);
+    }
+}
+
+void Harness::resizeWindow(int width, int height) {
+    view_->setWindowSize(width, height);
+    frameValid_ = false;
 }
 
 bool Harness::saveFrame(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Event.h"
+#include "engine/GLView.h"
 #include "engine/Types.h"
 
 #include <cstdint>
@@ -22,7 +23,9 @@ class Harness {
   public:
     static constexpr float kFrame = 1.0f / 60;
 
-    explicit Harness(int windowWidth = 1024, int windowHeight = 768);
+    // `policy` EXPAND is the app's own: the window shows more of the design space than 1024x768.
+    explicit Harness(int windowWidth = 1024, int windowHeight = 768,
+                     engine::ResolutionPolicy policy = engine::ResolutionPolicy::SHOW_ALL);
     ~Harness();
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
@@ -63,6 +66,11 @@ class Harness {
     // The pixel at a window pixel (origin top-left): for the letter-box bars.
     engine::Color4B framePixel(int x, int y);
     engine::Size frameSize() const;
+    // The window resized to this many pixels, as a window manager would (the view hears of it).
+    void resizeWindow(int width, int height);
+    // A left click at a window pixel (origin top-left) through SDL's own events and the view's
+    // conversion, a frame apart: what a user's click there does.
+    void clickFramePixel(const engine::Vec2& pixel);
     // The last frame as a PNG file; false when it cannot be written.
     bool saveFrame(const std::string& path);
 
