@@ -1,5 +1,6 @@
 #include "browser/SaveScene.h"
 
+#include "browser/BrowserSharing.h"
 #include "browser/SaveItemAddView.h"
 #include "browser/SaveItemSavedView.h"
 #include "browser/SaveItemView.h"
@@ -83,6 +84,8 @@ bool SaveScene::init() {
     rebuildList();
     addWheelListener();
     addKeyboardListener();
+    sharing = std::make_unique<BrowserSharing>(*this);
+    sharing->start();
     return true;
 }
 
@@ -316,6 +319,8 @@ void SaveScene::setDeleteMode(bool on) {
     deleteOverlay->addChild(cancelButton);
     addOverlayButton(deleteButton, &SaveScene::confirmDelete);
     addOverlayButton(cancelButton, &SaveScene::cancelDeleteMode);
+    if (sharing)
+        sharing->addShareButton(deleteOverlay, visible.width * 0.5f - 300, visible.height * 0.5f + 250);
     addChild(deleteOverlay);
 }
 

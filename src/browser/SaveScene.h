@@ -8,6 +8,7 @@
 #include "widgets/FieldScrollView.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ class Label;
 }
 
 class AlertView;
+class BrowserSharing;
 class SaveData;
 class SaveItemAddView;
 class SaveItemSavedView;
@@ -99,6 +101,8 @@ class SaveScene : public engine::Layer,
     // The app's name, and where to begin while there are no programs (empty then).
     engine::Label* nameLabel = nullptr;
     engine::Label* hintLabel = nullptr;
+    // Sharing the chosen programs, and taking in dropped files (BrowserSharing.h).
+    std::unique_ptr<BrowserSharing> sharing;
 
   private:
     void addHeading();
