@@ -27,6 +27,7 @@ class ProgramView;
 class RunControls;
 class SaveData;
 class SettingsBar;
+class ShareButtons;
 class TargetChooser;
 class TopBar;
 
@@ -119,6 +120,7 @@ class FieldScene : public engine::Layer {
     std::unique_ptr<TopBar> topBar;
     std::unique_ptr<Notices> notices;
     std::unique_ptr<NumberEntry> numberEntry;
+    std::unique_ptr<ShareButtons> shareButtons;
 
     ProgramView* programView = nullptr;
     bool programViewOpen = false;
