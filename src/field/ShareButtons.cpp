@@ -2,6 +2,7 @@
 
 #include "engine/Sprite.h"
 #include "field/EditorButton.h"
+#include "print/ProgramSheet.h"
 #include "save/ShareFolder.h"
 #include "share/ShareNotice.h"
 
@@ -19,25 +20,27 @@ const char* const kNoticeName = "shareNotice";
 
 ShareButtons::ShareButtons(Node& host, Node& bar) : host_(host) {
     shareButton = Sprite::create("res/r_share.png");
-    printButton = Sprite::create("res/r_print.png");
-    if (!shareButton || !printButton) {
-        shareButton = printButton = nullptr;
-        return;
+    if (shareButton) {
+        shareButton->setPosition(kShareX, kBandMiddle);
+        bar.addChild(shareButton);
     }
-    shareButton->setPosition(kShareX, kBandMiddle);
-    printButton->setPosition(kPrintX, kBandMiddle);
-    bar.addChild(shareButton);
-    bar.addChild(printButton);
+    // A build that cannot make PDFs shows no Print button.
+    if (ProgramSheet::available()) printButton = Sprite::create("res/r_print.png");
+    if (printButton) {
+        printButton->setPosition(kPrintX, kBandMiddle);
+        bar.addChild(printButton);
+    }
 }
 
 void ShareButtons::listen() {
-    if (!shareButton || !printButton) return;
-    EditorButton::listen(shareButton, [this] {
-        if (onShare) onShare();
-    });
-    EditorButton::listen(printButton, [this] {
-        if (onPrint) onPrint();
-    });
+    if (shareButton)
+        EditorButton::listen(shareButton, [this] {
+            if (onShare) onShare();
+        });
+    if (printButton)
+        EditorButton::listen(printButton, [this] {
+            if (onPrint) onPrint();
+        });
 }
 
 void ShareButtons::showResult(bool ok, const std::string& message) {

@@ -298,6 +298,10 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 
 } // namespace
 
+bool ProgramSheet::available() {
+    return true;
+}
+
 bool ProgramSheet::writePdf(const SheetContent& content, const PaperSize& paper, const SheetFonts& fonts,
                             std::string& pdf, std::string& error) {
     pdf.clear();

@@ -47,6 +47,8 @@ struct SheetFonts {
 // shows on any machine.
 class ProgramSheet {
   public:
+    // Whether this build makes PDFs (a Windows build without cairo does not).
+    static bool available();
     // The PDF's bytes; false, with a line in `error`, when it could not be made (a font that
     // cannot be read, say).
     static bool writePdf(const SheetContent& content, const PaperSize& paper, const SheetFonts& fonts,
