@@ -6,6 +6,7 @@
 #include "engine/NodeGeometry.h"
 #include "field/ShareButtons.h"
 #include "save/SharedProgramFile.h"
+#include "share/ShareActions.h"
 #include "share/ShareNotice.h"
 #include "support/ScopedEnv.h"
 
@@ -135,6 +136,57 @@ TEST_F(FieldShareTest, PrintWritesASheetOfTheProgramForTheChosenTarget) {
     harness.tap(Vec2(20, 20));
     harness.tap(world(field->shareButtons->printButton));
     EXPECT_TRUE(std::filesystem::is_regular_file(folder() / "ひかる (2).pdf"));
+}
+
+// A program shared, taken in on another computer and opened after a restart is the same program:
+// the same text for both boards.
+TEST_F(FieldShareTest, AProgramSharedAndTakenInIsTheSameProgramForBothBoards) {
+    open();
+    layOnRow(kLed1, kBasic, 0);
+    layOnRow(kWaitAny, kFull, 1);
+    setValue(cardOn(1), "3");
+    field->saveField();
+    layOnRow(kLed0, kBasic, 2);
+    field->currentData->title = "Blink";
+    DeviceManager* devices = DeviceManager::getInstance();
+    std::vector<std::string> texts;
+    for (const int target : {0, 1}) {
+        devices->target = target;
+        texts.push_back(program());
+    }
+    devices->target = 0;
+    ASSERT_NE(texts[0].find("LED 1"), std::string::npos) << texts[0];
+    ASSERT_NE(texts[1].find("led(1)"), std::string::npos) << texts[1];
+    openBar();
+    harness.tap(world(field->shareButtons->shareButton));
+    harness.step(3);
+    ASSERT_TRUE(std::filesystem::is_regular_file(folder() / "Blink.kcards"));
+
+    // Another computer: a fresh folder of saved programs.
+    testing_support::TempDir other;
+    field = nullptr;
+    harness.runScene(Scene::create());
+    engine::AutoreleasePool::getInstance()->clear();
+    FileUtils::getInstance()->setWritablePath(other.str());
+    SaveDataManager::destroyInstance();
+    const std::vector<ShareActions::Imported> imported =
+        ShareActions::importFiles({(folder() / "Blink.kcards").string()});
+    ASSERT_TRUE(ShareActions::anyTaken(imported));
+    SaveDataManager::destroyInstance();
+    SaveData* taken = SaveDataManager::getInstance()->getDataAt(0);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->title, "Blink");
+    open(taken);
+    for (const int target : {0, 1}) {
+        devices->target = target;
+        EXPECT_EQ(program(), texts[static_cast<std::size_t>(target)]) << "target " << target;
+    }
+    devices->target = 0;
+    field = nullptr;
+    harness.runScene(Scene::create());
+    engine::AutoreleasePool::getInstance()->clear();
+    SaveDataManager::destroyInstance();
+    FileUtils::getInstance()->setWritablePath(temp.str());
 }
 
 // No documents folder to write in: the notice says so, and offers no folder to open.
