@@ -6,8 +6,8 @@ import re
 import sys
 
 # Lowest first. A library may include itself and anything listed before it.
-ORDER = ["engine", "engine/sdl", "locale", "cards", "program", "sim", "link", "save", "lessons", "widgets", "field",
-         "browser", "app"]
+ORDER = ["engine", "engine/sdl", "locale", "cards", "program", "sim", "link", "save", "lessons", "widgets", "print",
+         "share", "field", "browser", "app"]
 # The only code allowed to include SDL's backend besides itself: start-up.
 BACKEND_USERS = {"engine/sdl", "app"}
 # Plain C++: the program as data is read and tested without any engine.

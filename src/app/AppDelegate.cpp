@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "browser/BrowserSharing.h"
 #include "browser/SaveScene.h"
 #include "engine/Director.h"
 #include "engine/Event.h"
@@ -84,8 +85,15 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setContentScaleFactor(2.0f);
     linkScenes();
     addFullScreenKey(director);
+    BrowserSharing::setFilesToOpen(filesToOpen_);
     director->runWithScene(createBrowserScene());
     return true;
+}
+
+void AppDelegate::setFilesToOpen(const std::vector<std::string>& paths) {
+    filesToOpen_.clear();
+    for (const std::string& path : paths)
+        if (!path.empty() && path.front() != '-') filesToOpen_.push_back(path);
 }
 
 void AppDelegate::applicationDidEnterBackground() {

@@ -14,4 +14,11 @@ class AppDelegate : public engine::Application {
     void applicationWillEnterForeground() override;
     void initGLContextAttrs() override;
     std::vector<std::string> picturesShownFirst() const override;
+
+    // Shared program files to take in once the browser shows (arguments starting with '-' are
+    // left aside).
+    void setFilesToOpen(const std::vector<std::string>& paths);
+
+  private:
+    std::vector<std::string> filesToOpen_;
 };

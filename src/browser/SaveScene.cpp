@@ -1,5 +1,6 @@
 #include "browser/SaveScene.h"
 
+#include "browser/BrowserSharing.h"
 #include "browser/SaveItemAddView.h"
 #include "browser/SaveItemSavedView.h"
 #include "browser/SaveItemView.h"
@@ -85,6 +86,8 @@ bool SaveScene::init() {
     rebuildList();
     addWheelListener();
     addKeyboardListener();
+    sharing = std::make_unique<BrowserSharing>(*this);
+    sharing->start();
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(
         EventListenerCustom::create(GLView::EVENT_VISIBLE_SIZE_CHANGED, [this](EventCustom*) { layOut(); }),
         this);
@@ -337,6 +340,8 @@ void SaveScene::setDeleteMode(bool on) {
     deleteOverlay->addChild(cancelButton);
     addOverlayButton(deleteButton, &SaveScene::confirmDelete);
     addOverlayButton(cancelButton, &SaveScene::cancelDeleteMode);
+    if (sharing)
+        sharing->addShareButton(deleteOverlay, visible.width * 0.5f - 300, visible.height * 0.5f + 250);
     addChild(deleteOverlay);
 }
 

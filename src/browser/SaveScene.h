@@ -8,6 +8,7 @@
 #include "widgets/FieldScrollView.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class LayerColor;
 } // namespace engine
 
 class AlertView;
+class BrowserSharing;
 class SaveData;
 class SaveItemAddView;
 class SaveItemSavedView;
@@ -105,6 +107,8 @@ class SaveScene : public engine::Layer,
     // The app's name, and where to begin while there are no programs (empty then).
     engine::Label* nameLabel = nullptr;
     engine::Label* hintLabel = nullptr;
+    // Sharing the chosen programs, and taking in dropped files (BrowserSharing.h).
+    std::unique_ptr<BrowserSharing> sharing;
 
   private:
     void addHeading();

@@ -57,6 +57,11 @@ Value fromPlist(plist_t node, int depth) {
         return Value(s ? validUtf8(std::string_view(s, ::strnlen(s, static_cast<size_t>(length))))
                        : std::string());
     }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char* bytes = plist_get_data_ptr(node, &length);
+        return Value::data(bytes ? std::string(bytes, static_cast<size_t>(length)) : std::string());
+    }
     case PLIST_ARRAY: {
         ValueVector out;
         const uint32_t n = plist_array_get_size(node);
@@ -142,6 +147,16 @@ std::string FileUtils::getWritablePath() const {
 
 void FileUtils::setWritablePath(const std::string& path) {
     writablePath_ = withSlash(path);
+}
+
+std::string FileUtils::getDocumentsPath() const {
+    if (!documentsPath_.empty()) return documentsPath_;
+    const std::string folder = documentsFolder();
+    return folder.empty() ? std::string() : withSlash(folder);
+}
+
+void FileUtils::setDocumentsPath(const std::string& path) {
+    documentsPath_ = path.empty() ? std::string() : withSlash(path);
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
@@ -247,6 +262,39 @@ std::string FileUtils::getStringFromFile(const std::string& path) const {
     return std::string(data.begin(), data.end());
 }
 
+UserFileRead FileUtils::readUserFile(const std::string& fullPath, std::uintmax_t maxSize,
+                                     std::vector<std::uint8_t>& data) const {
+    data.clear();
+    switch (entryAt(fullPath)) {
+    case PathEntry::none:
+        return UserFileRead::missing;
+    case PathEntry::link:
+    case PathEntry::other:
+        return UserFileRead::notPlainFile;
+    case PathEntry::unknown:
+        return UserFileRead::failed;
+    case PathEntry::file:
+        break;
+    }
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(utf8Path(fullPath), ec);
+    if (ec) return UserFileRead::failed;
+    if (size > maxSize) return UserFileRead::tooLarge;
+    data = readRegularFile(fullPath, maxSize, false);
+    // Empty or shorter than it was: changed while it was read, or not readable.
+    if (data.size() != size || data.empty()) {
+        data.clear();
+        return size == 0 ? UserFileRead::read : UserFileRead::failed;
+    }
+    return UserFileRead::read;
+}
+
+ValueMap FileUtils::getValueMapFromData(const std::vector<std::uint8_t>& data) const {
+    Value root = readPlist(data);
+    if (root.getType() != Value::Type::MAP) return {};
+    return std::move(root.asValueMap());
+}
+
 ValueMap FileUtils::getValueMapFromFile(const std::string& path) const {
     Value root = readPlist(getDataFromFile(path));
     if (root.getType() != Value::Type::MAP) return {};
@@ -300,6 +348,10 @@ bool FileUtils::writeStringToFile(const std::string& text, const std::string& fu
 
 bool FileUtils::writeDataToFile(const std::vector<std::uint8_t>& data, const std::string& fullPath) const {
     return writeAtomically(reinterpret_cast<const char*>(data.data()), data.size(), fullPath);
+}
+
+NewFileWrite FileUtils::writeNewFile(const std::string& data, const std::string& fullPath) const {
+    return writeExclusively(data.data(), data.size(), fullPath);
 }
 
 } // namespace engine

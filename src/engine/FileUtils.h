@@ -20,6 +20,12 @@ struct FolderListing {
     std::vector<std::string> names;
 };
 
+// What reading a file the user named (one opened or dropped on the window) came to.
+enum class UserFileRead { read, missing, notPlainFile, tooLarge, failed };
+
+// What writing a file that must not replace another came to.
+enum class NewFileWrite { written, exists, failed };
+
 // Files of the application: resources found through search paths, and the writable folder.
 // Readers never throw: a missing or damaged file reads as empty. Writers replace a file
 // atomically (a temporary file in the same folder, flushed, then renamed over the target), so a
@@ -31,6 +37,10 @@ class FileUtils {
     // The writable folder, ending with '/': the platform's unless set here (tests set it).
     std::string getWritablePath() const;
     void setWritablePath(const std::string& path);
+    // The user's documents folder, ending with '/' (the XDG one on Linux, Documents on Windows):
+    // the platform's unless set here (tests set it). Empty when there is none.
+    std::string getDocumentsPath() const;
+    void setDocumentsPath(const std::string& path);
 
     // Folders that relative resource paths are looked up in, first match wins. By default the
     // repository's resources/ folder and the installed copy of it.
@@ -62,7 +72,13 @@ class FileUtils {
     std::vector<std::uint8_t> getDataFromFile(const std::string& path) const;
     // Empty when the file is larger than `maxSize` bytes.
     std::vector<std::uint8_t> getDataFromFile(const std::string& path, std::uintmax_t maxSize) const;
+    // A file from outside the application's folders, read whole into `data` when it is a plain
+    // file of at most `maxSize` bytes. A symbolic link at the path is not followed: it is no plain
+    // file.
+    UserFileRead readUserFile(const std::string& fullPath, std::uintmax_t maxSize,
+                              std::vector<std::uint8_t>& data) const;
     // XML or binary property lists; anything else, or a root of another type, reads as empty.
+    ValueMap getValueMapFromData(const std::vector<std::uint8_t>& data) const;
     ValueMap getValueMapFromFile(const std::string& path) const;
     ValueVector getValueVectorFromFile(const std::string& path) const;
     // The root array's first `maxItems` items, and in `leftOut` how many more the file holds. An
@@ -75,6 +91,9 @@ class FileUtils {
     bool writeValueVectorToFile(const ValueVector& vector, const std::string& fullPath) const;
     bool writeStringToFile(const std::string& text, const std::string& fullPath) const;
     bool writeDataToFile(const std::vector<std::uint8_t>& data, const std::string& fullPath) const;
+    // Written whole under a name nothing else has: never over a file, also one that appears
+    // meanwhile; `exists` when the name is taken.
+    NewFileWrite writeNewFile(const std::string& data, const std::string& fullPath) const;
 
   private:
     FileUtils();
@@ -83,6 +102,7 @@ class FileUtils {
     bool isOwnFile(const std::string& fullPath) const;
 
     std::string writablePath_;
+    std::string documentsPath_;
     std::vector<std::string> searchPaths_;
 };
 

@@ -18,6 +18,13 @@ std::string resourcesBesideProgram();
 // that a reader sees the old file or the new one, never a part of either.
 bool writeAtomically(const char* data, std::size_t size, const std::string& fullPath);
 
+// Writes a temporary file beside the target, flushes it and gives it the target's name only when
+// nothing has that name: the file is there whole or not at all, and nothing is replaced.
+NewFileWrite writeExclusively(const char* data, std::size_t size, const std::string& fullPath);
+
+// The user's documents folder, without a final '/'; empty when there is none.
+std::string documentsFolder();
+
 // Moves a file over another, replacing it in one step.
 bool replaceFile(const std::string& from, const std::string& to);
 

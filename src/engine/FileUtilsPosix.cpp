@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +59,76 @@ bool writeAtomically(const char* data, size_t size, const std::string& fullPath)
         ::close(dirFd);
     }
     return true;
+}
+
+NewFileWrite writeExclusively(const char* data, size_t size, const std::string& fullPath) {
+    if (fullPath.empty()) return NewFileWrite::failed;
+    struct stat existing {};
+    if (::lstat(fullPath.c_str(), &existing) == 0) return NewFileWrite::exists;
+    std::string temp = fullPath + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return NewFileWrite::failed;
+    bool ok = writeAll(fd, data, size) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    NewFileWrite result = NewFileWrite::failed;
+    if (ok) {
+        // Renamed only onto no file; where the file system cannot promise that, a hard link can.
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, fullPath.c_str(), RENAME_NOREPLACE) == 0)
+            return NewFileWrite::written;
+        if (errno == EEXIST) {
+            result = NewFileWrite::exists;
+        } else if ((errno == EINVAL || errno == ENOSYS) && ::link(temp.c_str(), fullPath.c_str()) == 0) {
+            result = NewFileWrite::written;
+        } else if (errno == EEXIST) {
+            result = NewFileWrite::exists;
+        }
+    }
+    ::unlink(temp.c_str());
+    return result;
+}
+
+namespace {
+
+// XDG_DOCUMENTS_DIR from user-dirs.dirs: "$HOME/Documents" or an absolute path, quoted.
+std::string xdgDocuments(const std::string& home) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string folder = config != nullptr && config[0] == '/' ? config : home + "/.config";
+    std::ifstream in(folder + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string key = "XDG_DOCUMENTS_DIR=\"";
+        if (!line.starts_with(key) || line.size() < key.size() + 1 || line.back() != '"') continue;
+        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+        std::string out;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (value[i] == '\\' && i + 1 < value.size()) {
+                out += value[++i];
+            } else {
+                out += value[i];
+            }
+        }
+        if (out.starts_with("$HOME")) out = home + out.substr(5);
+        if (!out.starts_with("/")) continue;
+        while (out.size() > 1 && out.back() == '/')
+            out.pop_back();
+        // Set to the home folder itself means that there is no documents folder.
+        if (out == home) return {};
+        return out;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string documentsFolder() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return {};
+    std::string homeFolder = home;
+    while (homeFolder.size() > 1 && homeFolder.back() == '/')
+        homeFolder.pop_back();
+    const std::string documents = xdgDocuments(homeFolder);
+    // Without user-dirs.dirs: where a desktop would make it, whatever the language.
+    return documents.empty() ? homeFolder + "/Documents" : documents;
 }
 
 std::string resourcesBesideProgram() {

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <string>
 #include <windows.h>
+// After windows.h.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 namespace fs = std::filesystem;
 
@@ -89,6 +92,35 @@ bool writeAtomically(const char* data, std::size_t size, const std::string& full
     if (ok) ok = moveOver(temp, target.wstring());
     if (!ok) DeleteFileW(temp.c_str());
     return ok;
+}
+
+NewFileWrite writeExclusively(const char* data, std::size_t size, const std::string& fullPath) {
+    if (fullPath.empty()) return NewFileWrite::failed;
+    const fs::path target = utf8Path(fullPath);
+    if (GetFileAttributesW(target.wstring().c_str()) != INVALID_FILE_ATTRIBUTES) return NewFileWrite::exists;
+    const std::wstring temp = temporaryName(target);
+    FileHandle file(
+        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return NewFileWrite::failed;
+    bool ok = writeAll(file.get(), data, size) && FlushFileBuffers(file.get()) != 0;
+    ok = file.close() && ok;
+    NewFileWrite result = NewFileWrite::failed;
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on a name that is taken.
+    if (ok && MoveFileExW(temp.c_str(), target.wstring().c_str(), MOVEFILE_WRITE_THROUGH) != 0)
+        return NewFileWrite::written;
+    if (ok && (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS))
+        result = NewFileWrite::exists;
+    DeleteFileW(temp.c_str());
+    return result;
+}
+
+std::string documentsFolder() {
+    PWSTR path = nullptr;
+    std::string folder;
+    if (SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_CREATE, nullptr, &path) == S_OK && path != nullptr)
+        folder = utf8String(fs::path(path));
+    CoTaskMemFree(path);
+    return folder;
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {

@@ -2,7 +2,9 @@
 
 #include "engine/Utf8.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 
 namespace engine {
@@ -47,6 +49,26 @@ void appendReal(std::string& out, double v) {
     }
 }
 
+// Base64 in lines of 76 characters, as property-list writers lay <data> out.
+void appendBase64(std::string& out, const std::string& bytes, const std::string& indent) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string line;
+    const auto flush = [&] {
+        out += indent + line + "\n";
+        line.clear();
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k)
+            line += k <= n ? digits[(group >> (18 - 6 * k)) & 0x3F] : '=';
+        if (line.size() >= 76) flush();
+    }
+    if (!line.empty()) flush();
+}
+
 // Null items have no form in a property list and are left out; a container of nothing else is
 // written as the empty one it reads back as, so that a second write gives the same bytes.
 bool hasWritableItem(const ValueVector& items) {
@@ -78,6 +100,15 @@ void appendValue(std::string& out, const Value& value, int depth) {
         out += indent + "<string>";
         appendEscaped(out, value.asString());
         out += "</string>\n";
+        return;
+    case Value::Type::DATA:
+        if (value.asData().empty()) {
+            out += indent + "<data></data>\n";
+            return;
+        }
+        out += indent + "<data>\n";
+        appendBase64(out, value.asData(), indent);
+        out += indent + "</data>\n";
         return;
     case Value::Type::VECTOR: {
         const ValueVector& items = value.asValueVector();

@@ -21,6 +21,13 @@ Value::Value(const char* v) : type_(Type::STRING), string_(v ? v : "") {}
 Value::Value(std::string v) : type_(Type::STRING), string_(std::move(v)) {}
 Value::Value(ValueVector v) : type_(Type::VECTOR), vector_(std::make_unique<ValueVector>(std::move(v))) {}
 Value::Value(ValueMap v) : type_(Type::MAP), map_(std::make_unique<ValueMap>(std::move(v))) {}
+Value Value::data(std::string bytes) {
+    Value value;
+    value.type_ = Type::DATA;
+    value.string_ = std::move(bytes);
+    return value;
+}
+
 Value::Value(const Value& other) { copyFrom(other); }
 Value::Value(Value&& other) noexcept
     : type_(other.type_), int_(other.int_), double_(other.double_), bool_(other.bool_),
@@ -131,6 +138,11 @@ std::string Value::asString() const {
     }
 }
 
+const std::string& Value::asData() const {
+    static const std::string none;
+    return type_ == Type::DATA ? string_ : none;
+}
+
 const ValueVector& Value::asValueVector() const { return vector_ ? *vector_ : emptyVector; }
 
 ValueVector& Value::asValueVector() {
@@ -160,7 +172,8 @@ bool Value::operator==(const Value& other) const {
     case Type::INTEGER: return int_ == other.int_;
     case Type::DOUBLE: return double_ == other.double_;
     case Type::BOOLEAN: return bool_ == other.bool_;
-    case Type::STRING: return string_ == other.string_;
+    case Type::STRING:
+    case Type::DATA: return string_ == other.string_;
     case Type::VECTOR: return *vector_ == *other.vector_;
     case Type::MAP: return *map_ == *other.map_;
     }

@@ -16,8 +16,9 @@ using ValueMap = std::map<std::string, Value>;
 // A dynamically typed value as property lists hold it. Reading a value as another type converts
 // it; a null value reads as 0, false, the empty string or an empty container.
 class Value {
-public:
-    enum class Type { NONE, INTEGER, DOUBLE, BOOLEAN, STRING, VECTOR, MAP };
+  public:
+    // DATA is a property list's <data>: bytes, such as a picture file, that are no text.
+    enum class Type { NONE, INTEGER, DOUBLE, BOOLEAN, STRING, VECTOR, MAP, DATA };
 
     static const Value Null;
 
@@ -30,6 +31,8 @@ public:
     Value(std::string v);
     Value(ValueVector v);
     Value(ValueMap v);
+    // Bytes, not text: written as <data>.
+    static Value data(std::string bytes);
     Value(const Value& other);
     Value(Value&& other) noexcept;
     Value& operator=(const Value& other);
@@ -45,6 +48,8 @@ public:
     float asFloat() const { return static_cast<float>(asDouble()); }
     bool asBool() const;
     std::string asString() const;
+    // The bytes of a DATA value; empty for any other type.
+    const std::string& asData() const;
 
     // A value of another type reads as an empty container; the non-const forms turn a null
     // value into an empty container first, so that it can be filled in place.
@@ -56,7 +61,7 @@ public:
     bool operator==(const Value& other) const;
     bool operator!=(const Value& other) const { return !(*this == other); }
 
-private:
+  private:
     void reset();
     void copyFrom(const Value& other);
 

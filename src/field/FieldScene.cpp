@@ -23,11 +23,13 @@
 #include "field/ProgramView.h"
 #include "field/RunControls.h"
 #include "field/SettingsBar.h"
+#include "field/ShareButtons.h"
 #include "field/TargetChooser.h"
 #include "field/TopBar.h"
 #include "save/ProgramFile.h"
 #include "save/SaveData.h"
 #include "save/SaveDataManager.h"
+#include "share/ShareActions.h"
 #include "widgets/CardSprite.h"
 
 #include <algorithm>
@@ -136,6 +138,7 @@ bool FieldScene::init(SaveData* data) {
         std::make_unique<Notices>(*noticeHolder, kPaletteWidth, noticeRight, designSize.height,
                                   std::to_string(program::Program::lineNumber(FieldView::kRowCount - 1)));
     numberEntry = std::make_unique<NumberEntry>(*this);
+    shareButtons = std::make_unique<ShareButtons>(*this, *settings->settingsBar);
     anchorParts();
 
     wireParts();
@@ -279,6 +282,22 @@ void FieldScene::wireParts() {
     simulator->isTextShown = [this] { return programViewOpen; };
     simulator->hideText = [this] { closeProgramView(); };
     simulator->runningRowChanged = [this](int row) { setRunningRow(row); };
+
+    // Shared with the picture as it is now; printed with the text of the chosen target.
+    shareButtons->onShare = [this] {
+        const RefPtr<FieldScene> keep(this);
+        captureThumbnail([keep] {
+            const ShareActions::Result result =
+                ShareActions::share(keep->currentData, DeviceManager::getInstance()->target.load());
+            keep->shareButtons->showResult(result.ok, result.message);
+        });
+    };
+    shareButtons->onPrint = [this] {
+        const ShareActions::Result result = ShareActions::print(currentData->shownTitle(), *program,
+                                                                DeviceManager::getInstance()->target.load());
+        shareButtons->showResult(result.ok, result.message);
+    };
+    shareButtons->listen();
 }
 
 void FieldScene::showChange(const program::Change& change) {

@@ -28,6 +28,7 @@ class ProgramView;
 class RunControls;
 class SaveData;
 class SettingsBar;
+class ShareButtons;
 class TargetChooser;
 class TopBar;
 
@@ -120,6 +121,7 @@ class FieldScene : public engine::Layer {
     std::unique_ptr<TopBar> topBar;
     std::unique_ptr<Notices> notices;
     std::unique_ptr<NumberEntry> numberEntry;
+    std::unique_ptr<ShareButtons> shareButtons;
 
     ProgramView* programView = nullptr;
     engine::Node* programPaper = nullptr;

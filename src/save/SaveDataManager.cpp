@@ -211,20 +211,20 @@ std::string SaveDataManager::makeTimestamp(const std::tm& time) {
 
 namespace {
 
-// A new program's title: its time, or with " (2)", " (3)"... when a listed program has that
-// title already (made in the same second, or so named). Of the list's size plus one candidates
-// one is always free.
-std::string unusedTitle(const std::string& timestamp, const std::vector<RefPtr<SaveData>>& records) {
+// A new program's title: its time (or a shared program's title), or with " (2)", " (3)"... when a
+// listed program has that title already (made in the same second, or so named). Of the list's
+// size plus one candidates one is always free.
+std::string unusedTitle(const std::string& wanted, const std::vector<RefPtr<SaveData>>& records) {
     const auto taken = [&](const std::string& title) {
         return std::any_of(records.begin(), records.end(),
                            [&](const RefPtr<SaveData>& record) { return record->title == title; });
     };
-    if (!taken(timestamp)) return timestamp;
+    if (!taken(wanted)) return wanted;
     for (std::size_t n = 2; n <= records.size() + 1; ++n) {
-        std::string title = timestamp + " (" + std::to_string(n) + ")";
+        std::string title = wanted + " (" + std::to_string(n) + ")";
         if (!taken(title)) return title;
     }
-    return timestamp;
+    return wanted;
 }
 
 } // namespace
@@ -616,6 +616,16 @@ ValueVector SaveDataManager::loadProgram(SaveData* data, LoadReport* report) con
     LoadReport cut;
     ValueVector cards = FileUtils::getInstance()->getValueVectorFromFileUpTo(root() + data->path, kMaxCards,
                                                                              &cut.cardsLeftOut);
+    limitCards(cards, cut);
+    if (report) *report = cut;
+    return cards;
+}
+
+void SaveDataManager::limitCards(ValueVector& cards, LoadReport& report) {
+    if (cards.size() > kMaxCards) {
+        report.cardsLeftOut += cards.size() - kMaxCards;
+        cards.resize(kMaxCards);
+    }
     for (Value& card : cards) {
         if (card.getType() != Value::Type::MAP) continue;
         ValueMap& map = card.asValueMap();
@@ -624,10 +634,45 @@ ValueVector SaveDataManager::loadProgram(SaveData* data, LoadReport* report) con
         const std::string text = value->second.asString();
         if (text.size() <= kMaxValueBytes) continue;
         value->second = Value(utf8Head(text, kMaxValueBytes));
-        ++cut.valuesCut;
+        ++report.valuesCut;
     }
-    if (report) *report = cut;
-    return cards;
+}
+
+SaveData* SaveDataManager::importProgram(const std::string& title, const ValueVector& cards,
+                                         const std::string& picture) {
+    // As a save would: a folder unread at the start is read first, and a list that could not be
+    // read is never written over.
+    if (listUnread) init();
+    if (listUnread || listFrozen) return nullptr;
+    const int identifier = nextIdentifier();
+    if (identifier == 0) return nullptr;
+    RefPtr<SaveData> data = SaveData::create();
+    data->identifier = identifier;
+    data->path = makeProgramPath(identifier);
+    data->imagepath = makeImagePath(identifier);
+    data->title = unusedTitle(title, dataList);
+    data->modify = makeTimestamp(clock());
+
+    FileUtils* files = FileUtils::getInstance();
+    const std::string program = root() + data->path;
+    const std::string image = root() + data->imagepath;
+    ensureDirectory();
+    if (!files->writeValueVectorToFile(cards, program)) return nullptr;
+    if (!picture.empty() && !files->writeStringToFile(picture, image)) {
+        files->removeFile(program);
+        return nullptr;
+    }
+    const int previousLastId = lastId;
+    dataList.insert(dataList.begin(), data);
+    lastId = std::max(lastId, identifier);
+    if (!writeList()) {
+        dataList.erase(dataList.begin());
+        lastId = previousLastId;
+        files->removeFile(image);
+        files->removeFile(program);
+        return nullptr;
+    }
+    return data.get();
 }
 
 std::string SaveDataManager::getImageFullPath(SaveData* data) const {

@@ -68,6 +68,17 @@ class SaveDataManager : public engine::Ref {
     };
     // The cards stored for the record; empty when there are none or they cannot be read.
     engine::ValueVector loadProgram(SaveData* data, LoadReport* report = nullptr) const;
+    // Cuts cards read from elsewhere to the limits above, whole characters; adds what it left
+    // out to `report`.
+    static void limitCards(engine::ValueVector& cards, LoadReport& report);
+    // A program from elsewhere (a shared file) as a new saved program, first in the list: its
+    // cards, its thumbnail (PNG bytes, none when empty) and its title, with " (2)", " (3)"...
+    // when a listed program has that title. Its files and the list are written before it is
+    // listed; null, and nothing changed, when any write fails.
+    SaveData* importProgram(const std::string& title, const engine::ValueVector& cards,
+                            const std::string& picture);
+    // Whether the list holds the record.
+    bool isListed(const SaveData* data) const { return contains(data); }
     std::string getImageFullPath(SaveData* data) const;
 
     int getLastId() const { return lastId; }

@@ -27,11 +27,11 @@ WHITE = (255, 255, 255)
 class App:
     """One run of the app in its window; points are in the 1024 by 768 design space (y up)."""
 
-    def __init__(self, path, env, artifacts, keep_loaded, run, size=(1024, 768), prefix=()):
+    def __init__(self, path, env, artifacts, keep_loaded, run, size=(1024, 768), prefix=(), arguments=()):
         self.env = env
         self.artifacts = artifacts
         self.process = AppProcess(path, app_environment(env, path, keep_loaded),
-                                  os.path.join(artifacts, f"app-{run}-stderr.txt"), prefix)
+                                  os.path.join(artifacts, f"app-{run}-stderr.txt"), prefix, arguments)
 
         def find_window():
             if self.process.poll() is not None:

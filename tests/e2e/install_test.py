@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Installs the build into a temporary prefix and checks what a desktop needs: the executable,
-its resources beside it, a desktop entry that names both, and the icon."""
+its resources beside it, a desktop entry that names both and the shared program's file type, that
+type for the MIME database, and the icon."""
 
 import argparse
 import os
@@ -8,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from xml.etree import ElementTree
 
 
 def main():
@@ -37,11 +39,18 @@ def main():
         with open(entry, encoding="utf-8") as f:
             lines = dict(line.strip().split("=", 1) for line in f if "=" in line)
         assert lines.get("Type") == "Application", lines
-        assert lines.get("Exec") == "kestrel-cards", lines
+        # Files opened with the app come as arguments; the entry names the shared program's type.
+        assert lines.get("Exec") == "kestrel-cards %F", lines
+        assert "application/x-kestrel-cards" in lines.get("MimeType", "").split(";"), lines
+        mime = ElementTree.parse(path("share", "mime", "packages", "kestrel-cards.xml"))
+        namespace = "{http://www.freedesktop.org/standards/shared-mime-info}"
+        types = mime.getroot().findall(namespace + "mime-type")
+        assert [t.get("type") for t in types] == ["application/x-kestrel-cards"], types
+        assert [g.get("pattern") for g in types[0].findall(namespace + "glob")] == ["*.kcards"]
         assert lines.get("Icon") == "kestrel-cards", lines
         icon = path("share", "icons", "hicolor", "256x256", "apps", "kestrel-cards.png")
         assert os.path.getsize(icon) > 0, "no icon"
-        print("ok: executable, resources, desktop entry, icon")
+        print("ok: executable, resources, desktop entry, file type, icon")
         return 0
     finally:
         shutil.rmtree(prefix, ignore_errors=True)

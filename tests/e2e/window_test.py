@@ -82,13 +82,13 @@ def without_network_prefix():
 class AppProcess:
     """One run of the app with its standard error kept in a file. `finish` waits for the exit
     and checks it: status 0 and no sanitizer report. `prefix` runs it through another command
-    (`unshare -n`)."""
+    (`unshare -n`); `arguments` follow the app's path."""
 
-    def __init__(self, path, env, log, prefix=()):
+    def __init__(self, path, env, log, prefix=(), arguments=()):
         self.log = log
         self._log = open(log, "wb")
         try:
-            self.process = subprocess.Popen(list(prefix) + [path], env=env, stderr=self._log)
+            self.process = subprocess.Popen(list(prefix) + [path] + list(arguments), env=env, stderr=self._log)
         except BaseException:
             self._log.close()
             raise

@@ -17,6 +17,7 @@ INSTALLED = [
     "/usr/share/kestrel-cards/resources/file.csv",
     "/usr/share/kestrel-cards/resources/fonts/KestrelMono-1.2.ttf",
     "/usr/share/applications/kestrel-cards.desktop",
+    "/usr/share/mime/packages/kestrel-cards.xml",
     "/usr/share/icons/hicolor/256x256/apps/kestrel-cards.png",
 ]
 
@@ -36,7 +37,8 @@ def main():
     info = subprocess.run(["dpkg-deb", "--field", args.deb, "Package", "Depends"], capture_output=True,
                           text=True, check=True).stdout
     print(info.strip())
-    for needed in ("libsdl2-2.0-0", "libsdl2-image-2.0-0", "libsdl2-ttf-2.0-0", "libserialport0", "libplist3"):
+    for needed in ("libsdl2-2.0-0", "libsdl2-image-2.0-0", "libsdl2-ttf-2.0-0", "libserialport0", "libplist3",
+                   "libcairo2"):
         assert needed in info, f"the package does not depend on {needed}"
 
     apt("install", "--no-install-recommends", os.path.abspath(args.deb))

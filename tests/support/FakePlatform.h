@@ -33,8 +33,11 @@ class FakePlatform : public engine::Platform {
         return true;
     }
 
+    engine::FontFile textFontFile() override { return textFont; }
+
     std::string writable;
     float dpiValue = 96.0f;
+    engine::FontFile textFont;
     std::vector<std::pair<std::string, std::string>> messages; // (title, text)
     std::vector<std::string> urls;
     std::string clipboard;

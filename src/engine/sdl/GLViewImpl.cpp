@@ -2,7 +2,9 @@
 
 #include "engine/Application.h"
 #include "engine/Director.h"
+#include "engine/Event.h"
 #include "engine/EventDispatcher.h"
+#include "engine/FileDrop.h"
 #include "engine/sdl/SdlGraphicsBackend.h"
 #include "engine/sdl/SdlRenderer.h"
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -495,6 +498,31 @@ bool GLViewImpl::handleEvent(const SDL_Event& event) {
     case SDL_RENDER_DEVICE_RESET:
         director->setNeedsRedraw();
         return true;
+
+    case SDL_DROPBEGIN:
+        dropping_ = true;
+        droppedFiles_.clear();
+        return false;
+    case SDL_DROPFILE: {
+        if (event.drop.file != nullptr) droppedFiles_.emplace_back(event.drop.file);
+        SDL_free(event.drop.file);
+        // A system that announces no drop gives each file on its own.
+        if (dropping_) return false;
+        [[fallthrough]];
+    }
+    case SDL_DROPCOMPLETE: {
+        dropping_ = false;
+        if (droppedFiles_.empty()) return false;
+        FilesDropped dropped{std::exchange(droppedFiles_, {})};
+        EventCustom custom(kFilesDroppedEvent);
+        custom.setUserData(&dropped);
+        dispatcher()->dispatchEvent(&custom);
+        director->setNeedsRedraw();
+        return true;
+    }
+    case SDL_DROPTEXT:
+        SDL_free(event.drop.file);
+        return false;
     default:
         return false;
     }

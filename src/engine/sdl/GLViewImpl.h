@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 union SDL_Event;
@@ -56,7 +57,8 @@ class GLViewImpl : public GLView {
     // Handles every pending SDL event; true when any reached the engine (input, resize, ...).
     // The motion of each pointer and finger arrives as one move, at its latest position.
     bool pollEvents();
-    // Handles one SDL event; true when it reached the engine.
+    // Handles one SDL event; true when it reached the engine. Files dropped on the window reach it
+    // as one kFilesDroppedEvent per drop (FileDrop.h).
     bool handleEvent(const SDL_Event& event);
     // Resizes the window (and the frame) to this many window points.
     void setWindowSize(int width, int height);
@@ -89,6 +91,9 @@ class GLViewImpl : public GLView {
     std::map<long long, int> fingerIds_;
     int nextTouchId_ = 1;
     std::string pendingIcon_;
+    // Files of a drop under way, given to the engine when it completes.
+    std::vector<std::string> droppedFiles_;
+    bool dropping_ = false;
 };
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/sdl/SdlPlatform.h"
 
 #include "engine/LocaleVariables.h"
+#include "engine/sdl/FontResolver.h"
 
 #include <SDL.h>
 #include <optional>
@@ -53,6 +54,11 @@ float SdlPlatform::dpi() {
         return ddpi;
     }
     return 96.0f;
+}
+
+FontFile SdlPlatform::textFontFile() {
+    const FontResolver::Face face = FontResolver::resolve("");
+    return FontFile{face.path, face.index};
 }
 
 } // namespace engine

@@ -15,6 +15,7 @@ class SdlPlatform : public Platform {
     bool openURL(const std::string& url) override;
     float dpi() override;
     bool setClipboardText(const std::string& text) override;
+    FontFile textFontFile() override;
 
     // The window that message boxes are modal to; null for none.
     void setWindow(SDL_Window* window) { window_ = window; }

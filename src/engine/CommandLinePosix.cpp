@@ -1,0 +1,12 @@
+#include "engine/CommandLine.h"
+
+namespace engine {
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    return arguments;
+}
+
+} // namespace engine
