@@ -23,11 +23,13 @@
 #include "field/SettingsBar.h"
 #include "field/TargetChooser.h"
 #include "field/TopBar.h"
+#include "locale/LanguageManager.h"
 #include "save/ProgramFile.h"
 #include "save/SaveData.h"
 #include "save/SaveDataManager.h"
 #include "widgets/CardSprite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -51,6 +53,13 @@ constexpr float kPanelSlide = 24;
 constexpr float kPanelFade = 0.15f;
 
 using KeyCode = EventKeyboard::KeyCode;
+
+// Long enough to read twice, slowly.
+constexpr float kCutNoticeSeconds = 8;
+
+// The field takes what a program file keeps.
+static_assert(program::Program::kCardLimit == SaveDataManager::kMaxCards);
+static_assert(program::Program::kValueLimit == SaveDataManager::kMaxValueBytes);
 
 } // namespace
 
@@ -151,6 +160,16 @@ void FieldScene::wireParts() {
     };
     fieldView->insertRefused = [this] { notices->showInsertNotice(); };
     fieldView->insertPossible = [this] { notices->hideInsertNotice(); };
+    fieldView->fieldFull = [this] {
+        const std::string limit = std::to_string(program::Program::kCardLimit);
+        notices->showBrief(LanguageManager::getInstance()->getText(
+            "カードは " + limit + "まいまで おけるよ。", "There is room for " + limit + " cards, no more."));
+    };
+    // Cards put down come to rest where the child sees them, left of an open panel.
+    fieldView->coveredFrom = [this] {
+        const float text = programViewOpen ? kPanel.getMinX() : designSize.width;
+        return std::min(text, simulator->shownFrom());
+    };
 
     numberEntry->onNumber = [this](program::CardId id, std::string value) {
         showChange(program->setValue(id, std::move(value)));
@@ -273,9 +292,19 @@ void FieldScene::captureThumbnail(std::function<void()> done) {
 }
 
 void FieldScene::restoreField() {
-    const ValueVector cards = SaveDataManager::getInstance()->loadProgram(currentData);
-    showChange(program->restore(ProgramFile::read(cards), fieldView->frame()));
+    SaveDataManager::LoadReport report;
+    const ValueVector cards = SaveDataManager::getInstance()->loadProgram(currentData, &report);
+    showChange(program->restore(ProgramFile::read(cards)));
     fieldView->refreshInsertButtons();
+    // The rest stays in the file until the program is saved again, but the child must know.
+    if (report.cardsLeftOut > 0) {
+        const std::string limit = std::to_string(program::Program::kCardLimit);
+        notices->showBrief(
+            LanguageManager::getInstance()->getText(
+                "この プログラムは カードが おおすぎるので、\nはじめの " + limit + "まいを だしています。",
+                "This program had too many cards;\nthe first " + limit + " are shown."),
+            kCutNoticeSeconds);
+    }
 }
 
 // ---- undo and redo ------------------------------------------------------------------------------------

@@ -131,6 +131,10 @@ void FieldSimulator::openPanel() {
                                                                      kFrameKey);
 }
 
+float FieldSimulator::shownFrom() const {
+    return isShown() ? screenWidth_ - BoardPanel::kWidth : screenWidth_;
+}
+
 void FieldSimulator::tuckAway() {
     if (!panel_ || tucked_) return;
     tucked_ = true;

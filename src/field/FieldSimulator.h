@@ -44,6 +44,8 @@ class FieldSimulator {
     void bringBack();
     // The panel is on the screen (open and not tucked away).
     bool isShown() const { return panel_ && !tucked_; }
+    // The screen x from which the panel covers the field; the screen's width when it is not shown.
+    float shownFrom() const;
 
     // The field row whose line the board runs, or -1. `runningRowChanged` is told when it changes,
     // for the program as text.

@@ -109,7 +109,8 @@ FieldView::FieldView(Node& host, const Size& designSize, float paletteWidth)
     scrollView->minZoom = 0.5f;
     scrollView->maxZoom = 1.0f;
     scrollView->setScrollAxis(ScrollAxis::Vertical);
-    auto* paper = LayerColor::create(Color4B(255, 255, 255, 255), W * 2, contentHeight);
+    // Paper wherever a card can lie, at any zoom and with the rows moved aside.
+    auto* paper = LayerColor::create(Color4B(255, 255, 255, 255), W * 3, contentHeight);
     paper->setPosition(-W / 2, 0);
     scrollView->addChild(paper);
 
@@ -174,6 +175,11 @@ program::Layout FieldView::layout() const {
             head->getPositionX() - head->getContentSize().width * 0.5f + 5, head->getPositionY()});
     }
     layout.contentHeight = scrollView->getContentSize().height;
+    // Across, what the field can show: at the smallest zoom, centred (on the left) and moved aside
+    // as far as it ever goes (on the right).
+    const float zoom = scrollView->minZoom;
+    layout.contentLeft = (paletteWidth_ - centredX(zoom)) / zoom;
+    layout.contentRight = (designSize_.width - kFrameWidth - furthestAside(zoom)) / zoom;
     layout.cardSize = [](program::CardKind kind) {
         // A card is as large as its picture; one without a picture is no card.
         Sprite* picture = Sprite::create(DeviceManager::getInstance()->getCardPicture(kind.index, kind.tab));
@@ -196,6 +202,9 @@ program::DragFrame FieldView::frame() const {
     frame.originX = scrollView->container->convertToWorldSpace(Vec2::ZERO).x;
     frame.left = paletteWidth_;
     frame.right = designSize_.width - kFrameWidth;
+    frame.restRight = frame.right;
+    if (const float covered = coveredFrom ? coveredFrom() : designSize_.width; covered < designSize_.width)
+        frame.restRight = std::min(frame.right, covered - kGap);
     return frame;
 }
 
@@ -424,7 +433,7 @@ void FieldView::connectWhereItLies(CardSprite* card) {
 void FieldView::dropWhereItLies(CardSprite* card) {
     if (!program_ || !card) return;
     program::Drag put(*program_, cardOf(card));
-    apply(put.move({}, frame()));
+    apply(put.putDown(frame()));
 }
 
 void FieldView::raise(const std::vector<CardSprite*>& cards) {
@@ -565,10 +574,17 @@ bool FieldView::dropOnCardClean(CardSprite* card, const Vec2& location) {
 
 CardSprite* FieldView::beginPaletteDrop(int index, int tab, const Vec2& worldPoint) {
     if (!program_) return nullptr;
+    if (program_->isFull()) {
+        // Said once a drag, however often the copy crosses the edge.
+        if (!paletteDropRefused_ && fieldFull) fieldFull();
+        paletteDropRefused_ = true;
+        return nullptr;
+    }
     const Vec2 at = (worldPoint - scrollView->getOffset()) / scrollView->getZoom();
     CardSprite* placed = placeCard(index, tab, at, 150);
     if (!placed) return nullptr;
     paletteDropCard = placed;
+    paletteDropAt_ = worldPoint;
     drag_.emplace(*program_, cardOf(placed));
     apply(drag_->raise());
     startAutoScroll(placed);
@@ -579,15 +595,25 @@ void FieldView::movePaletteDrop(const Vec2& delta) {
     if (!paletteDropCard || !program_) return;
     if (!drag_ || drag_->grabbed() != cardOf(paletteDropCard))
         drag_.emplace(*program_, cardOf(paletteDropCard));
+    paletteDropAt_ += delta;
     moveDrag(delta / scrollView->getZoom());
 }
 
 void FieldView::endPaletteDrop() {
     if (paletteDropCard) {
         paletteDropCard->setOpacity(255);
+        if (paletteDropAt_.x < paletteWidth_) {
+            // Brought back over the palette: put back, as on the bin.
+            deleteCard(paletteDropCard);
+            flashCardClean();
+        } else if (drag_ && program_) {
+            // Where it comes to rest decides, however few moves brought it there.
+            apply(drag_->putDown(frame()));
+        }
         if (edited) edited();
     }
     paletteDropCard = nullptr;
+    paletteDropRefused_ = false;
     drag_.reset();
     overCardClean = false;
     host_.unschedule(kAutoScrollKey);
@@ -727,6 +753,8 @@ void FieldView::touchEnded(CardSprite* card, Touch* touch) {
             m->setOpacity(255);
             if (dragged && dropOnCardClean(m, touch->getLocation())) deleted = true;
         }
+        // Where the cards come to rest decides.
+        if (!deleted && drag_) apply(drag_->putDown(frame()));
         if (edited) edited();
         if (cardCleanSprite) {
             cardCleanSprite->stopAllActions();
@@ -763,6 +791,7 @@ void FieldView::touchCancelled(CardSprite* card) {
             m->setOpacity(255);
             m->setColor(Color3B::WHITE);
         }
+        if (drag_) apply(drag_->putDown(frame()));
         if (edited) edited();
         if (cardCleanSprite) {
             cardCleanSprite->stopAllActions();
@@ -865,7 +894,29 @@ void FieldView::shiftStep(float dt) {
 }
 
 float FieldView::centredX() const {
-    return scrollView->getViewSize().width / 2 * (1 - scrollView->getZoom());
+    return centredX(scrollView->getZoom());
+}
+
+float FieldView::centredX(float zoom) const {
+    return scrollView->getViewSize().width / 2 * (1 - zoom);
+}
+
+FieldView::Across FieldView::rowsAcross() const {
+    if (rowHeads.empty()) return {};
+    // The rows reach from the add buttons, left of the number plates, to the row heads' right.
+    const CardSprite* head = rowHeads.front();
+    static const float reachLeft = [] {
+        Sprite* plate = Sprite::create("res/r_field_no.png");
+        Sprite* button = Sprite::create("res/r_btn_add.png");
+        return (plate ? plate->getContentSize().width : 0) + (button ? button->getContentSize().width : 0);
+    }();
+    return {head->getPositionX() - head->getContentSize().width / 2 - reachLeft,
+            head->getPositionX() + head->getContentSize().width / 2};
+}
+
+float FieldView::furthestAside(float zoom) const {
+    // Never left of the palette.
+    return std::min(centredX(zoom), paletteWidth_ + 2 - rowsAcross().left * zoom);
 }
 
 void FieldView::placeSideways() {
@@ -876,21 +927,12 @@ void FieldView::placeSideways() {
     const float centred = centredX();
     float shift = 0;
     if (fieldShiftProgress > 0) {
-        // The rows reach from the add buttons, left of the number plates, to the row heads' right.
-        const CardSprite* head = rowHeads.front();
-        const float right = head->getPositionX() + head->getContentSize().width / 2;
-        static const float reachLeft = [] {
-            Sprite* plate = Sprite::create("res/r_field_no.png");
-            Sprite* button = Sprite::create("res/r_btn_add.png");
-            return (plate ? plate->getContentSize().width : 0) +
-                   (button ? button->getContentSize().width : 0);
-        }();
-        const float left = head->getPositionX() - head->getContentSize().width / 2 - reachLeft;
+        const Across rows = rowsAcross();
         // Centred in the room between the palette and the panel, never left of the palette.
         const float roomLeft = paletteWidth_ + 2;
         const float roomRight = asideRoom_.getMinX() - kGap;
-        const float middle = (roomLeft + roomRight) / 2 - (left + right) / 2 * zoom;
-        const float aside = std::max(middle, roomLeft - left * zoom);
+        const float middle = (roomLeft + roomRight) / 2 - (rows.left + rows.right) / 2 * zoom;
+        const float aside = std::max(middle, roomLeft - rows.left * zoom);
         const float eased = fieldShiftProgress * fieldShiftProgress * (3 - 2 * fieldShiftProgress);
         shift = std::max(0.0f, centred - aside) * eased;
     }
