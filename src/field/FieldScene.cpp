@@ -1,6 +1,7 @@
 #include "field/FieldScene.h"
 
 #include "cards/DeviceManager.h"
+#include "cards/UnpairedLoops.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/Director.h"
@@ -33,6 +34,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace engine;
 
@@ -185,6 +187,7 @@ void FieldScene::wireParts() {
     };
     boards->listen();
 
+    run->refusesRun = [this] { return refuseUnpairedLoops(); };
     run->beforeRun = [this] { captureThumbnail([] {}); };
     run->showBoards = [this] { settings->showSettingsBar(); };
     run->searchBoards = [this] { boards->startPortScan(); };
@@ -202,6 +205,7 @@ void FieldScene::wireParts() {
     topBar->listen();
 
     simulator->steadyNow = [this] { return steadyNow(); };
+    simulator->refusesRun = [this] { return refuseUnpairedLoops(); };
     simulator->beforeRun = [this] { captureThumbnail([] {}); };
     simulator->showText = [this] { openProgramView(); };
     simulator->isTextShown = [this] { return programViewOpen; };
@@ -212,6 +216,22 @@ void FieldScene::wireParts() {
 void FieldScene::showChange(const program::Change& change) {
     fieldView->follow(change);
     palette->follow(change);
+}
+
+// A loop without its partner runs wrong on every board (once, or not at all): nothing is sent, and
+// the first such card is named by its row.
+bool FieldScene::refuseUnpairedLoops() {
+    const std::vector<UnpairedLoopCard> unpaired = findUnpairedLoops(*program);
+    if (unpaired.empty()) return false;
+    const std::string row = std::to_string(10 * (unpaired.front().row + 1));
+    const LanguageManager* language = LanguageManager::getInstance();
+    notices->showBrief(
+        unpaired.front().fault == UnpairedLoopCard::Fault::startWithoutEnd
+            ? language->getText(row + "ばんの くりかえしには「くりかえしの おわり」が いるよ。",
+                                "Row " + row + "'s repeat needs an End of repeat.")
+            : language->getText(row + "ばんの「くりかえしの おわり」の うえに くりかえしが ないよ。",
+                                "Row " + row + "'s End of repeat has no repeat above it."));
+    return true;
 }
 
 void FieldScene::refreshTargetVisuals() {

@@ -119,6 +119,7 @@ void FieldSimulator::openPanel() {
     slidePanel(true);
     panel_->onClose = [this] { close(); };
     panel_->onRun = [this] {
+        if (refusesRun && refusesRun()) return;
         if (beforeRun) beforeRun();
         run();
     };

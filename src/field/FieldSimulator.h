@@ -61,6 +61,8 @@ class FieldSimulator {
 
     // The board runs in real time on this clock.
     std::function<std::chrono::steady_clock::time_point()> steadyNow;
+    // The panel's Run: true when the program must not run; whoever answers says why.
+    std::function<bool()> refusesRun;
     // The panel's Run, before it runs (a picture of the field is taken).
     std::function<void()> beforeRun;
     // The panel's button for the program as text; and whether that text is open, and closing it:

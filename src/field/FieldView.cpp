@@ -2,11 +2,13 @@
 
 #include "cards/CardCatalogue.h"
 #include "cards/DeviceManager.h"
+#include "cards/UnpairedLoops.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
+#include "engine/Label.h"
 #include "engine/LabelAtlas.h"
 #include "engine/LayerColor.h"
 #include "engine/NodeGeometry.h"
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 using namespace engine;
@@ -298,6 +301,8 @@ void FieldView::showRows(const program::Change& change) {
         rowHeads[static_cast<std::size_t>(row)]->setColor(program_->rowCard(row) != kNoCard ? kOccupiedHead
                                                                                             : Color3B::WHITE);
     };
+    // Any edit can part a loop from its partner or bring them together.
+    markUnpairedLoops();
     if (change.whole) {
         for (int row = 0; row < static_cast<int>(rowHeads.size()); ++row)
             tint(row);
@@ -956,4 +961,43 @@ int FieldView::rowAt(const Vec2& worldPoint, const Rect& room) const {
             return static_cast<int>(i);
     }
     return -1;
+}
+
+// ---- loops without their partner ------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kLoopBadge = "loopBadge";
+constexpr float kLoopBadgeSide = 30;
+
+// A red square with "!" at the card's top right corner: seen at any zoom, on either face.
+Node* makeLoopBadge(const Size& card) {
+    LayerColor* badge = LayerColor::create(Color4B(210, 40, 30, 255), kLoopBadgeSide, kLoopBadgeSide);
+    badge->setName(kLoopBadge);
+    badge->setPosition(card.width - kLoopBadgeSide * 0.75f, card.height - kLoopBadgeSide * 0.75f);
+    badge->setLocalZOrder(10);
+    Label* mark = Label::createWithSystemFont("!", "", 24, Size::ZERO, TextHAlignment::CENTER);
+    mark->setTextColor(Color4B::WHITE);
+    mark->setPosition(kLoopBadgeSide / 2, kLoopBadgeSide / 2);
+    badge->addChild(mark);
+    return badge;
+}
+
+} // namespace
+
+void FieldView::markUnpairedLoops() {
+    if (!program_) return;
+    std::unordered_set<const CardSprite*> unpaired;
+    for (const UnpairedLoopCard& loop : findUnpairedLoops(*program_))
+        if (const CardSprite* card = cardOn(loop.row)) unpaired.insert(card);
+    for (CardSprite* card : placedCards()) {
+        Node* badge = card->getChildByName(kLoopBadge);
+        const bool wanted = unpaired.count(card) > 0;
+        if (wanted && !badge) card->addChild(makeLoopBadge(card->getContentSize()));
+        if (!wanted && badge) badge->removeFromParent();
+    }
+}
+
+bool FieldView::showsLoopBadge(const CardSprite* card) const {
+    return card && card->getChildByName(kLoopBadge) != nullptr;
 }

@@ -95,6 +95,9 @@ class FieldView : public FieldScrollViewDelegate {
     void refreshInsertButtons();
     // Turns every card's back to the current target's code picture.
     void refreshBackImages();
+    // A loop card without its partner carries a badge; the others none.
+    void markUnpairedLoops();
+    bool showsLoopBadge(const CardSprite* card) const;
 
     // ---- the bin --------------------------------------------------------------------------------
     // Whether a card dragged to `location` is over the bin (which opens, the card tinted).

@@ -111,6 +111,60 @@ TEST_F(FieldSimulatorTest, WithoutASerialPortTheSimulatorIsChosenAndNamedInTheUs
     }
 }
 
+// A loop card without its partner is marked where it lies, and Run (the editor's or the panel's)
+// sends nothing and says which row needs what, in the child's language.
+TEST_F(FieldSimulatorTest, ALoopWithoutItsPartnerIsMarkedAndRunRefusesIt) {
+    struct Case {
+        int loopCard;
+        int row;
+        const char* locale;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {kLoopStart, 0, "en_US", "Row 10's repeat needs an End of repeat."},
+        {kLoopEnd, 2, "en_US", "Row 30's End of repeat has no repeat above it."},
+        {kLoopStart, 0, "ja_JP", "10ばんの くりかえしには「くりかえしの おわり」が いるよ。"},
+        {kLoopEnd, 2, "ja_JP", "30ばんの「くりかえしの おわり」の うえに くりかえしが ないよ。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.notice));
+        useLanguage(c.locale);
+        openOnScreen();
+        CardSprite* loop = putOnRow(c.loopCard, kBasic, c.row);
+        CardSprite* led = putOnRow(kLedOn, kBasic, 1);
+        harness.step();
+        EXPECT_TRUE(field->fieldView->showsLoopBadge(loop));
+        EXPECT_FALSE(field->fieldView->showsLoopBadge(led));
+
+        tapPlay();
+        pass(0.5f);
+        EXPECT_FALSE(simulator().isOpen());
+        EXPECT_EQ(field->notices->briefText, c.notice);
+
+        // Its partner laid: the mark goes and Run runs.
+        putOnRow(c.loopCard == kLoopStart ? kLoopEnd : kLoopStart, kBasic, c.row == 0 ? 2 : 0);
+        harness.step();
+        EXPECT_FALSE(field->fieldView->showsLoopBadge(loop));
+        tapPlay();
+        pass(0.5f);
+        ASSERT_TRUE(simulator().isOpen());
+        EXPECT_TRUE(board().led);
+
+        // Broken again while the panel is open: the panel's Run refuses as well.
+        field->fieldView->deleteCard(loop);
+        harness.step();
+        field->notices->hideBrief();
+        const std::size_t received = simulator().board()->receivedCount();
+        panel()->onRun();
+        pass(0.2f);
+        EXPECT_EQ(simulator().board()->receivedCount(), received);
+        EXPECT_FALSE(field->notices->briefText.empty());
+        simulator().close(false);
+        pass(0.5f);
+    }
+    useLanguage("en_US");
+}
+
 TEST_F(FieldSimulatorTest, RunSlidesThePanelInAndShowsTheLedLitAndTheRunningRow) {
     openOnScreen();
     layBlink();
