@@ -271,6 +271,13 @@ TEST_F(FieldDrop, ACardGrabbedDuringASlideLeavesScreenProgramAndFileInAgreement)
                 const program::Card* c = field->program->find(field->fieldView->cardOf(shown));
                 ASSERT_NE(c, nullptr);
                 EXPECT_EQ(shown->getPosition(), Vec2(c->position.x, c->position.y));
+                // A card lying on a row head holds that row, and a card that holds a row lies on it.
+                const program::Point p = field->program->connectionPoint(*c);
+                for (int row = 0; row < field->program->rowCount(); ++row) {
+                    const program::Point head = field->program->rowPoint(row);
+                    const bool onHead = std::abs(p.x - head.x) < 0.5f && std::abs(p.y - head.y) < 0.5f;
+                    EXPECT_EQ(onHead, field->program->rowCard(row) == c->id) << "row " << row;
+                }
             }
             const ValueVector file = stored();
             ASSERT_EQ(file.size(), model.size());
