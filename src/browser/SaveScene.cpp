@@ -371,14 +371,32 @@ void SaveScene::confirmDelete() {
 
 void SaveScene::deleteSelection(AlertView* alert) {
     SaveDataManager* manager = SaveDataManager::getInstance();
+    bool allGone = true;
     while (!selection.empty()) {
         const RefPtr<SaveData> record(selection.front());
-        manager->removeData(record);
+        if (!manager->removeData(record)) allGone = false;
         selection.eraseObject(record);
     }
     setDeleteMode(false);
     rebuildList();
     alert->close();
+    if (!allGone)
+        showFailure(
+            LanguageManager::getInstance()->getText("けせませんでした。\nプログラムは のこって います。",
+                                                    "Can't delete it.\nThe program is still kept."));
+}
+
+// A failure the child must see: the screen shows what a new start would show, and this says why.
+void SaveScene::showFailure(const std::string& message) {
+    AlertView* alert = AlertView::create(message);
+    if (alert == nullptr) return;
+    alert->okCallback = [](AlertView* view) { view->close(); };
+    alert->cancelCallback = [](AlertView* view) { view->close(); };
+    alert->outsideCallback = [](AlertView* view) { view->close(); };
+    alert->setName(kAlertName);
+    addChild(alert);
+    alert->setOpacity(0);
+    alert->runAction(Sequence::create(FadeIn::create(0.05f)));
 }
 
 // --- renaming ------------------------------------------------------------------------------------
@@ -471,8 +489,15 @@ void SaveScene::applyRename(ui::EditBox* box, SaveItemSavedView* item) {
         return;
     }
     if (box != renameBox) return; // a box of a rename that is over
+    const std::string before = renameData->title;
     renameData->title = box->getText();
+    const bool stored = before == renameData->title || SaveDataManager::getInstance()->writeList();
+    // A title the list does not hold would be gone at the next start: keep showing the stored one.
+    if (!stored) renameData->title = before;
     if (item != nullptr && item->data == renameData.get()) item->setData(renameData);
-    SaveDataManager::getInstance()->writeList();
     closeRenameOverlay();
+    if (!stored)
+        showFailure(LanguageManager::getInstance()->getText(
+            "なまえを かえられませんでした。\nもとの なまえの ままです。",
+            "Can't change the name.\nIt stays as it was."));
 }

@@ -116,6 +116,7 @@ class SaveScene : public engine::Layer,
     // Escape leaves delete mode (the rename box and the alert answer it themselves).
     void addKeyboardListener();
     void closeRenameOverlay();
+    void showFailure(const std::string& message);
     int recordCount() const;
     void placeCell(int n, bool atFront);
     // A button of the delete overlay: dimmed while pressed, acts when released on it.

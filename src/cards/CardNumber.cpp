@@ -173,3 +173,9 @@ std::string cardNumberText(int index, int set, std::string_view stored) {
     if (!range) return std::string(stored);
     return shownNumber(*range, stored);
 }
+
+std::optional<std::string> cardBoardNumber(int index, int set, std::string_view stored) {
+    const std::optional<NumberRange> range = rangeOf(index, set);
+    if (!range) return std::nullopt;
+    return boardNumber(*range, stored);
+}

@@ -47,6 +47,8 @@ CardNumberEntry checkCardNumber(int index, int set, std::string_view typed);
 // (the empty text too) stands for the bottom of the range, and a number outside the range for the
 // nearer end of it.
 std::string cardNumberText(int index, int set, std::string_view stored);
+// What the board is told for it, as boardNumber says; nothing for a card that holds no number.
+std::optional<std::string> cardBoardNumber(int index, int set, std::string_view stored);
 
 // The same for a given range.
 CardNumberRange describeNumberRange(const NumberRange& range);

@@ -1,6 +1,7 @@
 #include "field/FieldScene.h"
 
 #include "cards/DeviceManager.h"
+#include "cards/UnpairedLoops.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/Director.h"
@@ -26,6 +27,7 @@
 #include "field/ShareButtons.h"
 #include "field/TargetChooser.h"
 #include "field/TopBar.h"
+#include "locale/LanguageManager.h"
 #include "save/ProgramFile.h"
 #include "save/SaveData.h"
 #include "save/SaveDataManager.h"
@@ -36,6 +38,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace engine;
 
@@ -56,6 +59,13 @@ constexpr float kPanelSlide = 24;
 constexpr float kPanelFade = 0.15f;
 
 using KeyCode = EventKeyboard::KeyCode;
+
+// Long enough to read twice, slowly.
+constexpr float kCutNoticeSeconds = 8;
+
+// The field takes what a program file keeps.
+static_assert(program::Program::kCardLimit == SaveDataManager::kMaxCards);
+static_assert(program::Program::kValueLimit == SaveDataManager::kMaxValueBytes);
 
 } // namespace
 
@@ -245,6 +255,16 @@ void FieldScene::wireParts() {
     };
     fieldView->insertRefused = [this] { notices->showInsertNotice(); };
     fieldView->insertPossible = [this] { notices->hideInsertNotice(); };
+    fieldView->fieldFull = [this] {
+        const std::string limit = std::to_string(program::Program::kCardLimit);
+        notices->showBrief(LanguageManager::getInstance()->getText(
+            "カードは " + limit + "まいまで おけるよ。", "There is room for " + limit + " cards, no more."));
+    };
+    // Cards put down come to rest where the child sees them, left of an open panel.
+    fieldView->coveredFrom = [this] {
+        const float text = programViewOpen ? kPanel.getMinX() : designSize.width;
+        return std::min(text, simulator->shownFrom());
+    };
 
     numberEntry->onNumber = [this](program::CardId id, std::string value) {
         showChange(program->setValue(id, std::move(value)));
@@ -260,6 +280,7 @@ void FieldScene::wireParts() {
     };
     boards->listen();
 
+    run->refusesRun = [this] { return refuseUnpairedLoops(); };
     run->beforeRun = [this] { captureThumbnail([] {}); };
     run->showBoards = [this] { settings->showSettingsBar(); };
     run->searchBoards = [this] { boards->startPortScan(); };
@@ -277,6 +298,7 @@ void FieldScene::wireParts() {
     topBar->listen();
 
     simulator->steadyNow = [this] { return steadyNow(); };
+    simulator->refusesRun = [this] { return refuseUnpairedLoops(); };
     simulator->beforeRun = [this] { captureThumbnail([] {}); };
     simulator->showText = [this] { openProgramView(); };
     simulator->isTextShown = [this] { return programViewOpen; };
@@ -303,6 +325,22 @@ void FieldScene::wireParts() {
 void FieldScene::showChange(const program::Change& change) {
     fieldView->follow(change);
     palette->follow(change);
+}
+
+// A loop without its partner runs wrong on every board (once, or not at all): nothing is sent, and
+// the first such card is named by its row.
+bool FieldScene::refuseUnpairedLoops() {
+    const std::vector<UnpairedLoopCard> unpaired = findUnpairedLoops(*program);
+    if (unpaired.empty()) return false;
+    const std::string row = std::to_string(10 * (unpaired.front().row + 1));
+    const LanguageManager* language = LanguageManager::getInstance();
+    notices->showBrief(
+        unpaired.front().fault == UnpairedLoopCard::Fault::startWithoutEnd
+            ? language->getText(row + "ばんの くりかえしには「くりかえしの おわり」が いるよ。",
+                                "Row " + row + "'s repeat needs an End of repeat.")
+            : language->getText(row + "ばんの「くりかえしの おわり」の うえに くりかえしが ないよ。",
+                                "Row " + row + "'s End of repeat has no repeat above it."));
+    return true;
 }
 
 void FieldScene::refreshTargetVisuals() {
@@ -385,9 +423,19 @@ void FieldScene::captureThumbnail(std::function<void()> done) {
 }
 
 void FieldScene::restoreField() {
-    const ValueVector cards = SaveDataManager::getInstance()->loadProgram(currentData);
-    showChange(program->restore(ProgramFile::read(cards), fieldView->frame()));
+    SaveDataManager::LoadReport report;
+    const ValueVector cards = SaveDataManager::getInstance()->loadProgram(currentData, &report);
+    showChange(program->restore(ProgramFile::read(cards)));
     fieldView->refreshInsertButtons();
+    // The rest stays in the file until the program is saved again, but the child must know.
+    if (report.cardsLeftOut > 0) {
+        const std::string limit = std::to_string(program::Program::kCardLimit);
+        notices->showBrief(
+            LanguageManager::getInstance()->getText(
+                "この プログラムは カードが おおすぎるので、\nはじめの " + limit + "まいを だしています。",
+                "This program had too many cards;\nthe first " + limit + " are shown."),
+            kCutNoticeSeconds);
+    }
 }
 
 // ---- undo and redo ------------------------------------------------------------------------------------

@@ -85,6 +85,8 @@ class FieldScene : public engine::Layer {
     void showChange(const program::Change& change);
     // The target button, the stop button and every card's back show the current target.
     void refreshTargetVisuals();
+    // Run with a loop card that has no partner: says which row needs what; true when refused.
+    bool refuseUnpairedLoops();
 
     // ---- the program as text ---------------------------------------------------------------------
     void openProgramView();

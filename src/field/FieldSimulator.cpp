@@ -7,12 +7,15 @@
 #include "engine/ActionInterval.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
+#include "engine/Label.h"
 #include "engine/Scheduler.h"
 #include "engine/Sprite.h"
 #include "field/FieldView.h"
 #include "link/SimulatorLink.h"
 #include "link/Transfer.h"
+#include "locale/LanguageManager.h"
 #include "sim/SimBoard.h"
+#include "sim/StopReport.h"
 #include "widgets/BoardPanel.h"
 
 #include <atomic>
@@ -93,6 +96,7 @@ void FieldSimulator::close(bool animated) {
     board_.reset();
     sent_.clear();
     markRow(-1);
+    reportRunningRow(-1);
     if (!panel_) return;
     BoardPanel* panel = panel_;
     panel_ = nullptr;
@@ -119,6 +123,7 @@ void FieldSimulator::openPanel() {
     slidePanel(true);
     panel_->onClose = [this] { close(); };
     panel_->onRun = [this] {
+        if (refusesRun && refusesRun()) return;
         if (beforeRun) beforeRun();
         run();
     };
@@ -129,6 +134,10 @@ void FieldSimulator::openPanel() {
     consoleRevision_ = 0;
     Director::getInstance()->getScheduler()->scheduleFollowingFrames([this](float dt) { frame(dt); }, panel_,
                                                                      kFrameKey);
+}
+
+float FieldSimulator::shownFrom() const {
+    return isShown() ? screenWidth_ - BoardPanel::kWidth : screenWidth_;
 }
 
 void FieldSimulator::tuckAway() {
@@ -174,12 +183,23 @@ void FieldSimulator::frame(float dt) {
     board_->advance(now);
 
     panel_->showState(board_->state());
-    panel_->showRunning(board_->isRunning());
+    const bool running = board_->isRunning();
+    panel_->showRunning(running);
     if (board_->consoleRevision() != consoleRevision_) {
         consoleRevision_ = board_->consoleRevision();
         panel_->showConsole(board_->console());
     }
-    markRow(runningRow());
+    const int row = runningRow();
+    reportRunningRow(row);
+    // Stopped: the panel says why in the child's words and the row it stopped at stays marked.
+    const auto& stop = board_->lastStop();
+    if (!running && stop) {
+        const int stoppedAt = stop->inputOffset ? rowAt(*stop->inputOffset) : -1;
+        panel_->status->setString(stopMessage(*stop, stoppedAt));
+        markRow(stoppedAt);
+    } else {
+        markRow(row);
+    }
 
     // Frames while the board is busy or the car moves; one at the end of a wait; none at rest.
     Director* director = Director::getInstance();
@@ -196,21 +216,54 @@ void FieldSimulator::frame(float dt) {
 int FieldSimulator::runningRow() const {
     if (!board_) return -1;
     const auto offset = board_->runningInputOffset();
-    if (!offset) return -1;
+    return offset ? rowAt(*offset) : -1;
+}
+
+int FieldSimulator::rowAt(std::size_t offset) const {
     for (const SentRow& sent : sent_)
-        if (*offset >= sent.begin && *offset < sent.end) return sent.row;
+        if (offset >= sent.begin && offset < sent.end) return sent.row;
     return -1;
+}
+
+std::string FieldSimulator::stopMessage(const sim::StopReport& report, int row) {
+    using sim::StopReport;
+    const LanguageManager* language = LanguageManager::getInstance();
+    const std::string number = std::to_string(10 * (row + 1));
+    switch (report.reason) {
+    case StopReport::Reason::ended:
+        return language->getText("さいごまで うごきました。", "The program ran to its end.");
+    case StopReport::Reason::broken:
+        if (row < 0) return language->getText("とめました。", "Stopped.");
+        return language->getText(number + "ばんで とめました。", "Stopped at row " + number + ".");
+    case StopReport::Reason::fault:
+        break;
+    }
+    if (row < 0)
+        return language->getText("ボードが プログラムを よめませんでした。",
+                                 "The board can't read the program.");
+    if (report.fault == StopReport::Fault::numberOutOfRange ||
+        report.fault == StopReport::Fault::notWholeNumber)
+        return language->getText(number + "ばんの かずが ボードには おおきすぎます。",
+                                 "Row " + number + "'s number is too big for the board.");
+    return language->getText("ボードが " + number + "ばんを よめませんでした。",
+                             "The board can't read row " + number + ".");
 }
 
 void FieldSimulator::fieldChanged() {
     sent_.clear();
     markRow(-1);
+    reportRunningRow(-1);
+}
+
+void FieldSimulator::reportRunningRow(int row) {
+    if (row == reportedRow_) return;
+    reportedRow_ = row;
+    if (runningRowChanged) runningRowChanged(row);
 }
 
 void FieldSimulator::markRow(int row) {
     if (row == markedRow_) return;
     markedRow_ = row;
-    if (runningRowChanged) runningRowChanged(row);
     if (row < 0 || row >= program_.rowCount()) {
         if (rowMark_) rowMark_->setVisible(false);
         return;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -12,7 +13,8 @@ class Sprite;
 } // namespace engine
 namespace sim {
 class SimBoard;
-}
+struct StopReport;
+} // namespace sim
 class BoardPanel;
 class CardField;
 class FieldView;
@@ -46,10 +48,15 @@ class FieldSimulator {
     void bringBack();
     // The panel is on the screen (open and not tucked away).
     bool isShown() const { return panel_ && !tucked_; }
+    // The screen x from which the panel covers the field; the screen's width when it is not shown.
+    float shownFrom() const;
 
     // The field row whose line the board runs, or -1. `runningRowChanged` is told when it changes,
     // for the program as text.
     int runningRow() const;
+    // Why the program stopped, in the child's words, naming field row `row` (-1: none known).
+    static std::string stopMessage(const sim::StopReport& report, int row);
+
     // The field changed: its rows no longer say which line is which, so no row is marked until
     // the next run.
     void fieldChanged();
@@ -61,6 +68,8 @@ class FieldSimulator {
 
     // The board runs in real time on this clock.
     std::function<std::chrono::steady_clock::time_point()> steadyNow;
+    // The panel's Run: true when the program must not run; whoever answers says why.
+    std::function<bool()> refusesRun;
     // The panel's Run, before it runs (a picture of the field is taken).
     std::function<void()> beforeRun;
     // The panel's button for the program as text; and whether that text is open, and closing it:
@@ -95,6 +104,9 @@ class FieldSimulator {
     void openPanel();
     void slidePanel(bool in);
     void markRow(int row);
+    void reportRunningRow(int row);
+    // The field row whose line arrived at `offset` of the board's input, or -1.
+    int rowAt(std::size_t offset) const;
 
     engine::Node& host_;
     const CardField& program_;
@@ -105,6 +117,7 @@ class FieldSimulator {
     engine::Sprite* rowMark_ = nullptr; // in the field, once a row has been marked
     std::vector<SentRow> sent_;
     int markedRow_ = -1;
+    int reportedRow_ = -1; // the running row last told to runningRowChanged
     bool tucked_ = false;
     unsigned consoleRevision_ = 0;
 };

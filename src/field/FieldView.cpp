@@ -2,11 +2,13 @@
 
 #include "cards/CardCatalogue.h"
 #include "cards/DeviceManager.h"
+#include "cards/UnpairedLoops.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
+#include "engine/Label.h"
 #include "engine/LabelAtlas.h"
 #include "engine/LayerColor.h"
 #include "engine/NodeGeometry.h"
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 using namespace engine;
@@ -109,7 +112,7 @@ FieldView::FieldView(Node& host, const Size& designSize, float paletteWidth)
     scrollView->minZoom = 0.5f;
     scrollView->maxZoom = 1.0f;
     scrollView->setScrollAxis(ScrollAxis::Vertical);
-    // Wide enough for the widest window at the smallest zoom.
+    // Paper wherever a card can lie, at any zoom, in the widest window, with the rows moved aside.
     auto* paper = LayerColor::create(Color4B(255, 255, 255, 255), W * 8, contentHeight);
     paper->setPosition(-W * 3.5f, 0);
     scrollView->addChild(paper);
@@ -175,6 +178,11 @@ program::Layout FieldView::layout() const {
             head->getPositionX() - head->getContentSize().width * 0.5f + 5, head->getPositionY()});
     }
     layout.contentHeight = scrollView->getContentSize().height;
+    // Across, what the field can show: at the smallest zoom, centred (on the left) and moved aside
+    // as far as it ever goes (on the right).
+    const float zoom = scrollView->minZoom;
+    layout.contentLeft = (paletteWidth_ - centredX(zoom)) / zoom;
+    layout.contentRight = (scrollView->getViewSize().width - kFrameWidth - furthestAside(zoom)) / zoom;
     layout.cardSize = [](program::CardKind kind) {
         // A card is as large as its picture; one without a picture is no card.
         Sprite* picture = Sprite::create(DeviceManager::getInstance()->getCardPicture(kind.index, kind.tab));
@@ -196,7 +204,11 @@ program::DragFrame FieldView::frame() const {
     frame.zoom = scrollView->getZoom();
     frame.originX = scrollView->container->convertToWorldSpace(Vec2::ZERO).x;
     frame.left = paletteWidth_;
-    frame.right = scrollView->getViewSize().width - kFrameWidth;
+    const float width = scrollView->getViewSize().width;
+    frame.right = width - kFrameWidth;
+    frame.restRight = frame.right;
+    if (const float covered = coveredFrom ? coveredFrom() : width; covered < width)
+        frame.restRight = std::min(frame.right, covered - kGap);
     return frame;
 }
 
@@ -290,6 +302,8 @@ void FieldView::showRows(const program::Change& change) {
         rowHeads[static_cast<std::size_t>(row)]->setColor(program_->rowCard(row) != kNoCard ? kOccupiedHead
                                                                                             : Color3B::WHITE);
     };
+    // Any edit can part a loop from its partner or bring them together.
+    markUnpairedLoops();
     if (change.whole) {
         for (int row = 0; row < static_cast<int>(rowHeads.size()); ++row)
             tint(row);
@@ -425,7 +439,7 @@ void FieldView::connectWhereItLies(CardSprite* card) {
 void FieldView::dropWhereItLies(CardSprite* card) {
     if (!program_ || !card) return;
     program::Drag put(*program_, cardOf(card));
-    apply(put.move({}, frame()));
+    apply(put.putDown(frame()));
 }
 
 void FieldView::raise(const std::vector<CardSprite*>& cards) {
@@ -566,10 +580,17 @@ bool FieldView::dropOnCardClean(CardSprite* card, const Vec2& location) {
 
 CardSprite* FieldView::beginPaletteDrop(int index, int tab, const Vec2& worldPoint) {
     if (!program_) return nullptr;
+    if (program_->isFull()) {
+        // Said once a drag, however often the copy crosses the edge.
+        if (!paletteDropRefused_ && fieldFull) fieldFull();
+        paletteDropRefused_ = true;
+        return nullptr;
+    }
     const Vec2 at = (worldPoint - scrollView->getOffset()) / scrollView->getZoom();
     CardSprite* placed = placeCard(index, tab, at, 150);
     if (!placed) return nullptr;
     paletteDropCard = placed;
+    paletteDropAt_ = worldPoint;
     drag_.emplace(*program_, cardOf(placed));
     apply(drag_->raise());
     startAutoScroll(placed);
@@ -580,15 +601,25 @@ void FieldView::movePaletteDrop(const Vec2& delta) {
     if (!paletteDropCard || !program_) return;
     if (!drag_ || drag_->grabbed() != cardOf(paletteDropCard))
         drag_.emplace(*program_, cardOf(paletteDropCard));
+    paletteDropAt_ += delta;
     moveDrag(delta / scrollView->getZoom());
 }
 
 void FieldView::endPaletteDrop() {
     if (paletteDropCard) {
         paletteDropCard->setOpacity(255);
+        if (paletteDropAt_.x < paletteWidth_) {
+            // Brought back over the palette: put back, as on the bin.
+            deleteCard(paletteDropCard);
+            flashCardClean();
+        } else if (drag_ && program_) {
+            // Where it comes to rest decides, however few moves brought it there.
+            apply(drag_->putDown(frame()));
+        }
         if (edited) edited();
     }
     paletteDropCard = nullptr;
+    paletteDropRefused_ = false;
     drag_.reset();
     overCardClean = false;
     host_.unschedule(kAutoScrollKey);
@@ -728,6 +759,8 @@ void FieldView::touchEnded(CardSprite* card, Touch* touch) {
             m->setOpacity(255);
             if (dragged && dropOnCardClean(m, touch->getLocation())) deleted = true;
         }
+        // Where the cards come to rest decides.
+        if (!deleted && drag_) apply(drag_->putDown(frame()));
         if (edited) edited();
         if (cardCleanSprite) {
             cardCleanSprite->stopAllActions();
@@ -764,6 +797,7 @@ void FieldView::touchCancelled(CardSprite* card) {
             m->setOpacity(255);
             m->setColor(Color3B::WHITE);
         }
+        if (drag_) apply(drag_->putDown(frame()));
         if (edited) edited();
         if (cardCleanSprite) {
             cardCleanSprite->stopAllActions();
@@ -867,15 +901,36 @@ void FieldView::shiftStep(float dt) {
 }
 
 float FieldView::centredX() const {
+    return centredX(scrollView->getZoom());
+}
+
+float FieldView::centredX(float zoom) const {
     // About the view centre, and in a window wider than the design half its added width along.
     const float width = scrollView->getViewSize().width;
-    const float zoom = scrollView->getZoom();
     return width / 2 * (1 - zoom) + (width - designSize_.width) / 2 * zoom;
 }
 
 void FieldView::fitView(const Size& size) {
     scrollView->setViewSize(size);
     placeSideways();
+}
+
+FieldView::Across FieldView::rowsAcross() const {
+    if (rowHeads.empty()) return {};
+    // The rows reach from the add buttons, left of the number plates, to the row heads' right.
+    const CardSprite* head = rowHeads.front();
+    static const float reachLeft = [] {
+        Sprite* plate = Sprite::create("res/r_field_no.png");
+        Sprite* button = Sprite::create("res/r_btn_add.png");
+        return (plate ? plate->getContentSize().width : 0) + (button ? button->getContentSize().width : 0);
+    }();
+    return {head->getPositionX() - head->getContentSize().width / 2 - reachLeft,
+            head->getPositionX() + head->getContentSize().width / 2};
+}
+
+float FieldView::furthestAside(float zoom) const {
+    // Never left of the palette.
+    return std::min(centredX(zoom), paletteWidth_ + 2 - rowsAcross().left * zoom);
 }
 
 void FieldView::placeSideways() {
@@ -886,21 +941,12 @@ void FieldView::placeSideways() {
     const float centred = centredX();
     float shift = 0;
     if (fieldShiftProgress > 0) {
-        // The rows reach from the add buttons, left of the number plates, to the row heads' right.
-        const CardSprite* head = rowHeads.front();
-        const float right = head->getPositionX() + head->getContentSize().width / 2;
-        static const float reachLeft = [] {
-            Sprite* plate = Sprite::create("res/r_field_no.png");
-            Sprite* button = Sprite::create("res/r_btn_add.png");
-            return (plate ? plate->getContentSize().width : 0) +
-                   (button ? button->getContentSize().width : 0);
-        }();
-        const float left = head->getPositionX() - head->getContentSize().width / 2 - reachLeft;
+        const Across rows = rowsAcross();
         // Centred in the room between the palette and the panel, never left of the palette.
         const float roomLeft = paletteWidth_ + 2;
         const float roomRight = asideRoom_.getMinX() - kGap;
-        const float middle = (roomLeft + roomRight) / 2 - (left + right) / 2 * zoom;
-        const float aside = std::max(middle, roomLeft - left * zoom);
+        const float middle = (roomLeft + roomRight) / 2 - (rows.left + rows.right) / 2 * zoom;
+        const float aside = std::max(middle, roomLeft - rows.left * zoom);
         const float eased = fieldShiftProgress * fieldShiftProgress * (3 - 2 * fieldShiftProgress);
         shift = std::max(0.0f, centred - aside) * eased;
     }
@@ -924,4 +970,43 @@ int FieldView::rowAt(const Vec2& worldPoint, const Rect& room) const {
             return static_cast<int>(i);
     }
     return -1;
+}
+
+// ---- loops without their partner ------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kLoopBadge = "loopBadge";
+constexpr float kLoopBadgeSide = 30;
+
+// A red square with "!" at the card's top right corner: seen at any zoom, on either face.
+Node* makeLoopBadge(const Size& card) {
+    LayerColor* badge = LayerColor::create(Color4B(210, 40, 30, 255), kLoopBadgeSide, kLoopBadgeSide);
+    badge->setName(kLoopBadge);
+    badge->setPosition(card.width - kLoopBadgeSide * 0.75f, card.height - kLoopBadgeSide * 0.75f);
+    badge->setLocalZOrder(10);
+    Label* mark = Label::createWithSystemFont("!", "", 24, Size::ZERO, TextHAlignment::CENTER);
+    mark->setTextColor(Color4B::WHITE);
+    mark->setPosition(kLoopBadgeSide / 2, kLoopBadgeSide / 2);
+    badge->addChild(mark);
+    return badge;
+}
+
+} // namespace
+
+void FieldView::markUnpairedLoops() {
+    if (!program_) return;
+    std::unordered_set<const CardSprite*> unpaired;
+    for (const UnpairedLoopCard& loop : findUnpairedLoops(*program_))
+        if (const CardSprite* card = cardOn(loop.row)) unpaired.insert(card);
+    for (CardSprite* card : placedCards()) {
+        Node* badge = card->getChildByName(kLoopBadge);
+        const bool wanted = unpaired.count(card) > 0;
+        if (wanted && !badge) card->addChild(makeLoopBadge(card->getContentSize()));
+        if (!wanted && badge) badge->removeFromParent();
+    }
+}
+
+bool FieldView::showsLoopBadge(const CardSprite* card) const {
+    return card && card->getChildByName(kLoopBadge) != nullptr;
 }

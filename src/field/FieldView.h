@@ -95,6 +95,9 @@ class FieldView : public FieldScrollViewDelegate {
     void refreshInsertButtons();
     // Turns every card's back to the current target's code picture.
     void refreshBackImages();
+    // A loop card without its partner carries a badge; the others none.
+    void markUnpairedLoops();
+    bool showsLoopBadge(const CardSprite* card) const;
 
     // ---- the bin --------------------------------------------------------------------------------
     // Whether a card dragged to `location` is over the bin (which opens, the card tinted).
@@ -128,8 +131,9 @@ class FieldView : public FieldScrollViewDelegate {
     // The row whose band lies under `worldPoint`, or -1 (none under the palette, nor right of
     // `room`, nor over it while the rows are aside).
     int rowAt(const engine::Vec2& worldPoint, const engine::Rect& room) const;
-    // The content's x with the rows centred, as for a picture of the field.
+    // The content's x with the rows centred, as for a picture of the field; and at a zoom.
     float centredX() const;
+    float centredX(float zoom) const;
     // The window's visible size changed: the view fills it, the rows centred across the field.
     void fitView(const engine::Size& size);
 
@@ -146,6 +150,11 @@ class FieldView : public FieldScrollViewDelegate {
     // An insert was refused; and the last row is empty again.
     std::function<void()> insertRefused;
     std::function<void()> insertPossible;
+    // A card from the palette was refused: the field holds as many cards as it can.
+    std::function<void()> fieldFull;
+    // The screen x from which a panel covers the field, if one does: cards put down come to rest
+    // left of it.
+    std::function<float()> coveredFrom;
     // Tap timing; the editor's clock, which tests replace.
     SteadyClock steadyNow;
 
@@ -214,6 +223,14 @@ class FieldView : public FieldScrollViewDelegate {
 
     void placeSideways();
     void shiftStep(float dt);
+    // The rows' reach across, in content units: from the add buttons to the row heads' right.
+    struct Across {
+        float left = 0;
+        float right = 0;
+    };
+    Across rowsAcross() const;
+    // The content's screen x with the rows moved aside as far as they ever go, at a zoom.
+    float furthestAside(float zoom) const;
 
     engine::Node& host_;
     engine::Size designSize_;
@@ -224,4 +241,8 @@ class FieldView : public FieldScrollViewDelegate {
     std::optional<program::Drag> drag_;
     bool aside_ = false;
     engine::Rect asideRoom_;
+    // Where the finger has the card brought from the palette, on the screen, wherever the field
+    // keeps the card itself.
+    engine::Vec2 paletteDropAt_;
+    bool paletteDropRefused_ = false;
 };

@@ -38,8 +38,9 @@ constexpr float kInsertNoticeFade = 0.4f;
 Notices::Notices(Node& host, float left, float right, float top, const std::string& lastRow)
     : host_(host), left_(left + kNoticeMargin), right_(right - kNoticeMargin), top_(top - kNoticeTop) {
     const LanguageManager* language = LanguageManager::getInstance();
-    saveNotice = buildNotice(language->getText("ほぞん できません。\nディスクが いっぱいかも しれません。",
-                                               "Can't save. Is the disk full?"));
+    saveNotice =
+        buildNotice(language->getText("ほぞん できません。\nいまの プログラムは まだ のこって いません。",
+                                      "Can't save.\nThis program is not kept yet."));
     insertNotice = buildNotice(language->getText(
         lastRow + "ばんの ぎょうに カードが あるよ。\nカードを うごかすと ぎょうを ふやせるよ。",
         "Row " + lastRow + " has a card.\nMove it away to add a row."));
@@ -81,27 +82,56 @@ LayerColor* Notices::buildNotice(const std::string& text) {
 void Notices::placeNotices() {
     // The save notice first: a lost save matters more than a refused insert.
     float top = top_;
-    for (LayerColor* notice : {saveNotice, insertNotice}) {
+    for (LayerColor* notice : {saveNotice, briefNotice, insertNotice}) {
         if (!notice || !notice->isVisible()) continue;
         notice->setPositionY(top - notice->getContentSize().height);
         top -= notice->getContentSize().height + kNoticeGap;
     }
 }
 
+void Notices::showFor(LayerColor* notice, float seconds, std::function<void()> gone) {
+    // A fresh showing starts the time again.
+    notice->stopAllActions();
+    notice->setOpacity(255);
+    notice->setVisible(true);
+    placeNotices();
+    notice->runAction(Sequence::create(DelayTime::create(std::max(0.0f, seconds - kInsertNoticeFade)),
+                                       FadeOut::create(kInsertNoticeFade),
+                                       CallFunc::create([this, notice, gone] {
+                                           notice->setVisible(false);
+                                           if (gone) gone();
+                                           placeNotices();
+                                       })));
+}
+
+void Notices::showBrief(const std::string& text, float seconds) {
+    if (!briefNotice || text != briefText) {
+        hideBrief();
+        briefNotice = buildNotice(text);
+        briefText = text;
+    }
+    if (!briefNotice) return;
+    LayerColor* notice = briefNotice;
+    showFor(notice, seconds, [this, notice] {
+        if (briefNotice != notice) return;
+        notice->removeFromParent();
+        briefNotice = nullptr;
+        briefText.clear();
+    });
+}
+
+void Notices::hideBrief() {
+    if (!briefNotice) return;
+    briefNotice->stopAllActions();
+    briefNotice->removeFromParent();
+    briefNotice = nullptr;
+    briefText.clear();
+    placeNotices();
+}
+
 void Notices::showInsertNotice() {
     if (!insertNotice) return;
-    // A fresh refusal starts the time again.
-    insertNotice->stopAllActions();
-    insertNotice->setOpacity(255);
-    insertNotice->setVisible(true);
-    placeNotices();
-    LayerColor* notice = insertNotice;
-    insertNotice->runAction(Sequence::create(DelayTime::create(kInsertNoticeTime - kInsertNoticeFade),
-                                             FadeOut::create(kInsertNoticeFade),
-                                             CallFunc::create([this, notice] {
-                                                 notice->setVisible(false);
-                                                 placeNotices();
-                                             })));
+    showFor(insertNotice, kInsertNoticeTime, {});
 }
 
 void Notices::hideInsertNotice() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -8,7 +9,8 @@ class Node;
 } // namespace engine
 
 // Cards of text over the top of the field that take no touch: that a save failed, shown from a
-// failed save until one succeeds, and why an insert was refused, shown for a few seconds.
+// failed save until one succeeds; why an insert was refused, shown for a few seconds; and a short
+// word of the editor's own (a refused card or run, a file that was cut), shown for a while.
 class Notices {
   public:
     // Centred between the palette's right edge and `right`, under the title; `lastRow` is the
@@ -21,16 +23,24 @@ class Notices {
     void showSaveFailed(bool failed);
     void showInsertNotice();
     void hideInsertNotice();
+    // A short word for `seconds`, in place of the one shown before.
+    void showBrief(const std::string& text, float seconds = 4);
+    void hideBrief();
     // Stacks the shown notices under the title, the save notice first.
     void placeNotices();
 
     engine::LayerColor* saveNotice = nullptr;
     // Says why an add button did nothing; fades by itself.
     engine::LayerColor* insertNotice = nullptr;
+    // The short word shown now, null for none; fades by itself.
+    engine::LayerColor* briefNotice = nullptr;
+    std::string briefText;
 
   private:
     // A hidden card of `text`.
     engine::LayerColor* buildNotice(const std::string& text);
+    // Shows a notice for `seconds`, fading at the end; `gone` runs once it is hidden.
+    void showFor(engine::LayerColor* notice, float seconds, std::function<void()> gone);
 
     engine::Node& host_;
     float left_;

@@ -1,5 +1,6 @@
 #include "field/NumberEntry.h"
 
+#include "cards/CardNumber.h"
 #include "cards/DeviceManager.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
@@ -7,11 +8,14 @@
 #include "engine/Event.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
+#include "engine/Label.h"
 #include "engine/LayerColor.h"
 #include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
+#include "locale/LanguageManager.h"
 #include "widgets/CardSprite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -21,17 +25,20 @@ namespace {
 
 constexpr const char* kNumberFont = "fonts/KestrelMono-1.2.ttf";
 
-// Digits with at most one decimal point; the empty text clears the number.
-bool isNumberText(const std::string& text) {
-    int points = 0;
-    for (char c : text) {
-        if (c == '.') {
-            if (++points > 1) return false;
-        } else if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
+constexpr float kHintFontSize = 22;
+constexpr float kHintGap = 22;
+
+Label* hintLabel(const std::string& text, const Vec2& at) {
+    Label* label = Label::createWithSystemFont(text, "", kHintFontSize, Size::ZERO, TextHAlignment::CENTER);
+    label->setTextColor(Color4B::WHITE);
+    label->setPosition(at);
+    return label;
+}
+
+// Inside the screen, however near its edge the card lies.
+float keptOnScreen(float y, float height) {
+    const float margin = kHintFontSize;
+    return std::clamp(y, margin, height - margin);
 }
 
 } // namespace
@@ -63,12 +70,14 @@ void NumberEntry::openNumberEditor(InputCardSprite* card, program::CardId id) {
         imageSize = image->getContentSize();
     }
 
+    // The box covers the card's number and no more: a long number scrolls inside it.
     const InputRect& r = boxes.front();
-    const Size boxSize(std::fabs(2 * r.x) + imageSize.width, 2 * r.y + imageSize.height);
-    auto* editBox = ui::EditBox::create(boxSize, "res/r_empty.png", ui::Widget::TextureResType::LOCAL);
+    auto* editBox =
+        ui::EditBox::create(Size(r.width, r.height), "res/r_empty.png", ui::Widget::TextureResType::LOCAL);
     editBox->setFont(kNumberFont, 20);
     editBox->setFontColor(Color4B::BLACK);
-    editBox->setText(card->value);
+    // The number the card shows, which is the one that runs.
+    editBox->setText(cardNumberText(card->index, card->tab, card->value));
     // Only what can make a number goes in, so that what a child types is always taken.
     editBox->setInputMode(ui::EditBox::InputMode::DECIMAL);
     editBox->setReturnType(ui::EditBox::KeyboardReturnType::GO);
@@ -76,6 +85,21 @@ void NumberEntry::openNumberEditor(InputCardSprite* card, program::CardId id) {
     editBox->setDelegate(this);
     editBox->setTextHorizontalAlignment(TextHAlignment::CENTER);
     overlay->addChild(editBox);
+
+    const auto* language = LanguageManager::getInstance();
+    std::string range;
+    if (const auto taken = cardNumberRange(card->index, card->tab))
+        range = language->getText(taken->minimumText + " から " + taken->maximumText + " までの かず",
+                                  "A number from " + taken->minimumText + " to " + taken->maximumText);
+    rangeLabel =
+        hintLabel(range, Vec2(at.x, keptOnScreen(at.y - imageSize.height / 2 - kHintGap, visible.height)));
+    overlay->addChild(rangeLabel);
+    noticeLabel =
+        hintLabel("", Vec2(at.x, keptOnScreen(at.y + imageSize.height / 2 + kHintGap, visible.height)));
+    noticeLabel->setTextColor(Color4B(255, 220, 80, 255));
+    noticeLabel->setVisible(false);
+    overlay->addChild(noticeLabel);
+
     editBox->touchDownAction(nullptr, ui::Widget::TouchEventType::ENDED);
 
     // The overlay takes every touch: a tap anywhere ends the entry.
@@ -105,9 +129,25 @@ void NumberEntry::openNumberEditor(InputCardSprite* card, program::CardId id) {
 
 void NumberEntry::applyNumber(ui::EditBox* editBox) {
     if (!editBox || !numberEditOverlay) return;
-    const std::string text = editBox->getText();
+    const CardNumberEntry entry =
+        numberEditCard ? checkCardNumber(numberEditCard->index, numberEditCard->tab, editBox->getText())
+                       : CardNumberEntry{};
 
-    if (!isNumberText(text)) {
+    if (entry.verdict != CardNumberVerdict::accepted) {
+        const auto* language = LanguageManager::getInstance();
+        const auto range =
+            numberEditCard ? cardNumberRange(numberEditCard->index, numberEditCard->tab) : std::nullopt;
+        std::string why = language->getText("かずを いれてね。", "Type a number.");
+        if (range && entry.verdict == CardNumberVerdict::aboveMaximum)
+            why = language->getText("おおきすぎます。" + range->maximumText + " まで です。",
+                                    "Too big. " + range->maximumText + " at most.");
+        if (range && entry.verdict == CardNumberVerdict::belowMinimum)
+            why = language->getText("ちいさすぎます。" + range->minimumText + " から です。",
+                                    "Too small. " + range->minimumText + " at least.");
+        if (noticeLabel) {
+            noticeLabel->setString(why);
+            noticeLabel->setVisible(true);
+        }
         numberEditOverlay->stopAllActions();
         numberEditOverlay->setPosition(Vec2::ZERO);
         auto* shake = Sequence::create(MoveTo::create(0.02f, Vec2(-10, 0)), MoveTo::create(0.02f, Vec2(0, 0)),
@@ -118,7 +158,7 @@ void NumberEntry::applyNumber(ui::EditBox* editBox) {
         return;
     }
 
-    const std::string value = !text.empty() && text.front() == '.' ? "0" + text : text;
+    const std::string value = entry.text;
     const program::CardId id = numberEditCard ? card_ : program::kNoCard;
     closeNumberEditor(editBox);
     if (onNumber) onNumber(id, value);
@@ -136,6 +176,8 @@ void NumberEntry::closeNumberEditor(ui::EditBox* editBox) {
     numberEditCard = nullptr;
     card_ = program::kNoCard;
     numberEditOverlay = nullptr;
+    rangeLabel = nullptr;
+    noticeLabel = nullptr;
 }
 
 void NumberEntry::editBoxReturn(ui::EditBox* editBox) {

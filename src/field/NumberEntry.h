@@ -7,16 +7,18 @@
 #include <string>
 
 namespace engine {
+class Label;
 class Layer;
 class Node;
 } // namespace engine
 
 class InputCardSprite;
 
-// The entry of a number card's number: the editor dimmed, the card's picture at its place and a
-// one-line box over its number. A tap anywhere or the return key ends it: digits with at most one
-// point are the card's new number; anything else shakes the entry, which stays open. Escape closes
-// it and the card keeps its number.
+// The entry of a number card's number: the editor dimmed, the card's picture at its place, a
+// one-line box over its number and, under the card, the numbers the card takes. A tap anywhere or
+// the return key ends it: a number in the card's range, rounded to its step, is the card's new
+// number; anything else shakes the entry, which stays open and says why over the card. Escape
+// closes it and the card keeps its number.
 class NumberEntry : public engine::ui::EditBoxDelegate {
   public:
     explicit NumberEntry(engine::Node& host);
@@ -40,6 +42,9 @@ class NumberEntry : public engine::ui::EditBoxDelegate {
 
     InputCardSprite* numberEditCard = nullptr;
     engine::Layer* numberEditOverlay = nullptr;
+    // Children of the overlay while it is open.
+    engine::Label* rangeLabel = nullptr;
+    engine::Label* noticeLabel = nullptr;
 
   private:
     engine::Node& host_;

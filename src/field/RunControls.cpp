@@ -134,6 +134,7 @@ RunControls::RunControls(Node& host, const CardField& program, FieldSimulator& s
 void RunControls::listen() {
     EditorButton::takeTouchesOn(player);
     EditorButton::listen(playButton, [this] {
+        if (refusesRun && refusesRun()) return;
         if (beforeRun) beforeRun();
         runProgram();
     });

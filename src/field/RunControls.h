@@ -42,6 +42,8 @@ class RunControls {
     void closeSendingOverlay();
     void showTransferError(const KestrelAppsError& error);
 
+    // Play pressed: true when the program must not run; whoever answers says why.
+    std::function<bool()> refusesRun;
     // Play pressed: before the run starts (a picture of the field is taken).
     std::function<void()> beforeRun;
     // No board chosen, or a transfer asks for it: the board selector is shown.

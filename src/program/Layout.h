@@ -4,6 +4,7 @@
 #include "program/Geometry.h"
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace program {
@@ -17,6 +18,10 @@ struct Layout {
     // The field's content height: no card goes below half its height over 0, nor above half its
     // height under this.
     float contentHeight = 0;
+    // The content x that the field can show at some zoom and shift: a card reopened beyond them is
+    // brought back inside, and only such a card, so that every card comes back where it was laid.
+    float contentLeft = -std::numeric_limits<float>::infinity();
+    float contentRight = std::numeric_limits<float>::infinity();
     // The size of a card of a kind; an empty size means that no such card can be laid.
     std::function<Extent(CardKind)> cardSize;
     // Cards per card set: a kind outside them is no card.

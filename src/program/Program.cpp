@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <set>
 #include <utility>
 
 namespace program {
@@ -21,6 +22,17 @@ int truncated(float v) {
     if (t <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
     if (t >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     return static_cast<int>(t);
+}
+
+// At most `limit` bytes, cut before a character that would not fit whole.
+std::string cut(std::string value, std::size_t limit) {
+    if (value.size() <= limit) return value;
+    std::size_t end = limit;
+    // Back over continuation bytes to the start of the character that does not fit.
+    while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80)
+        --end;
+    value.resize(end);
+    return value;
 }
 
 // The angle between two directions in whole degrees; -1 when one has no direction.
@@ -128,13 +140,13 @@ std::optional<PlacedCard> Program::placedCard(int row, int slot) const {
 
 // ---- the rules of rows and connections ---------------------------------------------------------------
 
-int Program::nearestFreeRow(const Card& card, float reach) const {
+int Program::nearestFreeRow(const Card& card, float reach, int skip) const {
     const Point p = connectionPoint(card);
     float best = std::numeric_limits<float>::max();
     int found = -1;
     for (int row = 0; row < rowCount(); ++row) {
         const CardId holder = rows_[static_cast<std::size_t>(row)];
-        if (holder != kNoCard && holder != card.id) continue;
+        if ((holder != kNoCard && holder != card.id) || row == skip) continue;
         const float d = rowPoint(row).distance(p);
         // Ties keep the upper row.
         if (d < reach && d < best) {
@@ -154,19 +166,92 @@ void Program::connect(Card& card, int row) {
     rows_[static_cast<std::size_t>(row)] = card.id;
 }
 
-void Program::takeRowNeighbours(Card& card, int row) {
-    // A card on a row is linked to the cards of the rows above and below; other links go.
-    for (std::size_t i = 0; i < 4; ++i) {
-        const int neighbourRow = i == 0 ? row - 1 : i == 2 ? row + 1 : -1;
-        const CardId neighbour = neighbourRow >= 0 ? rowCard(neighbourRow) : kNoCard;
-        card.links[i] = neighbour;
-        if (Card* other = findCard(neighbour)) other->links[(i + 2) % 4] = card.id;
+std::vector<int> Program::fitGroup(const std::vector<CardId>& group, int row, float reach) const {
+    const Card* lead = group.empty() ? nullptr : find(group.front());
+    if (!lead) return {};
+    const Point shift = rowPoint(row) - connectionPoint(*lead);
+    std::vector<int> rows{row};
+    for (std::size_t k = 1; k < group.size(); ++k) {
+        const Card* m = find(group[k]);
+        if (!m) return {};
+        const Point p = connectionPoint(*m) + shift;
+        float best = std::numeric_limits<float>::max();
+        int found = -1;
+        for (int r = 0; r < rowCount(); ++r) {
+            const CardId holder = rowCard(r);
+            const bool free =
+                holder == kNoCard || std::find(group.begin(), group.end(), holder) != group.end();
+            if (!free || std::find(rows.begin(), rows.end(), r) != rows.end()) continue;
+            const float d = rowPoint(r).distance(p);
+            if (d < reach && d < best) {
+                best = d;
+                found = r;
+            }
+        }
+        // A card of the group that would lie over a taken row, or beyond the rows, keeps the whole
+        // group loose: a card that looks placed must be in the program.
+        if (found < 0) return {};
+        rows.push_back(found);
     }
+    return rows;
 }
 
 void Program::detach(Card& card) {
     if (card.head >= 0 && rowCard(card.head) == card.id) rows_[static_cast<std::size_t>(card.head)] = kNoCard;
     card.head = -1;
+}
+
+bool Program::settleLinks() {
+    bool changed = false;
+    const auto set = [&changed](CardId& link, CardId to) {
+        if (link == to) return;
+        link = to;
+        changed = true;
+    };
+    // Loose cards first, against the links as they stand: a link stays when it is answered.
+    std::vector<std::array<CardId, 4>> kept;
+    kept.reserve(cards_.size());
+    for (const Card& card : cards_) {
+        std::array<CardId, 4> links{};
+        if (heldRow(card) < 0) {
+            for (const std::size_t i : {std::size_t{0}, std::size_t{2}}) {
+                const Card* other = find(card.links[i]);
+                const bool answered = other && other->id != card.id && heldRow(*other) < 0 &&
+                                      other->links[(i + 2) % 4] == card.id;
+                if (answered) links[i] = card.links[i];
+            }
+        } else {
+            links[0] = rowCard(card.head - 1);
+            links[2] = rowCard(card.head + 1);
+        }
+        kept.push_back(links);
+    }
+    for (std::size_t k = 0; k < cards_.size(); ++k) {
+        for (std::size_t i = 0; i < 4; ++i)
+            set(cards_[k].links[i], kept[k][i]);
+    }
+    // A chain in a circle is cut above its highest card, which heads it then.
+    std::set<CardId> seen;
+    for (Card& start : cards_) {
+        if (seen.count(start.id)) continue;
+        Card* at = &start;
+        Card* highest = &start;
+        while (true) {
+            seen.insert(at->id);
+            if (at->position.y > highest->position.y) highest = at;
+            Card* above = findCard(at->links[0]);
+            if (!above) break;
+            if (above->id == start.id) {
+                Card* cut = findCard(highest->links[0]);
+                set(highest->links[0], kNoCard);
+                if (cut) set(cut->links[2], kNoCard);
+                break;
+            }
+            if (seen.count(above->id)) break;
+            at = above;
+        }
+    }
+    return changed;
 }
 
 void Program::removeCard(CardId id) {
@@ -203,7 +288,7 @@ void Program::moveRowCard(int from, int to, Change& change) {
     rows_[static_cast<std::size_t>(from)] = kNoCard;
 }
 
-Point Program::clampDelta(const Card& lead, const std::vector<CardId>& group, Point delta, Point pending,
+Point Program::clampDelta(const Card& lead, const std::vector<CardId>& group, Point delta,
                           const DragFrame& frame) const {
     const Card* top = &lead;
     const Card* bottom = &lead;
@@ -218,23 +303,43 @@ Point Program::clampDelta(const Card& lead, const std::vector<CardId>& group, Po
         if (m->position.x > right->position.x) right = m;
     }
 
-    // Across, on the screen: right of the palette, left of the frame.
-    const float screenLeft = frame.screenX(left->position.x) - sizeOf(left->kind).width * 0.5f * frame.zoom;
-    const float screenRight =
-        frame.screenX(right->position.x) + sizeOf(right->kind).width * 0.5f * frame.zoom;
-    if (pending.x + screenLeft + delta.x < frame.left) {
-        delta.x = frame.left - pending.x - screenLeft;
-    } else if (pending.x + screenRight + delta.x > frame.right) {
-        delta.x = frame.right - pending.x - screenRight;
+    // Across, on the screen: right of the palette, left of the frame. The delta is in content
+    // units, the limits on the screen.
+    const float screenLeft = frame.screenX(left->position.x - sizeOf(left->kind).width * 0.5f);
+    const float screenRight = frame.screenX(right->position.x + sizeOf(right->kind).width * 0.5f);
+    if (screenLeft + delta.x * frame.zoom < frame.left) {
+        delta.x = frame.contentWidth(frame.left - screenLeft);
+    } else if (screenRight + delta.x * frame.zoom > frame.right) {
+        delta.x = frame.contentWidth(frame.right - screenRight);
     }
 
     // Up and down, within the content's height.
     const float lowest = sizeOf(bottom->kind).height * 0.5f;
     const float highest = layout_.contentHeight - sizeOf(top->kind).height * 0.5f;
-    if (bottom->position.y + delta.y + pending.y < lowest) {
-        delta.y = lowest - bottom->position.y - pending.y;
-    } else if (top->position.y + delta.y + pending.y > highest) {
-        delta.y = highest - top->position.y - pending.y;
+    if (bottom->position.y + delta.y < lowest) {
+        delta.y = lowest - bottom->position.y;
+    } else if (top->position.y + delta.y > highest) {
+        delta.y = highest - top->position.y;
+    }
+    return delta;
+}
+
+Point Program::intoContent(const Card& card) const {
+    const Extent size = sizeOf(card.kind);
+    Point delta;
+    const float left = card.position.x - size.width * 0.5f;
+    const float right = card.position.x + size.width * 0.5f;
+    if (left < layout_.contentLeft) {
+        delta.x = layout_.contentLeft - left;
+    } else if (right > layout_.contentRight) {
+        delta.x = layout_.contentRight - right;
+    }
+    const float bottom = card.position.y - size.height * 0.5f;
+    const float top = card.position.y + size.height * 0.5f;
+    if (bottom < 0) {
+        delta.y = -bottom;
+    } else if (top > layout_.contentHeight) {
+        delta.y = layout_.contentHeight - top;
     }
     return delta;
 }
@@ -269,6 +374,10 @@ void Program::noteStacking(const std::map<CardId, int>& before, Change& change) 
 Change Program::place(CardKind kind, Point position) {
     Change change;
     if (!isKind(kind)) return change;
+    if (isFull()) {
+        change.refused = true;
+        return change;
+    }
     Card card;
     card.id = nextId_++;
     card.kind = kind;
@@ -284,6 +393,7 @@ Change Program::remove(CardId id) {
     if (!find(id)) return change;
     const std::vector<CardId> rows = rows_;
     removeCard(id);
+    settleLinks();
     change.removed.push_back(id);
     change.linksChanged = true;
     noteRows(rows, change);
@@ -294,7 +404,7 @@ Change Program::setValue(CardId id, std::string value) {
     Change change;
     Card* card = findCard(id);
     if (!card) return change;
-    card->value = std::move(value);
+    card->value = cut(std::move(value), kValueLimit);
     change.values.push_back(id);
     return change;
 }
@@ -318,6 +428,7 @@ Change Program::insertRow(int row) {
     const std::vector<CardId> rows = rows_;
     for (int k = last - 1; k >= row; --k)
         moveRowCard(k, k + 1, change);
+    change.linksChanged = settleLinks();
     noteRows(rows, change);
     return change;
 }
@@ -335,6 +446,7 @@ Change Program::deleteRow(int row) {
     rows_[static_cast<std::size_t>(row)] = kNoCard;
     for (int k = row + 1; k <= last; ++k)
         moveRowCard(k, k - 1, change);
+    change.linksChanged = settleLinks() || change.linksChanged;
     noteRows(rows, change);
     return change;
 }
@@ -363,11 +475,25 @@ Change Program::connectWhereItLies(CardId id, float reach) {
     const int row = nearestFreeRow(*card, reach);
     if (row < 0 || !facesRowHeads()) return change;
     const std::vector<CardId> rows = rows_;
+    const Point from = card->position;
+    card->position += rowPoint(row) - connectionPoint(*card);
+    if (!(card->position == from)) change.moved.push_back({id, from, card->position, false});
     connect(*card, row);
-    takeRowNeighbours(*card, row);
-    change.linksChanged = true;
+    change.linksChanged = settleLinks();
     noteRows(rows, change);
     return change;
+}
+
+bool Program::liesOnRowPoint(const std::vector<CardId>& cards) const {
+    for (const CardId id : cards) {
+        const Card* card = find(id);
+        if (!card) continue;
+        const Point p = connectionPoint(*card);
+        for (int row = 0; row < rowCount(); ++row) {
+            if (p.distance(rowPoint(row)) < kStoredPrecision) return true;
+        }
+    }
+    return false;
 }
 
 std::vector<CardId> Program::chainFrom(CardId id) const {
@@ -385,8 +511,7 @@ std::vector<CardId> Program::chainFrom(CardId id) const {
             // The cards of the rows below, whatever the card's own links say.
             if (card->head + 1 < rowCount()) next.push_back(rowCard(card->head + 1));
         } else {
-            for (std::size_t i = 1; i < 4; ++i)
-                next.push_back(card->links[i]);
+            next.push_back(card->links[2]);
         }
         // Reversed onto the stack so that links 1, 2, 3 are visited in that order.
         pending.insert(pending.end(), next.rbegin(), next.rend());
@@ -396,7 +521,7 @@ std::vector<CardId> Program::chainFrom(CardId id) const {
 
 // ---- files and undo --------------------------------------------------------------------------------
 
-Change Program::restore(const std::vector<StoredCard>& stored, const DragFrame& frame) {
+Change Program::restore(const std::vector<StoredCard>& stored) {
     Change change;
     change.whole = true;
     for (const Card& card : cards_)
@@ -415,10 +540,10 @@ Change Program::restore(const std::vector<StoredCard>& stored, const DragFrame& 
         if (placed.added.empty()) continue;
         Card& card = cards_.back();
         card.zOrder = entry.zOrder;
-        card.value = entry.value;
-        // Back inside the field, as a drag would have left it: a card stored out of reach (written
-        // by hand, or beside a zoomed-out field) can still be taken.
-        card.position += clampDelta(card, {card.id}, Point{}, Point{}, frame);
+        card.value = cut(entry.value, kValueLimit);
+        // Where it was laid, whatever the zoom then and now; only a card no zoom could show (a
+        // file written by hand) is brought inside.
+        card.position += intoContent(card);
         restored[i] = card.id;
         change.added.push_back(card.id);
     }
@@ -435,7 +560,6 @@ Change Program::restore(const std::vector<StoredCard>& stored, const DragFrame& 
         if (connectionPoint(card).distance(rowPoint(row)) >= kStoredPrecision)
             card.position += rowPoint(row) - connectionPoint(card);
         connect(card, row);
-        takeRowNeighbours(card, row);
     };
     // First the rows the file names; a second card naming a row already held stays loose.
     for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -444,17 +568,26 @@ Change Program::restore(const std::vector<StoredCard>& stored, const DragFrame& 
         if (!card || !row || *row < 0) continue;
         if (rowCard(*row) == kNoCard) connectOnRow(*card, *row);
     }
-    // Then the entries that do not say. A card that held a row was stored right on its row head's
-    // point (but for the truncation of its place); a loose card almost never lies there, and one
-    // merely within reach of a free row stays loose, as it was.
+    // Then the cards left loose. A card that held a row was stored right on its row head's point
+    // (but for the truncation of its place), and a card that lies there looks connected: it is,
+    // where the row is free, whatever an older file says. A loose card merely within reach of a
+    // free row stays loose, as it was. One lying on a row another card holds is moved a little
+    // aside, so that both show.
     for (std::size_t i = 0; i < stored.size(); ++i) {
         Card* card = findCard(restored[i]);
-        if (!card || storedRow(i)) continue;
-        const int row = nearestFreeRow(*card, frame.snapReach());
-        if (row >= 0 && connectionPoint(*card).distance(rowPoint(row)) < kStoredPrecision)
+        if (!card || heldRow(*card) >= 0) continue;
+        const int row = nearestFreeRow(*card, kStoredPrecision);
+        if (row >= 0) {
             connectOnRow(*card, row);
+            continue;
+        }
+        if (liesOnRowPoint({card->id})) {
+            card->position += kAside;
+            card->position += intoContent(*card);
+        }
     }
-    // The links of cards moved together, loose ones too, as the file has them.
+    // The links of cards moved together, loose ones too, as the file has them; then those that
+    // break the rules go.
     for (std::size_t i = 0; i < stored.size(); ++i) {
         Card* card = findCard(restored[i]);
         if (!card || !stored[i].links) continue;
@@ -466,6 +599,7 @@ Change Program::restore(const std::vector<StoredCard>& stored, const DragFrame& 
             card->links[k] = valid ? restored[static_cast<std::size_t>(linked)] : kNoCard;
         }
     }
+    settleLinks();
     for (int row = 0; row < rowCount(); ++row) {
         if (rowCard(row) != kNoCard) change.rowsTaken.push_back(row);
     }
@@ -561,8 +695,9 @@ Change Program::apply(const ProgramState& state) {
                                 ? ids[static_cast<std::size_t>(linked)]
                                 : kNoCard;
         }
-        if (c.row >= 0 && c.row < rowCount()) connect(card, c.row);
+        if (c.row >= 0 && c.row < rowCount() && rowCard(c.row) == kNoCard) connect(card, c.row);
     }
+    settleLinks();
     for (int row = 0; row < rowCount(); ++row) {
         if (rowCard(row) != kNoCard) change.rowsTaken.push_back(row);
     }

@@ -590,15 +590,18 @@ bool SaveDataManager::removeData(SaveData* data) {
     if (own && !markDeleted(program)) return false;
     if (own) markDeleted(image);
     const RefPtr<SaveData> keep = *it;
+    const auto place = it - dataList.begin();
+    const bool wasUncommitted = uncommitted.erase(data) > 0;
     dataList.erase(it);
-    uncommitted.erase(data);
     // Should the list fail, the files go back and the program is there at the next start instead
-    // of being listed without its files.
+    // of being listed without its files; it stays in its place on screen as well.
     if (!writeList()) {
         if (own) {
             unmarkDeleted(program);
             unmarkDeleted(image);
         }
+        dataList.insert(dataList.begin() + place, keep);
+        if (wasUncommitted) uncommitted.insert(data);
         return false;
     }
     if (own) {

@@ -1,5 +1,6 @@
 #include "widgets/CardSprite.h"
 
+#include "cards/CardNumber.h"
 #include "cards/DeviceManager.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
@@ -240,9 +241,12 @@ std::string InputCardSprite::backText(const std::string& text, float scale) {
 void InputCardSprite::setValue(std::string text) {
     value = std::move(text);
     if (!largeLabel) return;
-    largeLabel->setString(value);
-    smallLabel->setString(value);
-    backLabel->setString(backText(value, valueScale));
+    // The card shows the number that will run, whatever text it stores.
+    const std::string shown = cardNumberText(index, tab, value);
+    largeLabel->setString(shown);
+    smallLabel->setString(shown);
+    const std::optional<std::string> board = cardBoardNumber(index, tab, value);
+    backLabel->setString(board ? *board : backText(value, valueScale));
     fitLabels();
 }
 

@@ -3,9 +3,11 @@
 #include "EditingFixture.h"
 #include "engine/EditBox.h"
 #include "engine/Event.h"
+#include "engine/Label.h"
 #include "engine/LabelAtlas.h"
 #include "engine/LayerColor.h"
 #include "engine/Ref.h"
+#include "locale/LanguageManager.h"
 
 #include <string>
 
@@ -17,6 +19,8 @@ using Key = EventKeyboard::KeyCode;
 
 // The "wait any" card: 200 by 112, its number 13 below the centre; the back shows 60 times it.
 constexpr int kWaitAny = 2;
+// "Repeat any times": a count of passes.
+constexpr int kLoopAny = 8;
 
 class NumberTest : public EditingTest {
   protected:
@@ -73,8 +77,13 @@ TEST_F(NumberTest, ATapOpensTheEntryOverTheCardAtAnyZoom) {
 
         ui::EditBox* box = editBox();
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->getContentSize(), Size(200, 112 - 26));
+        // Over the card's number, as large as the number's place: a long number scrolls inside it.
+        EXPECT_EQ(box->getContentSize(), Size(50, 30));
         EXPECT_TRUE(box->getPosition().fuzzyEquals(image->getPosition() + Vec2(0, -13), 0.01f));
+        // What the card takes is shown while the entry is open.
+        ASSERT_NE(field->numberEntry->rangeLabel, nullptr);
+        EXPECT_EQ(field->numberEntry->rangeLabel->getString(), "A number from 0 to 546");
+        EXPECT_TRUE(field->numberEntry->rangeLabel->isVisible());
         EXPECT_EQ(box->getText(), "5");
         EXPECT_TRUE(box->isEditing());
         EXPECT_EQ(box->getDelegate(), field->numberEntry.get());
@@ -85,26 +94,33 @@ TEST_F(NumberTest, ATapOpensTheEntryOverTheCardAtAnyZoom) {
     }
 }
 
-// The box takes only what can make a number: digits and one point, so what a child types is
-// always accepted. Full-width digits from a Japanese input method count as digits.
-TEST_F(NumberTest, TheBoxTakesOnlyDigitsAndOnePointAndReturnAcceptsThem) {
+// The box takes only what can make a number: digits and one point. Return accepts a number in the
+// card's range, rounded to its step; anything else shakes the entry, which stays open with a short
+// notice saying why, and the card keeps its number. Full-width digits from a Japanese input method
+// count as digits.
+TEST_F(NumberTest, TheBoxTakesOnlyNumbersInTheCardsRange) {
     struct Case {
         const char* typed;
-        const char* shown; // in the box
-        const char* value; // stored
-        const char* back;
+        const char* shown;  // in the box
+        const char* value;  // stored; nullptr: refused
+        const char* back;   // the back's number
+        const char* notice; // when refused
     };
     const Case cases[] = {
-        {"12", "12", "12", "720"},
-        {".5", ".5", "0.5", "30"},
-        {"", "", "", ""},
-        {"007", "007", "007", "420"},
-        {"1234567890123", "1234567890123", "1234567890123", nullptr},
-        {"1.2.3", "1.23", "1.23", nullptr},
-        {"1a", "1", "1", "60"},
-        {"-3", "3", "3", "180"},
-        {"1 2", "12", "12", "720"},
-        {"\xef\xbc\x92\xef\xbc\x8e\xef\xbc\x95", "2.5", "2.5", "150"}, // full-width 2.5
+        {"12", "12", "12", "720", nullptr},
+        {".5", ".5", "0.5", "30", nullptr},
+        {"007", "007", "7", "420", nullptr},
+        {"1.2.3", "1.23", "1.2", "72", nullptr},
+        {"1a", "1", "1", "60", nullptr},
+        {"-3", "3", "3", "180", nullptr},
+        {"1 2", "12", "12", "720", nullptr},
+        {"0", "0", "0", "0", nullptr},
+        {"546", "546", "546", "32760", nullptr},
+        {"\xef\xbc\x92\xef\xbc\x8e\xef\xbc\x95", "2.5", "2.5", "150", nullptr}, // full-width 2.5
+        {"", "", nullptr, nullptr, "Type a number."},
+        {".", ".", nullptr, nullptr, "Type a number."},
+        {"546.1", "546.1", nullptr, nullptr, "Too big. 546 at most."},
+        {"1234567890123", "1234567890123", nullptr, nullptr, "Too big. 546 at most."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -115,13 +131,26 @@ TEST_F(NumberTest, TheBoxTakesOnlyDigitsAndOnePointAndReturnAcceptsThem) {
         retype(c.typed);
         EXPECT_EQ(editBox()->getText(), c.shown);
         harness.pressKey(Key::KEY_ENTER);
+        if (!c.value) {
+            EXPECT_EQ(field->numberEntry->numberEditOverlay, overlay.get());
+            harness.step(2);
+            EXPECT_LT(overlay->getPositionX(), 0);
+            ASSERT_NE(field->numberEntry->noticeLabel, nullptr);
+            EXPECT_TRUE(field->numberEntry->noticeLabel->isVisible());
+            EXPECT_EQ(field->numberEntry->noticeLabel->getString(), c.notice);
+            EXPECT_TRUE(editBox()->isEditing());
+            EXPECT_EQ(card->value, "5");
+            harness.pressKey(Key::KEY_ESCAPE);
+            EXPECT_EQ(field->numberEntry->numberEditOverlay, nullptr);
+            EXPECT_EQ(card->value, "5");
+            harness.advance(0.3f);
+            continue;
+        }
         EXPECT_EQ(field->numberEntry->numberEditOverlay, nullptr);
         EXPECT_EQ(field->numberEntry->numberEditCard, nullptr);
         EXPECT_EQ(card->value, c.value);
         EXPECT_EQ(card->largeLabel->getString(), c.value);
-        if (c.back) {
-            EXPECT_EQ(card->backLabel->getString(), c.back);
-        }
+        EXPECT_EQ(card->backLabel->getString(), c.back);
         const ValueVector stored = storedCards();
         ASSERT_EQ(stored.size(), 1u);
         EXPECT_EQ(stored[0].asValueMap().at("value").asString(), c.value);
@@ -131,14 +160,77 @@ TEST_F(NumberTest, TheBoxTakesOnlyDigitsAndOnePointAndReturnAcceptsThem) {
     }
 }
 
-// A value that is not a number can still come in with the card (a file written elsewhere): it
-// shakes the entry, which stays open for typing, and Escape leaves with the card as it was.
-TEST_F(NumberTest, ANumberThatCameWithTheCardShakesAndEscapeLeavesItAsItWas) {
-    setValue(card, "1a");
+// The refusals and the range speak the child's language.
+TEST_F(NumberTest, TheRangeAndTheRefusalsAreSaidInJapaneseToo) {
+    platform.setLocales({"ja_JP"});
+    LanguageManager::getInstance()->reload();
+    struct Case {
+        const char* typed;
+        const char* notice;
+    };
+    for (const Case& c : {Case{"600", "おおきすぎます。546 まで です。"}, Case{"", "かずを いれてね。"}}) {
+        SCOPED_TRACE(c.typed);
+        tapCard();
+        ASSERT_NE(editBox(), nullptr);
+        EXPECT_EQ(field->numberEntry->rangeLabel->getString(), "0 から 546 までの かず");
+        EXPECT_FALSE(field->numberEntry->noticeLabel->isVisible());
+        retype(c.typed);
+        harness.pressKey(Key::KEY_ENTER);
+        EXPECT_EQ(field->numberEntry->noticeLabel->getString(), c.notice);
+        harness.pressKey(Key::KEY_ESCAPE);
+        harness.advance(0.3f);
+    }
+    platform.setLocales({"en_US"});
+    LanguageManager::getInstance()->reload();
+}
+
+// A loop count starts at one: nothing below it runs.
+TEST_F(NumberTest, ANumberBelowTheRangeIsRefused) {
+    auto* count = dynamic_cast<InputCardSprite*>(putOnRow(kLoopAny, kFull, 2));
+    ASSERT_NE(count, nullptr);
+    setValue(count, "3");
+    harness.tap(worldCentre(count) + Vec2(-40, 20));
+    ASSERT_NE(editBox(), nullptr);
+    EXPECT_EQ(field->numberEntry->rangeLabel->getString(), "A number from 1 to 32766");
+    retype("0");
+    harness.pressKey(Key::KEY_ENTER);
+    EXPECT_EQ(field->numberEntry->noticeLabel->getString(), "Too small. 1 at least.");
+    EXPECT_EQ(count->value, "3");
+    harness.pressKey(Key::KEY_ESCAPE);
+}
+
+// A number that came with the card (a file written elsewhere, an older version) shows as the
+// number that will run, and the entry opens on it.
+TEST_F(NumberTest, AStoredNumberShowsWhatRuns) {
+    struct Case {
+        const char* stored;
+        const char* shown;
+        const char* back;
+    };
+    const Case cases[] = {
+        {"1a", "1", "60"}, {"1e3", "546", "32760"}, {"", "0", "0"}, {"2.25", "2.3", "138"}, {"-4", "0", "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        setValue(card, c.stored);
+        EXPECT_EQ(card->value, c.stored);
+        EXPECT_EQ(card->largeLabel->getString(), c.shown);
+        EXPECT_EQ(card->smallLabel->getString(), c.shown);
+        EXPECT_EQ(card->backLabel->getString(), c.back);
+        tapCard();
+        ASSERT_NE(editBox(), nullptr);
+        EXPECT_EQ(editBox()->getText(), c.shown);
+        harness.pressKey(Key::KEY_ESCAPE);
+        harness.advance(0.3f);
+        EXPECT_EQ(card->value, c.stored);
+    }
+}
+
+TEST_F(NumberTest, ARefusedNumberShakesAndEscapeLeavesTheCardAsItWas) {
+    setValue(card, "7");
     tapCard();
     ASSERT_NE(editBox(), nullptr);
     const RefPtr<Layer> overlay(field->numberEntry->numberEditOverlay);
-    EXPECT_EQ(editBox()->getText(), "1a");
+    retype("9999");
     harness.pressKey(Key::KEY_ENTER);
     EXPECT_EQ(field->numberEntry->numberEditOverlay, overlay.get());
     // Shaken three times in 0.24 s, then back in place, still open and still typing.
@@ -148,12 +240,12 @@ TEST_F(NumberTest, ANumberThatCameWithTheCardShakesAndEscapeLeavesItAsItWas) {
     EXPECT_EQ(overlay->getPosition(), Vec2::ZERO);
     EXPECT_EQ(overlay->getParent(), field);
     EXPECT_TRUE(editBox()->isEditing());
-    EXPECT_EQ(card->value, "1a");
+    EXPECT_EQ(card->value, "7");
 
     harness.pressKey(Key::KEY_ESCAPE);
     EXPECT_EQ(field->numberEntry->numberEditOverlay, nullptr);
     EXPECT_EQ(field->numberEntry->numberEditCard, nullptr);
-    EXPECT_EQ(card->value, "1a");
+    EXPECT_EQ(card->value, "7");
     harness.advance(0.15f);
     EXPECT_EQ(overlay->getParent(), nullptr);
     // The editor is free again: the card can be taken at once.

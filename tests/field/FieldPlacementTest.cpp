@@ -462,7 +462,9 @@ TEST_F(FieldPlacement, AnOccupiedRowHeadTakesNoSecondCard) {
     pass(0.1f);
     EXPECT_EQ(cardOn(0), first);
     EXPECT_EQ(rowOf(second), -1);
-    EXPECT_NEAR(world(second).x, world(first).x, 0.5);
+    // Put down right over the connected card, it moves a little aside to show that it is loose.
+    EXPECT_NEAR(world(second).x, world(first).x + program::Program::kAside.x, 0.5);
+    EXPECT_NEAR(world(second).y, world(first).y + program::Program::kAside.y, 0.5);
 }
 
 TEST_F(FieldPlacement, CardsLyingBetweenRowsAreStoredButNotGenerated) {

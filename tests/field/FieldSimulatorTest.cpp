@@ -111,6 +111,60 @@ TEST_F(FieldSimulatorTest, WithoutASerialPortTheSimulatorIsChosenAndNamedInTheUs
     }
 }
 
+// A loop card without its partner is marked where it lies, and Run (the editor's or the panel's)
+// sends nothing and says which row needs what, in the child's language.
+TEST_F(FieldSimulatorTest, ALoopWithoutItsPartnerIsMarkedAndRunRefusesIt) {
+    struct Case {
+        int loopCard;
+        int row;
+        const char* locale;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {kLoopStart, 0, "en_US", "Row 10's repeat needs an End of repeat."},
+        {kLoopEnd, 2, "en_US", "Row 30's End of repeat has no repeat above it."},
+        {kLoopStart, 0, "ja_JP", "10ばんの くりかえしには「くりかえしの おわり」が いるよ。"},
+        {kLoopEnd, 2, "ja_JP", "30ばんの「くりかえしの おわり」の うえに くりかえしが ないよ。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.notice));
+        useLanguage(c.locale);
+        openOnScreen();
+        CardSprite* loop = putOnRow(c.loopCard, kBasic, c.row);
+        CardSprite* led = putOnRow(kLedOn, kBasic, 1);
+        harness.step();
+        EXPECT_TRUE(field->fieldView->showsLoopBadge(loop));
+        EXPECT_FALSE(field->fieldView->showsLoopBadge(led));
+
+        tapPlay();
+        pass(0.5f);
+        EXPECT_FALSE(simulator().isOpen());
+        EXPECT_EQ(field->notices->briefText, c.notice);
+
+        // Its partner laid: the mark goes and Run runs.
+        putOnRow(c.loopCard == kLoopStart ? kLoopEnd : kLoopStart, kBasic, c.row == 0 ? 2 : 0);
+        harness.step();
+        EXPECT_FALSE(field->fieldView->showsLoopBadge(loop));
+        tapPlay();
+        pass(0.5f);
+        ASSERT_TRUE(simulator().isOpen());
+        EXPECT_TRUE(board().led);
+
+        // Broken again while the panel is open: the panel's Run refuses as well.
+        field->fieldView->deleteCard(loop);
+        harness.step();
+        field->notices->hideBrief();
+        const std::size_t received = simulator().board()->receivedCount();
+        panel()->onRun();
+        pass(0.2f);
+        EXPECT_EQ(simulator().board()->receivedCount(), received);
+        EXPECT_FALSE(field->notices->briefText.empty());
+        simulator().close(false);
+        pass(0.5f);
+    }
+    useLanguage("en_US");
+}
+
 TEST_F(FieldSimulatorTest, RunSlidesThePanelInAndShowsTheLedLitAndTheRunningRow) {
     openOnScreen();
     layBlink();
@@ -189,9 +243,11 @@ TEST_F(FieldSimulatorTest, StopEndsTheProgramAsTheStopSequenceDoesAndTurnsTheOut
     EXPECT_TRUE(panel()->ledOn->isVisible());
     for (Sprite* pin : panel()->pinsOn)
         EXPECT_FALSE(pin->isVisible());
+    // The row it stopped at is marked and named in the child's words; the board's own words stay.
     EXPECT_EQ(field->runningRow, -1);
-    EXPECT_FALSE(simulator().rowMark()->isVisible());
-    EXPECT_EQ(panel()->status->getString(), "Stopped");
+    EXPECT_TRUE(simulator().rowMark()->isVisible());
+    EXPECT_FLOAT_EQ(simulator().rowMark()->getPositionY(), field->fieldView->rowHead(4)->getPositionY());
+    EXPECT_EQ(panel()->status->getString(), "Stopped at row 50.");
     EXPECT_EQ(panel()->console->getString(), "Break in 50");
     pass(2);
     EXPECT_TRUE(board().led);
@@ -204,6 +260,62 @@ TEST_F(FieldSimulatorTest, StopEndsTheProgramAsTheStopSequenceDoesAndTurnsTheOut
     EXPECT_EQ(field->run->loadingOverlay, nullptr);
     EXPECT_FALSE(simulator().board()->isRunning());
     EXPECT_EQ(WorkerLifeline::running(), 0);
+}
+
+// Why the program stopped, said as a child would understand it, in both languages.
+TEST_F(FieldSimulatorTest, WhyTheProgramStoppedIsSaidInTheChildsWords) {
+    using sim::StopReport;
+    struct Case {
+        StopReport::Reason reason;
+        StopReport::Fault fault;
+        int row;
+        const char* english;
+        const char* japanese;
+    };
+    const Case cases[] = {
+        {StopReport::Reason::ended, StopReport::Fault::none, 2, "The program ran to its end.",
+         "さいごまで うごきました。"},
+        {StopReport::Reason::broken, StopReport::Fault::none, 2, "Stopped at row 30.",
+         "30ばんで とめました。"},
+        {StopReport::Reason::broken, StopReport::Fault::none, -1, "Stopped.", "とめました。"},
+        {StopReport::Reason::fault, StopReport::Fault::numberOutOfRange, 0,
+         "Row 10's number is too big for the board.", "10ばんの かずが ボードには おおきすぎます。"},
+        {StopReport::Reason::fault, StopReport::Fault::notWholeNumber, 0,
+         "Row 10's number is too big for the board.", "10ばんの かずが ボードには おおきすぎます。"},
+        {StopReport::Reason::fault, StopReport::Fault::syntax, 4, "The board can't read row 50.",
+         "ボードが 50ばんを よめませんでした。"},
+        {StopReport::Reason::fault, StopReport::Fault::tooDeep, -1, "The board can't read the program.",
+         "ボードが プログラムを よめませんでした。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        StopReport report;
+        report.reason = c.reason;
+        report.fault = c.fault;
+        useLanguage("en_US");
+        EXPECT_EQ(FieldSimulator::stopMessage(report, c.row), c.english);
+        useLanguage("ja_JP");
+        EXPECT_EQ(FieldSimulator::stopMessage(report, c.row), c.japanese);
+    }
+    useLanguage("en_US");
+}
+
+// A program that ends by itself says so; its last row stays marked.
+TEST_F(FieldSimulatorTest, AProgramThatEndsSaysSo) {
+    openOnScreen();
+    putOnRow(kLedOn, kBasic, 0);
+    putOnRow(kWait1, kBasic, 1);
+    tapPlay();
+    pass(0.3f);
+    EXPECT_EQ(panel()->status->getString(), "Running");
+    pass(2);
+    ASSERT_FALSE(simulator().board()->isRunning());
+    EXPECT_EQ(panel()->status->getString(), "The program ran to its end.");
+    // Changing the field forgets which row was which.
+    putOnRow(kLedOff, kBasic, 2);
+    field->saveField();
+    pass(0.1f);
+    EXPECT_FALSE(simulator().rowMark()->isVisible());
 }
 
 TEST_F(FieldSimulatorTest, TheCloseButtonEndsTheProgramAndSlidesThePanelOut) {

@@ -223,40 +223,40 @@ TEST_F(FieldStorage, ReopenedFieldHasTheSameCardsPlacesOrderValuesAndRows) {
 }
 
 // Positions are whole units in the file; a card is re-created at its stored place, and one stored
-// out of reach is brought back inside the field.
+// outside the field's content (where no zoom shows it) is brought just inside it.
 TEST_F(FieldStorage, RestoredCardsKeepTheirPlaceAndNoneIsOutOfReach) {
     const RefPtr<SaveData> data = recordWith({
         card(kBasic, kLed1, 700, 5000, 1),
-        card(kBasic, kLed0, 120, -40, 2),   // left of the palette's edge and below the content
-        card(kBasic, kLed0, 5000, 9000, 3), // far right and above the content
+        card(kBasic, kLed0, 120, -40, 2),   // left of the content and below it
+        card(kBasic, kLed0, 5000, 9000, 3), // far right and above it
         card(kFull, kWaitAny, 900, 2000, 4, "12.5"),
+        card(kBasic, kLed1, 1500, 3000, 5), // right of the screen, but seen at a smaller zoom
     });
     open(data.get());
-    ASSERT_EQ(field->fieldView->placedCards().size(), 4u);
-    CardSprite* inside = field->fieldView->placedCards().at(0);
-    EXPECT_EQ(inside->getPosition(), Vec2(700, 5000));
+    ASSERT_EQ(field->fieldView->placedCards().size(), 5u);
+    EXPECT_EQ(field->fieldView->placedCards().at(0)->getPosition(), Vec2(700, 5000));
+    EXPECT_EQ(field->fieldView->placedCards().at(4)->getPosition(), Vec2(1500, 3000));
 
-    const float top = field->fieldView->scrollView->getContentSize().height;
-    for (std::size_t i = 1; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        CardSprite* c = field->fieldView->placedCards().at(i);
-        const Size s = c->getContentSize();
-        EXPECT_GE(world(c).x - s.width / 2, 275 - 1e-3);
-        EXPECT_LE(world(c).x + s.width / 2, 1019 + 1e-3);
-        EXPECT_GE(c->getPositionY(), s.height / 2 - 1e-3);
-        EXPECT_LE(c->getPositionY(), top - s.height / 2 + 1e-3);
+    const program::Layout layout = field->fieldView->layout();
+    const float top = layout.contentHeight;
+    CardSprite* low = field->fieldView->placedCards().at(1);
+    CardSprite* high = field->fieldView->placedCards().at(2);
+    EXPECT_NEAR(low->getPositionX() - low->getContentSize().width / 2, layout.contentLeft, 1e-3);
+    EXPECT_NEAR(low->getPositionY(), low->getContentSize().height / 2, 1e-3);
+    EXPECT_NEAR(high->getPositionX() + high->getContentSize().width / 2, layout.contentRight, 1e-3);
+    EXPECT_NEAR(high->getPositionY(), top - high->getContentSize().height / 2, 1e-3);
+    // Each of them is on the screen at the smallest zoom.
+    field->fieldView->scrollView->setZoom(field->fieldView->scrollView->minZoom);
+    for (CardSprite* c : {low, high}) {
+        EXPECT_GE(c->convertToWorldSpace(Vec2::ZERO).x, 275 - 1e-3);
     }
-    EXPECT_NEAR(field->fieldView->placedCards().at(1)->getPositionX() -
-                    field->fieldView->placedCards().at(1)->getContentSize().width / 2,
-                275, 1e-3);
-    EXPECT_NEAR(field->fieldView->placedCards().at(1)->getPositionY(),
-                field->fieldView->placedCards().at(1)->getContentSize().height / 2, 1e-3);
     EXPECT_EQ(field->fieldView->placedCards().at(3)->value, "12.5");
 }
 
 // Program files written by the editor before it kept the program as data, opened in it and stored
 // again: byte for byte what they were, or, for an older or damaged file, what that editor made of
-// it. The cards are shown where the file has them.
+// it; links that editor left behind after row edits go. The cards are shown where the file has
+// them.
 TEST_F(FieldStorage, ProgramFilesOpenedAndStoredAgainStayByteForByte) {
     const struct {
         const char* file;
@@ -264,7 +264,7 @@ TEST_F(FieldStorage, ProgramFilesOpenedAndStoredAgainStayByteForByte) {
     } files[] = {
         {"empty", "empty"},
         {"rows-and-loose", "rows-and-loose"},
-        {"chain-moved", "chain-moved"},
+        {"chain-moved", "chain-moved-resaved"},
         {"loose-chain", "loose-chain"},
         {"full-field", "full-field"},
         {"older-format", "older-format-resaved"},

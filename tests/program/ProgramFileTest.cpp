@@ -31,7 +31,7 @@ class ProgramFileTest : public ProgramFixture {
         const ValueVector cards = engine::FileUtils::getInstance()->getValueVectorFromFile(
             testing_support::fixture(fixture).string());
         program = Program(fieldLayout());
-        program.restore(ProgramFile::read(cards), frame);
+        program.restore(ProgramFile::read(cards));
         const std::filesystem::path out = temp.path() / "resaved.plist";
         EXPECT_TRUE(engine::FileUtils::getInstance()->writeValueVectorToFile(
             ProgramFile::write(program.stored()), out.string()));
@@ -43,20 +43,32 @@ class ProgramFileTest : public ProgramFixture {
 
 // Each written by the editor as it was: the empty field, cards on rows with numbers and loose ones
 // about them, a chain moved and rows inserted and deleted, a loose chain over taken rows, and a
-// full field of 340 cards. Re-saved, each stays byte for byte.
+// full field of 340 cards. Re-saved, each stays byte for byte, but for the links that the editor
+// as it was left behind after row edits (between rows 10 and 30 once row 20 was deleted): they
+// go. What is re-saved comes out the same again.
 TEST_F(ProgramFileTest, FilesTheEditorWroteComeOutTheSame) {
-    for (const char* name : {"empty", "rows-and-loose", "chain-moved", "loose-chain", "full-field"}) {
-        SCOPED_TRACE(name);
-        const std::string file = std::string("programs/") + name + ".plist";
-        const std::string original = testing_support::fixtureBytes(file);
-        ASSERT_FALSE(original.empty());
-        EXPECT_EQ(resaved(file), original);
+    const struct {
+        const char* name;
+        const char* resaved;
+    } files[] = {{"empty", "empty"},
+                 {"rows-and-loose", "rows-and-loose"},
+                 {"chain-moved", "chain-moved-resaved"},
+                 {"loose-chain", "loose-chain"},
+                 {"full-field", "full-field"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string expected =
+            testing_support::fixtureBytes(std::string("programs/") + f.resaved + ".plist");
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(resaved(std::string("programs/") + f.name + ".plist"), expected);
+        EXPECT_EQ(resaved(std::string("programs/") + f.resaved + ".plist"), expected);
     }
 }
 
 // Files without rows and links (older ones), and damaged ones (unknown cards, an entry that is no
-// dictionary, rows and links that are not numbers or out of range, cards out of reach), come out as
-// the editor as it was re-saved them.
+// dictionary, rows and links that are not numbers or out of range, cards outside the content), come
+// out as the editor as it was re-saved them, but that a card outside the content is brought just
+// inside it (not inside the screen), and a link not answered goes.
 TEST_F(ProgramFileTest, OlderAndDamagedFilesAreResavedAsTheEditorResavedThem) {
     for (const char* name : {"older-format", "damaged"}) {
         SCOPED_TRACE(name);

@@ -2,7 +2,8 @@
 
 // The program model on its own, laid out as the editor lays out its field: 40 rows 128 apart, the
 // first one 50 below the top of a content 7.33 screens high, each row head taking cards at x 544.5,
-// every card 200 by 112. Generated text comes from the real generator for the current target.
+// every card 200 by 112, the content shown from x 38 to 1919.5 at some zoom and shift. Generated text comes
+// from the real generator for the current target.
 #include "cards/CardCatalogue.h"
 #include "cards/DeviceManager.h"
 #include "cards/ProgramGenerator.h"
@@ -29,6 +30,8 @@ constexpr CardKind kWaitAny{kFull, 2};
 constexpr CardKind kLoopAny{kFull, 8};
 constexpr int kLastRow = 39;
 const float kContentHeight = static_cast<float>(768.0 * 7.33);
+constexpr float kContentLeft = 38;
+constexpr float kContentRight = 1919.5f;
 constexpr float kCardWidth = 200;
 constexpr float kCardHeight = 112;
 
@@ -37,6 +40,8 @@ inline Layout fieldLayout() {
     for (int i = 0; i < 40; ++i)
         layout.rowPoints.push_back({544.5f, static_cast<float>(768.0 * 7.33 - 50.0 - 128 * (i + 0.5))});
     layout.contentHeight = kContentHeight;
+    layout.contentLeft = kContentLeft;
+    layout.contentRight = kContentRight;
     layout.cardSize = [](CardKind) { return Extent{kCardWidth, kCardHeight}; };
     for (const auto& set : CardCatalogue::get().pictures)
         layout.cardsPerSet.push_back(static_cast<int>(set.size()));
@@ -88,15 +93,17 @@ class ProgramFixture : public ::testing::Test {
         const CardId id = lay(kind, at);
         if (!value.empty()) program.setValue(id, value);
         Drag drag(program, id);
-        drag.move({}, frame);
+        drag.putDown(frame);
         return id;
     }
 
-    // The card on a row and those below it to the first empty row, held and moved by `delta`.
+    // The card on a row and those below it to the first empty row, held, moved by `delta` and put
+    // down.
     void moveChain(CardId first, Point delta) {
         Drag drag(program, first);
         drag.takeChain();
         drag.move(delta, frame);
+        drag.putDown(frame);
     }
 
     // A finger's path in steps of at most `stride` content units.

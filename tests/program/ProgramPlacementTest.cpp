@@ -234,16 +234,11 @@ TEST_F(Placement, AGroupIsKeptInsideByItsOutermostCards) {
     const CardId low = layOnRow(kLed1, 2);
     Drag drag(program, top);
     drag.takeChain();
-    // Held at its row, the group cannot be pulled loose upward: the top card stops 58 short of
-    // the snap distance, half its height below the content's top.
+    // Held at its row, the group is pulled loose upward by the finger, though the top card can
+    // rise only 58 units, half its height below the content's top; the chain keeps its shape.
     dragBy(drag, Point{0, 400}, frame, 20);
-    EXPECT_EQ(program.rowCard(0), top);
-    EXPECT_NEAR(drag.heldOffset().y, kContentHeight - kCardHeight / 2 - position(top).y, 1e-2);
-    // Pulled loose sideways, then upward: the top card stops half its height below the content's
-    // top; the chain keeps its shape.
-    dragBy(drag, Point{100, 0}, frame, 20);
     ASSERT_EQ(drag.heldRow(), -1);
-    dragBy(drag, Point{0, 400}, frame, 20);
+    EXPECT_EQ(program.rowCard(0), kNoCard);
     EXPECT_NEAR(position(top).y, kContentHeight - kCardHeight / 2, 1e-2);
     EXPECT_NEAR(position(top).y - position(low).y, 256, 1e-2);
     // Leftward: all of them stop at the palette's edge together.

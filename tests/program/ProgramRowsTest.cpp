@@ -17,24 +17,22 @@ class Rows : public ProgramFixture {};
 TEST_F(Rows, ARemovedCardLeavesItsRowItsLinksAndTheCounts) {
     const CardId above = layOnRow(kLed1, 0);
     const CardId gone = layOnRow(kLed0, 1);
-    const CardId free = lay(kWait1, Point{900, 4000});
-    // Linked to it from aside too.
-    program.apply([&] {
-        ProgramState s = program.state();
-        s.cards[2].links[1] = 1;
-        return s;
-    }());
+    // A loose pair, linked.
+    const CardId upper = layOnRow(kLed0, 10);
+    const CardId lower = layOnRow(kWait1, 11);
+    moveChain(upper, Point{300, 0});
     ASSERT_EQ(card(above).links[2], gone);
-    ASSERT_EQ(card(free).links[1], gone);
+    ASSERT_EQ(card(lower).links[0], upper);
     const Change change = program.remove(gone);
     EXPECT_EQ(change.removed, std::vector<CardId>{gone});
     EXPECT_EQ(change.rowsFreed, std::vector<int>{1});
     EXPECT_EQ(program.find(gone), nullptr);
     EXPECT_EQ(program.rowCard(1), kNoCard);
     EXPECT_EQ(card(above).links[2], kNoCard);
-    EXPECT_EQ(card(free).links[1], kNoCard);
-    EXPECT_EQ(program.count(kLed0), 0);
+    EXPECT_EQ(program.count(kLed0), 1);
     EXPECT_EQ(lines(), std::vector<std::string>{"10 LED 1"});
+    program.remove(upper);
+    EXPECT_EQ(card(lower).links[0], kNoCard);
 }
 
 TEST_F(Rows, ACardIsRemovedOnceAndOnlyWhenOnTheField) {

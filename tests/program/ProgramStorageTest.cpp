@@ -3,6 +3,7 @@
 // entries and cards stored out of reach.
 #include "ProgramFixture.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,12 +19,12 @@ class Storage : public ProgramFixture {
         const std::vector<StoredCard> stored = program.stored();
         program = Program(fieldLayout());
         program.setTarget(DeviceManager::getInstance()->target.load());
-        program.restore(stored, frame);
+        program.restore(stored);
     }
 
     void open(const std::vector<StoredCard>& stored) {
         program = Program(fieldLayout());
-        program.restore(stored, frame);
+        program.restore(stored);
     }
 
     static StoredCard entry(CardKind kind, Point at, int z = 1, const std::string& value = {}) {
@@ -107,25 +108,67 @@ TEST_F(Storage, AReopenedProgramHasTheSameCardsPlacesOrderValuesAndRows) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"10 LED 1", "30 WAIT 1800"}));
 }
 
-// Places are whole units in the file; a card is re-created at its stored place, and one stored out
-// of reach is brought back inside the field.
+// Places are whole units in the file; a card is re-created at its stored place, and one stored
+// outside the content (which no zoom shows) is brought just inside it.
 TEST_F(Storage, RestoredCardsKeepTheirPlaceAndNoneIsOutOfReach) {
     open({entry(kLed1, Point{700, 5000}, 1), entry(kLed0, Point{120, -40}, 2),
-          entry(kLed0, Point{5000, 9000}, 3), entry(kWaitAny, Point{900, 2000}, 4, "12.5")});
-    ASSERT_EQ(program.cards().size(), 4u);
+          entry(kLed0, Point{5000, 9000}, 3), entry(kWaitAny, Point{900, 2000}, 4, "12.5"),
+          entry(kLed1, Point{1800, 300}, 5)});
+    ASSERT_EQ(program.cards().size(), 5u);
     EXPECT_EQ(program.cards()[0].position, (Point{700, 5000}));
-    // Left of the palette's edge and below the content; far right and above the content.
-    EXPECT_NEAR(program.cards()[1].position.x - kCardWidth / 2, 275, 1e-3);
+    // Left of the content and below it; far right and above it.
+    EXPECT_NEAR(program.cards()[1].position.x - kCardWidth / 2, kContentLeft, 1e-3);
     EXPECT_NEAR(program.cards()[1].position.y, kCardHeight / 2, 1e-3);
-    EXPECT_NEAR(program.cards()[2].position.x + kCardWidth / 2, 1019, 1e-3);
+    EXPECT_NEAR(program.cards()[2].position.x + kCardWidth / 2, kContentRight, 1e-3);
     EXPECT_NEAR(program.cards()[2].position.y, kContentHeight - kCardHeight / 2, 1e-3);
     EXPECT_EQ(program.cards()[3].value, "12.5");
+    // Right of the screen at full size, but shown at a smaller zoom: it stays.
+    EXPECT_EQ(program.cards()[4].position, (Point{1800, 300}));
+}
+
+// Cards laid at any zoom, with the field centred or moved aside for the program as text, come back
+// where they were laid, at any zoom.
+TEST_F(Storage, CardsLaidAtAnyZoomComeBackWhereTheyWereLaid) {
+    struct Shown {
+        float zoom;
+        float originX;
+    };
+    // Centred, and moved aside as far as the field ever goes (its rows' left edge, x 435.5, at the
+    // palette's edge).
+    const Shown shown[] = {
+        {1, 0}, {0.7f, 512 * 0.3f}, {0.5f, 256}, {1, 277 - 435.5f}, {0.5f, 277 - 435.5f * 0.5f}};
+    std::vector<Point> laid;
+    for (const Shown& s : shown) {
+        DragFrame at;
+        at.zoom = s.zoom;
+        at.originX = s.originX;
+        // Dragged far right, far left, to the top and the bottom; put down there.
+        for (const Point way : {Point{3000, -800}, Point{-3000, 900}, Point{900, 6000}, Point{-200, -6000}}) {
+            const CardId id = lay(kLed0, Point{900, 3000});
+            Drag drag(program, id);
+            dragBy(drag, way, at, 50);
+            drag.putDown(at);
+            if (program.heldRow(id) >= 0) {
+                program.remove(id);
+                continue;
+            }
+            laid.push_back(position(id));
+        }
+    }
+    ASSERT_GE(laid.size(), 15u);
+    reopen();
+    ASSERT_EQ(program.cards().size(), laid.size());
+    for (std::size_t i = 0; i < laid.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(program.cards()[i].position.x, std::trunc(laid[i].x));
+        EXPECT_EQ(program.cards()[i].position.y, std::trunc(laid[i].y));
+    }
 }
 
 // A reopened program holds the very connections it was saved with, and what it sends is the same
 // byte for byte, for both targets: each row keeps its card, a card that lay loose stays loose
-// wherever it lies (within reach of a free row, or right on its point), and a loose chain keeps
-// its links.
+// wherever it lies (within reach of a free row; a card put down right over a connected one is
+// moved a little aside), and a loose chain keeps its links.
 TEST_F(Storage, AReopenedProgramKeepsItsConnectionsAndSendsTheSameProgram) {
     struct Field {
         const char* name;
@@ -278,7 +321,8 @@ TEST_F(Storage, RowsAndLinksInTheFileHoldOverThePlaces) {
         std::vector<int> rows;
         std::string connections;
     } cases[] = {
-        {"a loose card on a free row head's point", {withRow(entry(kLed1, onRow(5)), -1)}, {-1}, ""},
+        // It looks connected, so it is.
+        {"a loose card on a free row head's point", {withRow(entry(kLed1, onRow(5)), -1)}, {5}, ""},
         {"a row card lying away from its row",
          {withRow(entry(kLed1, onRow(5, Point{150, 200})), 5)},
          {5},
@@ -297,11 +341,11 @@ TEST_F(Storage, RowsAndLinksInTheFileHoldOverThePlaces) {
           withLinks(entry(kLed1, Point{800, 2936}), Links{0, -1, -1, -1})},
          {-1, -1},
          "0/1 row -1 links - - 1 -\n0/0 row -1 links 0 - - -\n"},
-        {"links to nothing, to itself or not numbers",
+        {"links to nothing, to itself, not numbers or not answered",
          {withLinks(entry(kLed0, Point{800, 3000}), Links{5, 0, std::nullopt, -7}),
           withLinks(entry(kLed1, Point{800, 2936}), Links{0})},
          {-1, -1},
-         "0/1 row -1 links - - - -\n0/0 row -1 links 0 - - -\n"},
+         "0/1 row -1 links - - - -\n0/0 row -1 links - - - -\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

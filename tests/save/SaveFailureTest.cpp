@@ -126,9 +126,15 @@ TEST_F(SaveFixture, RemovalThatCannotBeListedKeepsTheFiles) {
     RefPtr<SaveData> data = newProgram("kept");
     fs::remove(file("savedatas/list.plist"));
     fs::create_directories(file("savedatas/list.plist"));
-    saves->removeData(data);
-    EXPECT_EQ(saves->getDataCount(), 0);
+    EXPECT_FALSE(saves->removeData(data));
+    // Still listed, as the list on the disk and the next start have it.
+    EXPECT_EQ(saves->getDataCount(), 1);
     EXPECT_TRUE(fs::exists(file("savedatas/1.plist")));
+
+    fs::remove(file("savedatas/list.plist"));
+    EXPECT_TRUE(saves->removeData(data));
+    EXPECT_EQ(saves->getDataCount(), 0);
+    EXPECT_FALSE(fs::exists(file("savedatas/1.plist")));
 }
 
 TEST_F(SaveFixture, IdentifiersSkipFilesAlreadyThere) {

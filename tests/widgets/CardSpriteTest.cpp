@@ -324,7 +324,8 @@ TEST_F(CardTest, LabelsSitInTheirBoxesFittedAndTheBackOneMirroredAndHidden) {
     EXPECT_EQ(card->backLabel->getTexture(), texture("res/r_input_num_jam_l.png"));
 
     // A longer number is fitted again, by width this time.
-    card->setValue("12345");
+    card->setValue("123.4");
+    EXPECT_EQ(card->largeLabel->getString(), "123.4");
     EXPECT_FLOAT_EQ(card->largeLabel->getScaleY(), 50.0f / (5 * 24));
 }
 
