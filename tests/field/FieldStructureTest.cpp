@@ -133,8 +133,10 @@ TEST_F(FieldStructure, ControlsArePlacedFromTheirImageSizes) {
     expectAt(field->boards->portIcon, portX, 61, "port");
     expectAt(field->boards->portBox, portX + port.width / 2 + 10 + box.width / 2, 61, "port box");
     expectAt(field->boards->portLabel, portX + port.width / 2 + 20, 61, "port label");
-    expectAt(field->boards->reloadButton, field->boards->portBox->getPositionX() + box.width / 2, 61,
-             "reload");
+    // Beside the box, 8 clear of its end.
+    const Size reload = imageSize("res/r_reload.png");
+    expectAt(field->boards->reloadButton,
+             field->boards->portBox->getPositionX() + box.width / 2 + 8 + reload.width / 2, 61, "reload");
     const Size back = imageSize("res/r_setting_back1.png");
     const Size gear = imageSize("res/r_setting.png");
     expectAt(findSprite(field->settings->settingsBar, "res/r_setting_back1.png"), W - back.width / 2,

@@ -149,6 +149,8 @@ const Sized kInterface[] = {
     {"res/r_player.png", 170, 420},
     {"res/r_port.png", 40, 40},
     {"res/r_port_input.png", 300, 40},
+    {"res/r_port_wifi.png", 40, 40},
+    {"res/r_port_chosen.png", 28, 28},
     {"res/r_reload.png", 36, 36},
     {"res/r_recode_clean.png", 160, 80},
     {"res/r_recode_clean_cancel.png", 160, 80},
