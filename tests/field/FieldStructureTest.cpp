@@ -209,7 +209,8 @@ TEST_F(FieldStructure, CopyrightLabelOpensTheMakersPage) {
     pass(0.3f);
     Label* copyright = nullptr;
     for (Node* child : field->settings->settingsBar->getChildren()) {
-        if (auto* label = dynamic_cast<Label*>(child); label && label->getString() == "Copyright")
+        if (auto* label = dynamic_cast<Label*>(child);
+            label && label->getString() == "© 2026 Kestrel Cards developers")
             copyright = label;
     }
     ASSERT_NE(copyright, nullptr);
