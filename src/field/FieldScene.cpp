@@ -78,8 +78,8 @@ bool FieldScene::init(SaveData* data) {
     currentData->retain();
     designSize = Size(1024, 768);
 
-    // The field first: its rows are the program's geometry.
-    fieldView = std::make_unique<FieldView>(*this, designSize, kPaletteWidth);
+    // The field first: its rows are the program's geometry. It is shown below the title's bar.
+    fieldView = std::make_unique<FieldView>(*this, designSize, kPaletteWidth, kTitleBarHeight);
     program = std::make_unique<program::Program>(fieldView->layout());
     program->setTarget(DeviceManager::getInstance()->target.load());
     fieldView->show(*program);
@@ -101,8 +101,9 @@ bool FieldScene::init(SaveData* data) {
     simulator = std::make_unique<FieldSimulator>(*this, *program, *fieldView, designSize.width);
     run = std::make_unique<RunControls>(*this, *program, *simulator, lifeline, designSize);
     target = std::make_unique<TargetChooser>(*this, designSize);
-    // Undo and redo beside the return button, drawn under its plate, and the program's title.
-    topBar = std::make_unique<TopBar>(*this, designSize);
+    // The program's title on a bar of its own, undo and redo beside the return button, drawn under
+    // its plate.
+    topBar = std::make_unique<TopBar>(*this, designSize, kPaletteWidth, kTitleBarHeight);
 
     const float frameWidth = designSize.width - kPaletteWidth;
     auto* frameLeft = LayerColor::create(kThemeBlue, 5, designSize.height);
@@ -245,18 +246,16 @@ void FieldScene::captureThumbnail(std::function<void()> done) {
         return;
     }
 
-    // The content node alone, at its own offset and zoom; the rows centred even while they make
-    // room for the program view, and without the mark of the running row.
+    // The content node alone, from its first row at full size, whatever the field shows now; the
+    // rows centred even while they make room for the program view, and without the mark of the
+    // running row.
     Node* content = fieldView->scrollView->container;
-    const float sideways = content->getPositionX();
-    content->setPositionX(fieldView->centredX());
-    {
+    fieldView->drawFromTheTop(static_cast<float>(height), [&] {
         const FieldSimulator::RowMarkHidden hidden(simulator.get());
         screen->begin();
         content->visit();
         screen->end();
-    }
-    content->setPositionX(sideways);
+    });
 
     const float scale = kThumbnailSide / static_cast<float>(height);
     thumbnail->begin();

@@ -85,12 +85,14 @@ TEST_F(FieldStructure, NewProgramShowsFortyNumberedRowsFromTheTopOfTheField) {
         EXPECT_FALSE(field->program->placedCard(i, 0).has_value());
     }
 
-    // The view shows the top of the content at zoom 1: the first row starts 50 below the top.
-    EXPECT_NEAR(field->fieldView->scrollView->getOffset().y, -768.0 * 6.33, 1e-2);
+    // The view, below the title's bar, shows the content at zoom 1 from 30 below its top: the first
+    // row starts 20 below the bar, room for its add button.
+    const float bar = FieldScene::kTitleBarHeight;
+    EXPECT_NEAR(field->fieldView->scrollView->getOffset().y, -768.0 * 6.33 - bar + 30, 1e-2);
     EXPECT_FLOAT_EQ(field->fieldView->scrollView->getZoom(), 1.0f);
     EXPECT_NEAR(field->fieldView->scrollView->getContentSize().height, kContentHeight, 1e-2);
     EXPECT_FLOAT_EQ(field->fieldView->scrollView->getContentSize().width, 1536);
-    EXPECT_NEAR(world(head(0)).y + headSize.height / 2, H - 50, 1e-2);
+    EXPECT_NEAR(world(head(0)).y + headSize.height / 2, H - bar - 20, 1e-2);
     EXPECT_EQ(field->program->rowCount(), 40);
     EXPECT_EQ(field->program->slotCount(0), 1);
     EXPECT_EQ(field->program->slotCount(40), 0);
@@ -257,12 +259,16 @@ TEST_F(FieldStructure, MouseWheelScrollsThePaletteLeftOf275AndTheFieldFrom275) {
         EXPECT_EQ(moved->getOffset().x, before.x);
         EXPECT_EQ(still->getOffset(), other);
     }
-    // At the top of the field a step upward stays put.
-    const Vec2 top = field->fieldView->scrollView->getOffset();
-    EXPECT_NEAR(top.y, field->fieldView->scrollView->minOffset().y, 1e-3);
-    harness.mouseScroll(Vec2(600, 400), 0, -1);
-    harness.advance(0.3f);
-    EXPECT_NEAR(field->fieldView->scrollView->getOffset().y, top.y, 1e-3);
+    // The field opened 30 short of its top: a step upward goes no further than the top, and
+    // another stays put.
+    EXPECT_NEAR(field->fieldView->scrollView->getOffset().y, field->fieldView->scrollView->minOffset().y + 30,
+                1e-3);
+    for (int step = 0; step < 2; ++step) {
+        harness.mouseScroll(Vec2(600, 400), 0, -1);
+        harness.advance(0.3f);
+        EXPECT_NEAR(field->fieldView->scrollView->getOffset().y, field->fieldView->scrollView->minOffset().y,
+                    1e-3);
+    }
 }
 
 TEST_F(FieldStructure, MiddleClickOverTheFieldTogglesTheZoom) {
