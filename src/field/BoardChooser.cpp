@@ -15,23 +15,94 @@
 #include "field/WorkerLifeline.h"
 #include "link/KestrelCardSerialManager.h"
 #include "locale/LanguageManager.h"
+#include "widgets/Theme.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace engine;
 
 namespace {
 
 constexpr Color4B kThemeBlue{105, 208, 238, 255};
+constexpr const char* kPortIcon = "res/r_port.png";
+constexpr const char* kSimulatorIcon = "res/r_port_sim.png";
+constexpr const char* kWifiIcon = "res/r_port_wifi.png";
+// The chosen board's mark in the list: a picture, the same in every language.
+constexpr const char* kChosenMark = "res/r_port_chosen.png";
+constexpr float kNameSize = 14;
+constexpr float kNoteSize = 11;
+constexpr float kSmallestNameSize = 10;
+// In a row of the list: the icon, then the name; the mark at the right end.
+constexpr float kRowIconScale = 0.8f;
+constexpr float kRowInset = 8;
+constexpr float kRowNameLeft = 48;
+constexpr float kRowMarkRoom = 40;
+// The reload button stands this far right of the box.
+constexpr float kReloadGap = 8;
 
 KestrelCardSerialManager* registryOverride = nullptr;
 
-std::string entryText(const PortEntry& entry) {
+// A port as people call it, without the system's folder: "ttyUSB0", "COM3".
+std::string shortPortName(const std::string& port) {
+    return port.starts_with("/dev/") ? port.substr(5) : port;
+}
+
+// What an entry is called in the box and the list, what is said under its name in the list, and
+// its icon: names a child and a teacher know rather than the system's.
+struct Naming {
+    std::string name;
+    std::string note;
+    const char* icon = kPortIcon;
+};
+
+Naming namingOf(const PortEntry& entry) {
     const LanguageManager* language = LanguageManager::getInstance();
-    const std::string mark = entry.selected ? language->getText("● ", "* ") : "  ";
-    // The board on screen has no device to name.
-    if (entry.linkKind == LinkKind::simulator) return mark + language->getText("シミュレーター", "Simulator");
-    return mark + entry.portName + " [ " + entry.description + " ]";
+    switch (entry.linkKind) {
+    case LinkKind::simulator:
+        return {language->getText("シミュレーター", "Simulator"), "", kSimulatorIcon};
+    case LinkKind::udp:
+        return {language->getText("Wi-Fiの ボード", "Wi-Fi board"), "", kWifiIcon};
+    case LinkKind::serial:
+        break;
+    }
+    const std::string port = " (" + shortPortName(entry.portName) + ")";
+    switch (entry.transport) {
+    case PortTransport::usb:
+        return {language->getText("USBの ボード", "USB board") + port, "", kPortIcon};
+    case PortTransport::bluetooth:
+        return {language->getText("Bluetoothの ボード", "Bluetooth board") + port, "", kPortIcon};
+    case PortTransport::native:
+        break;
+    }
+    // A port built into the computer rarely has a board behind it; a teacher should see so.
+    return {language->getText("パソコンの ポート", "Built-in port") + port,
+            language->getText("ボードでは ないかも", "probably not a board"), kPortIcon};
+}
+
+// The list's order, nearest the box first: boards on USB (and Bluetooth), the board on screen, the
+// Wi-Fi board, then the ports built into the computer.
+int listRank(const PortEntry& entry) {
+    switch (entry.linkKind) {
+    case LinkKind::simulator:
+        return 1;
+    case LinkKind::udp:
+        return 2;
+    case LinkKind::serial:
+        break;
+    }
+    return entry.transport == PortTransport::native ? 3 : 0;
+}
+
+// A label of one line, made smaller until it fits `width`.
+Label* fittedLabel(const std::string& text, float size, float width) {
+    Label* label = Label::createWithSystemFont(text, "Helvetica", size);
+    while (label->getContentSize().width > width && size > kSmallestNameSize) {
+        size -= 1;
+        label->setSystemFontSize(size);
+    }
+    return label;
 }
 
 } // namespace
@@ -57,15 +128,18 @@ BoardChooser::BoardChooser(Node& host, Layer* bar, WorkerLifeline& lifeline, con
     portBox->setPosition(port->getPositionX() + portSize.width / 2 + 10 + boxSize.width / 2,
                          port->getPositionY());
     bar->addChild(portBox);
-    portLabel =
-        Label::createWithSystemFont("Search ...", "Helvetica", 12, Size(boxSize.width - 20, boxSize.height),
-                                    TextHAlignment::LEFT, TextVAlignment::CENTER);
-    portLabel->setColor(Color3B(30, 30, 30));
+    portLabel = Label::createWithSystemFont("Search ...", "Helvetica", kNameSize,
+                                            Size(boxSize.width - 20, boxSize.height), TextHAlignment::LEFT,
+                                            TextVAlignment::CENTER);
+    portLabel->setColor(theme::kInk);
     portLabel->setAnchorPoint(Vec2(0, 0.5f));
     portLabel->setPosition(port->getPositionX() + portSize.width / 2 + 20, port->getPositionY());
     bar->addChild(portLabel);
     reloadButton = Sprite::create("res/r_reload.png");
-    reloadButton->setPosition(portBox->getPositionX() + boxSize.width / 2, port->getPositionY());
+    // Beside the box, not over its end.
+    reloadButton->setPosition(portBox->getPositionX() + boxSize.width / 2 + kReloadGap +
+                                  reloadButton->getContentSize().width / 2,
+                              port->getPositionY());
     reloadButton->runAction(RepeatForever::create(RotateBy::create(0.1f, 45)));
     bar->addChild(reloadButton);
 }
@@ -115,13 +189,12 @@ void BoardChooser::refreshPortLabel() {
     if (!portLabel || !reloadButton) return;
     const PortListing listing = boardRegistry()->getPortListing();
     reloadButton->stopAllActions();
-    // The board on screen has an icon of its own; every other entry the port's.
-    const auto showIcon = [this](bool onScreen) {
-        if (portIcon) portIcon->setTexture(onScreen ? "res/r_port_sim.png" : "res/r_port.png");
+    const auto showIcon = [this](const char* icon) {
+        if (portIcon) portIcon->setTexture(icon);
     };
     if (listing.ports.empty()) {
         portLabel->setString("Not Found ...");
-        showIcon(false);
+        showIcon(kPortIcon);
         return;
     }
     // A search that found fewer boards than before leaves the choice past the end of the list.
@@ -130,12 +203,12 @@ void BoardChooser::refreshPortLabel() {
     if (listing.selectedIndex < 0 || listing.selectedIndex >= static_cast<int>(listing.ports.size())) {
         portLabel->setString(
             LanguageManager::getInstance()->getText("ボードをえらんでください", "Choose a board ..."));
-        showIcon(false);
+        showIcon(kPortIcon);
         return;
     }
-    const PortEntry& entry = listing.ports[static_cast<size_t>(listing.selectedIndex)];
-    portLabel->setString(entryText(entry));
-    showIcon(entry.linkKind == LinkKind::simulator);
+    const Naming naming = namingOf(listing.ports[static_cast<size_t>(listing.selectedIndex)]);
+    portLabel->setString(naming.name);
+    showIcon(naming.icon);
 }
 
 void BoardChooser::openPortPanel() {
@@ -149,51 +222,82 @@ void BoardChooser::openPortPanel() {
     const float by = box.y;
     const float bw = boxSize.width;
     const float bh = boxSize.height;
-    const float labelX = worldPosition(portLabel).x;
 
     auto* panel = Layer::create();
     panel->setCascadeOpacityEnabled(true);
     const Size visible = Director::getInstance()->getVisibleSize();
     panel->addChild(LayerColor::create(Color4B(127, 127, 127, 127), visible.width, visible.height));
 
+    std::vector<int> order(listing.ports.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&listing](int a, int b) {
+        return listRank(listing.ports[static_cast<size_t>(a)]) <
+               listRank(listing.ports[static_cast<size_t>(b)]);
+    });
+
     const float top = by + bh / 2;
+    const float left = bx - bw / 2;
     float y = top + 5;
-    for (size_t i = 0; i < listing.ports.size(); ++i) {
-        if (i > 0) {
-            auto* separator = LayerColor::create(Color4B(217, 224, 225, 127), bw, 2);
-            separator->setPosition(bx - bw / 2, y);
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int index = order[k];
+        const PortEntry& entry = listing.ports[static_cast<size_t>(index)];
+        const Naming naming = namingOf(entry);
+        if (k > 0) {
+            auto* separator = LayerColor::create(Color4B(217, 224, 225, 255), bw, 2);
+            separator->setPosition(left, y);
             panel->addChild(separator);
             y += 2;
         }
-        auto* background = LayerColor::create(Color4B(255, 255, 255, 196), bw, bh);
-        background->setPosition(bx - bw / 2, y);
+        // Opaque: nothing of the editor shows through a row.
+        auto* background = LayerColor::create(theme::opaque(theme::kPaper), bw, bh);
+        background->setPosition(left, y);
         panel->addChild(background);
 
-        auto* label =
-            Label::createWithSystemFont(entryText(listing.ports[i]), "Helvetica", 12, Size(bw - 20, bh),
-                                        TextHAlignment::LEFT, TextVAlignment::CENTER);
-        label->setColor(Color3B(30, 30, 30));
+        const float middle = y + bh / 2;
+        if (auto* icon = Sprite::create(naming.icon)) {
+            icon->setScale(kRowIconScale);
+            icon->setPosition(left + kRowInset + icon->getContentSize().width * kRowIconScale / 2, middle);
+            panel->addChild(icon);
+        }
+        auto* label = fittedLabel(naming.name, kNameSize, bw - kRowNameLeft - kRowMarkRoom);
+        label->setColor(theme::kInk);
         label->setAnchorPoint(Vec2(0, 0.5f));
-        label->setTag(static_cast<int>(i));
-        label->setPosition(labelX, y + bh / 2);
+        label->setTag(index);
+        label->setPosition(left + kRowNameLeft, naming.note.empty() ? middle : middle + 7);
         panel->addChild(label);
+        if (!naming.note.empty()) {
+            auto* note = fittedLabel(naming.note, kNoteSize, bw - kRowNameLeft - kRowMarkRoom);
+            note->setColor(theme::kQuietInk);
+            note->setAnchorPoint(Vec2(0, 0.5f));
+            note->setTag(-1);
+            note->setPosition(left + kRowNameLeft, middle - 9);
+            panel->addChild(note);
+        }
+        if (entry.selected) {
+            if (auto* mark = Sprite::create(kChosenMark)) {
+                mark->setPosition(left + bw - kRowInset - mark->getContentSize().width / 2, middle);
+                panel->addChild(mark);
+            }
+        }
         y += bh;
 
+        // The whole row takes the finger; its name dims while pressed.
         auto* row = EventListenerTouchOneByOne::create();
         row->setSwallowTouches(true);
-        row->onTouchBegan = [label](Touch* touch, Event*) {
-            if (!worldRect(label).containsPoint(touch->getLocation())) return false;
+        row->onTouchBegan = [background, label](Touch* touch, Event*) {
+            if (!worldRect(background).containsPoint(touch->getLocation())) return false;
             label->setOpacity(128);
             return true;
         };
-        row->onTouchEnded = [this, label](Touch* touch, Event*) {
+        row->onTouchEnded = [this, background, label](Touch* touch, Event*) {
             label->setOpacity(255);
-            if (!worldRect(label).containsPoint(touch->getLocation())) return;
+            if (!worldRect(background).containsPoint(touch->getLocation())) return;
             boardRegistry()->setSelectedIndex(label->getTag());
             startPortConnect();
             closePortPanelLater();
         };
-        host_.getEventDispatcher()->addEventListenerWithSceneGraphPriority(row, label);
+        host_.getEventDispatcher()->addEventListenerWithSceneGraphPriority(row, background);
         portPanelListeners.pushBack(row);
     }
 
@@ -201,9 +305,9 @@ void BoardChooser::openPortPanel() {
     const struct {
         float x, y, w, h;
     } frame[] = {
-        {bx - bw / 2 - 5, top, bw + 10, 5},
-        {bx - bw / 2 - 5, y, bw + 10, 5},
-        {bx - bw / 2 - 5, top, 5, frameHeight},
+        {left - 5, top, bw + 10, 5},
+        {left - 5, y, bw + 10, 5},
+        {left - 5, top, 5, frameHeight},
         {bx + bw / 2, top, 5, frameHeight},
     };
     for (const auto& side : frame) {

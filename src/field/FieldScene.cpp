@@ -93,8 +93,8 @@ bool FieldScene::init(SaveData* data) {
     currentData->retain();
     designSize = Size(1024, 768);
 
-    // The field first: its rows are the program's geometry.
-    fieldView = std::make_unique<FieldView>(*this, designSize, kPaletteWidth);
+    // The field first: its rows are the program's geometry. It is shown below the title's bar.
+    fieldView = std::make_unique<FieldView>(*this, designSize, kPaletteWidth, kTitleBarHeight);
     program = std::make_unique<program::Program>(fieldView->layout());
     program->setTarget(DeviceManager::getInstance()->target.load());
     fieldView->show(*program);
@@ -116,8 +116,9 @@ bool FieldScene::init(SaveData* data) {
     simulator = std::make_unique<FieldSimulator>(*this, *program, *fieldView, designSize.width);
     run = std::make_unique<RunControls>(*this, *program, *simulator, lifeline, designSize);
     target = std::make_unique<TargetChooser>(*this, designSize);
-    // Undo and redo beside the return button, drawn under its plate, and the program's title.
-    topBar = std::make_unique<TopBar>(*this, designSize);
+    // The program's title on a bar of its own, undo and redo beside the return button, drawn under
+    // its plate.
+    topBar = std::make_unique<TopBar>(*this, designSize, kPaletteWidth, kTitleBarHeight);
 
     const float frameWidth = designSize.width - kPaletteWidth;
     auto* frameLeft = LayerColor::create(kThemeBlue, 5, designSize.height);
@@ -206,7 +207,9 @@ void FieldScene::anchorParts() {
                        static_cast<Node*>(topBar->returnButton)})
         anchors.add(node, EdgeAnchors::kRight | EdgeAnchors::kTop);
     anchors.add(topBar->titleLabel, EdgeAnchors::kCentreX | EdgeAnchors::kTop);
-    anchors.add(topBar->titleBacking, EdgeAnchors::kCentreX | EdgeAnchors::kTop);
+    anchors.add(topBar->titleBar, EdgeAnchors::kStretchX | EdgeAnchors::kTop);
+    for (Node* child : topBar->titleBar->getChildren())
+        anchors.add(child, EdgeAnchors::kStretchX);
 
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(
         EventListenerCustom::create(GLView::EVENT_VISIBLE_SIZE_CHANGED, [this](EventCustom*) { layOut(); }),
@@ -393,20 +396,16 @@ void FieldScene::captureThumbnail(std::function<void()> done) {
         return;
     }
 
-    // The content node alone, at its own offset and zoom; the rows centred even while they make
-    // room for the program view, and without the mark of the running row.
+    // The content node alone, from its first row at full size, whatever the field shows now; the
+    // rows centred even while they make room for the program view, and without the mark of the
+    // running row.
     Node* content = fieldView->scrollView->container;
-    const Vec2 shown = content->getPosition();
-    // As the design's screen would show it: centred in its width, the top row at its top.
-    const float zoom = fieldView->scrollView->getZoom();
-    content->setPosition(designSize.width / 2 * (1 - zoom), shown.y - grown.height);
-    {
+    fieldView->drawFromTheTop(static_cast<float>(height), [&] {
         const FieldSimulator::RowMarkHidden hidden(simulator.get());
         screen->begin();
         content->visit();
         screen->end();
-    }
-    content->setPosition(shown);
+    });
 
     const float scale = kThumbnailSide / static_cast<float>(height);
     thumbnail->begin();

@@ -40,9 +40,11 @@ class TopBar;
 // part makes is shown by the others, stored in the record's program file and made an undo step.
 class FieldScene : public engine::Layer {
   public:
-    // The palette takes the left of the screen, the settings bar the foot (design points).
+    // The palette takes the left of the screen, the settings bar the foot, the title's bar the top
+    // of the field (design points).
     static constexpr float kPaletteWidth = 275;
     static constexpr float kBarHeight = 96;
+    static constexpr float kTitleBarHeight = 40;
 
     using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 

@@ -15,7 +15,9 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "field/EditorButton.h"
+#include "locale/LanguageManager.h"
 #include "program/Program.h"
+#include "widgets/Theme.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,7 +39,12 @@ constexpr float kTapTravel = 10;
 constexpr auto kTapDuration = std::chrono::milliseconds(400);
 constexpr std::uint8_t kPickedUpOpacity = 150;
 constexpr std::uint8_t kChainOpacity = 100;
-const Color3B kOccupiedHead{32, 32, 32};
+// A row head that holds a card turns the theme's blue: the ring round the card becomes a frame
+// that joins the row's plate. A free one stays white, with the dashed place of a card.
+constexpr Color3B kOccupiedHead = theme::kBlue;
+constexpr float kHintSize = 20;
+// How far into the margin over the first row the field opens.
+constexpr float kOpeningScroll = 30;
 constexpr Color3B kOverCleanTint{0, 30, 70};
 constexpr const char* kCleanImage = "res/r_card_clean.png";
 constexpr const char* kCleanOpenImage = "res/r_card_clean_on.png";
@@ -88,9 +95,9 @@ void shake(Node* node) {
 
 } // namespace
 
-FieldView::FieldView(Node& host, const Size& designSize, float paletteWidth)
+FieldView::FieldView(Node& host, const Size& designSize, float paletteWidth, float topInset)
     : steadyNow([] { return std::chrono::steady_clock::now(); }), host_(host), designSize_(designSize),
-      paletteWidth_(paletteWidth) {
+      paletteWidth_(paletteWidth), topInset_(topInset) {
     // Built for the design size; the editor fits the view to the window (fitView).
     const float W = designSize_.width;
     const float H = designSize_.height;
@@ -102,12 +109,18 @@ FieldView::FieldView(Node& host, const Size& designSize, float paletteWidth)
         cardCleanSprite->setOpacity(0);
     }
 
-    // The field: 1.5 screens wide, 7.33 screens high, showing its top.
-    scrollView = FieldScrollView::create(Size(W, H));
+    // The field: 1.5 screens wide, 7.33 screens high, shown below what the top of the screen holds
+    // for itself (the title).
+    const float viewHeight = H - topInset;
+    scrollView = FieldScrollView::create(Size(W, viewHeight));
     scrollView->delegate = this;
     const float contentHeight = static_cast<float>(static_cast<double>(H) * 7.33);
     scrollView->setContentSize(Size(W * 1.5f, contentHeight));
-    scrollView->setOffset(Vec2(0, static_cast<float>(-static_cast<double>(H) * 6.33)), false);
+    // It opens with all but 20 of the margin above the first row scrolled past: the first row's add
+    // button whole, and six rows in reach, so a first program's six cards need no scrolling.
+    scrollView->setOffset(Vec2(0, static_cast<float>(static_cast<double>(viewHeight) -
+                                                     static_cast<double>(H) * 7.33 + kOpeningScroll)),
+                          false);
     scrollView->setZoom(1.0f);
     scrollView->minZoom = 0.5f;
     scrollView->maxZoom = 1.0f;
@@ -168,6 +181,18 @@ void FieldView::buildRows(float paletteWidth) {
         if (i == kRowCount - 1) lastRowNodes = {plate, label, add, remove};
         rowHeads.push_back(head);
     }
+
+    // A new program's first row says what to do with it. Added before any card: every card lies
+    // over it, and it has no listener, so a touch goes to whatever is beneath.
+    const CardSprite* first = rowHeads.front();
+    // Lines as wide as the place of a card, with room to spare.
+    firstRowHint = Label::createWithSystemFont(
+        LanguageManager::getInstance()->getText("カードを ここへ もってきてね", "Drag a card here"),
+        "Helvetica", kHintSize, Size(first->getContentSize().width - 50, 0), TextHAlignment::CENTER);
+    firstRowHint->setColor(theme::kDeepBlue);
+    // In the middle of the place where the card goes, 5 in from the head's left edge.
+    firstRowHint->setPosition(first->getPosition());
+    scrollView->addChild(firstRowHint);
 }
 
 program::Layout FieldView::layout() const {
@@ -304,6 +329,7 @@ void FieldView::showRows(const program::Change& change) {
     };
     // Any edit can part a loop from its partner or bring them together.
     markUnpairedLoops();
+    if (firstRowHint) firstRowHint->setVisible(program_->cards().empty());
     if (change.whole) {
         for (int row = 0; row < static_cast<int>(rowHeads.size()); ++row)
             tint(row);
@@ -817,8 +843,7 @@ void FieldView::startAutoScroll(CardSprite* card) {
     const float y = worldPosition(card).y;
     autoScrollStartBottom = y - q;
     autoScrollStartTop = y + q;
-    autoScrollArmed =
-        autoScrollStartBottom >= q + 5 && autoScrollStartTop <= scrollView->getViewSize().height - 5 - q;
+    autoScrollArmed = autoScrollStartBottom >= q + 5 && autoScrollStartTop <= viewTop() - 5 - q;
     host_.unschedule(kAutoScrollKey);
     host_.schedule([this](float dt) { autoScrollStep(dt); }, kAutoScrollKey);
 }
@@ -829,7 +854,7 @@ void FieldView::autoScrollStep(float) {
     if (!card || !card->getParent() || !program_) return;
 
     const float zoom = scrollView->getZoom();
-    const float height = scrollView->getViewSize().height;
+    const float height = viewTop();
     const float q = card->getContentSize().height * 0.25f * zoom;
     const float y = worldPosition(card).y;
     const float bottom = y - q;
@@ -911,7 +936,8 @@ float FieldView::centredX(float zoom) const {
 }
 
 void FieldView::fitView(const Size& size) {
-    scrollView->setViewSize(size);
+    // Below the title's bar, as when it was built.
+    scrollView->setViewSize(Size(size.width, size.height - topInset_));
     placeSideways();
 }
 
@@ -931,6 +957,25 @@ FieldView::Across FieldView::rowsAcross() const {
 float FieldView::furthestAside(float zoom) const {
     // Never left of the palette.
     return std::min(centredX(zoom), paletteWidth_ + 2 - rowsAcross().left * zoom);
+}
+
+float FieldView::viewTop() const {
+    return scrollView->viewRectInWorld().getMaxY();
+}
+
+void FieldView::drawFromTheTop(float height, const std::function<void()>& draw) {
+    Node* content = scrollView->container;
+    const Vec2 position = content->getPosition();
+    const float zoom = content->getScale();
+    const bool hinted = firstRowHint && firstRowHint->isVisible();
+    // At full size, where the rows are centred (x 0), with the top of the content at the top.
+    content->setScale(1.0f);
+    content->setPosition(0, height - scrollView->getContentSize().height);
+    if (firstRowHint) firstRowHint->setVisible(false);
+    draw();
+    if (firstRowHint) firstRowHint->setVisible(hinted);
+    content->setScale(zoom);
+    content->setPosition(position);
 }
 
 void FieldView::placeSideways() {

@@ -20,6 +20,7 @@
 
 namespace engine {
 class Event;
+class Label;
 class EventListenerTouchOneByOne;
 class Node;
 class Sprite;
@@ -44,7 +45,8 @@ class FieldView : public FieldScrollViewDelegate {
 
     // Builds the view and its rows; `host` runs the view's delayed steps and per-frame work, and
     // is where the scene's own layout (the palette's width, the design size) applies.
-    FieldView(engine::Node& host, const engine::Size& designSize, float paletteWidth);
+    // The view reaches from the foot of the screen to `topInset` below its top.
+    FieldView(engine::Node& host, const engine::Size& designSize, float paletteWidth, float topInset = 0);
     ~FieldView() override;
     FieldView(const FieldView&) = delete;
     FieldView& operator=(const FieldView&) = delete;
@@ -136,6 +138,11 @@ class FieldView : public FieldScrollViewDelegate {
     float centredX(float zoom) const;
     // The window's visible size changed: the view fills it, the rows centred across the field.
     void fitView(const engine::Size& size);
+    // The screen y of the view's upper edge.
+    float viewTop() const;
+    // Runs `draw` with the content posed for a picture `height` high: at full size, the rows
+    // centred, the top of the content at the top, whatever the field shows now; then puts it back.
+    void drawFromTheTop(float height, const std::function<void()>& draw);
 
     // FieldScrollViewDelegate: the rows keep their place aside while the field scrolls or zooms.
     void onFieldScrolled(FieldScrollView* view) override;
@@ -167,6 +174,8 @@ class FieldView : public FieldScrollViewDelegate {
     std::vector<engine::Sprite*> insertButtons;
     // The last row's plate, number and buttons.
     std::vector<engine::Node*> lastRowNodes;
+    // Says where the first card goes while the program has none.
+    engine::Label* firstRowHint = nullptr;
 
     CardSprite* touchedCard = nullptr; // retained while set
     CardSprite* paletteDropCard = nullptr;
@@ -235,6 +244,7 @@ class FieldView : public FieldScrollViewDelegate {
     engine::Node& host_;
     engine::Size designSize_;
     float paletteWidth_;
+    float topInset_;
     program::Program* program_ = nullptr;
     std::map<program::CardId, engine::RefPtr<CardSprite>> sprites_;
     std::map<const CardSprite*, program::CardId> ids_;

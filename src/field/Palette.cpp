@@ -34,7 +34,13 @@ constexpr float kDragThreshold = 10.0f;
 // A turn of the wheel eases over twice this; between two palette cards when there are fewer
 // than two.
 constexpr float kWheelDuration = 0.08f;
-constexpr float kPaletteGap = 20;
+// The palette shows its cards a little smaller than the field, so that the first set's six fit
+// between the arrows at the window's own size; still far larger than a fingertip, captions readable.
+constexpr float kPaletteScale = 0.8f;
+constexpr float kPaletteGap = 16;
+// The count's digits start right of the badge's times sign.
+constexpr float kCountLeft = 21;
+constexpr float kCountScale = 1.2f;
 
 int currentCardSet() {
     return DeviceManager::getInstance()->cardSet.load();
@@ -114,6 +120,7 @@ void Palette::fillPalette() {
     }
     paletteItems.clear();
     paletteCountLabels.clear();
+    paletteCountBadges.clear();
 
     const int set = currentCardSet();
     if (set < 0 || set >= kCardSetCount) return;
@@ -127,13 +134,15 @@ void Palette::fillPalette() {
         if (!card) continue;
         card->index = i;
         card->tab = set;
-        const Size cardSize = card->getContentSize();
-        const float centre = y + 20 + cardSize.height * 0.5f;
+        card->setScale(kPaletteScale);
+        const Size cardSize = card->getContentSize() * kPaletteScale;
+        const float centre = y + kPaletteGap + cardSize.height * 0.5f;
         card->setPosition(width - cardSize.width * 0.5f - 5, centre);
         y = centre + cardSize.height * 0.5f;
         paletteItems.insert(0, card);
         paletteView->addChild(card);
 
+        // How many of the card lie on the field, "x 2" on a small badge left of it; none for none.
         auto* badge = Sprite::create("res/r_card_num.png");
         const float badgeWidth = badge ? badge->getContentSize().width : 0;
         const Vec2 badgeAt(card->getPositionX() - cardSize.width * 0.5f - badgeWidth * 0.5f,
@@ -142,15 +151,18 @@ void Palette::fillPalette() {
             badge->setPosition(badgeAt);
             paletteView->addChild(badge);
         }
+        paletteCountBadges.insert(0, badge);
 
         auto* label = LabelAtlas::create(std::to_string(program_.count(program::CardKind{set, i})),
-                                         "res/r_field_num_w.png", 9, 11, '0');
+                                         "res/r_field_num.png", 9, 11, '0');
         if (label) {
             label->setAnchorPoint(Vec2(0, 0.5f));
-            label->setPosition(badgeAt.x - badgeWidth * 0.25f, badgeAt.y);
+            label->setScale(kCountScale);
+            label->setPosition(badgeAt.x - badgeWidth * 0.5f + kCountLeft, badgeAt.y);
             paletteView->addChild(label);
         }
         paletteCountLabels.insert(0, label);
+        showCount(0);
     }
 
     paletteView->setContentSize(Size(width, y + 40));
@@ -202,8 +214,18 @@ void Palette::updatePaletteCount(int index, int tab) {
             const std::string count = std::to_string(program_.count(program::CardKind{tab, index}));
             if (label->getString() != count) label->setString(count);
         }
+        showCount(k);
         return;
     }
+}
+
+void Palette::showCount(std::size_t k) {
+    if (k >= paletteCountLabels.size()) return;
+    LabelAtlas* label = paletteCountLabels.at(k);
+    const bool shown = label && label->getString() != "0";
+    if (label) label->setVisible(shown);
+    if (k < paletteCountBadges.size() && paletteCountBadges.at(k))
+        paletteCountBadges.at(k)->setVisible(shown);
 }
 
 void Palette::follow(const program::Change& change) {
@@ -232,7 +254,7 @@ void Palette::scrollByWheel(float notches) {
     if (paletteItems.size() >= 2) {
         pitch = std::fabs(paletteItems.at(0)->getPositionY() - paletteItems.at(1)->getPositionY());
     } else if (!paletteItems.empty()) {
-        pitch = paletteItems.at(0)->getContentSize().height + kPaletteGap;
+        pitch = paletteItems.at(0)->getBoundingBox().size.height + kPaletteGap;
     }
     paletteView->scrollBySmoothly(Vec2(0, pitch * notches), kWheelDuration);
 }

@@ -54,6 +54,8 @@ class Palette {
     engine::Vector<engine::Sprite*> cardSetTabs;
     engine::Vector<CardSprite*> paletteItems;
     engine::Vector<engine::LabelAtlas*> paletteCountLabels;
+    // The badge behind each count, shown with it.
+    engine::Vector<engine::Sprite*> paletteCountBadges;
     // Per card set, the palette's offset when it was last shown; 9999 for a set not shown yet.
     std::array<float, 3> paletteOffsets{9999.0f, 9999.0f, 9999.0f};
     CardSprite* paletteGhost = nullptr;
@@ -63,6 +65,8 @@ class Palette {
     engine::Vec2 paletteGrip;
 
   private:
+    // The count of the k-th card shows only while such cards lie on the field.
+    void showCount(std::size_t k);
     bool touchBegan(CardSprite* card, engine::Touch* touch);
     void touchMoved(CardSprite* card, engine::Touch* touch);
     // The copy of a palette card, `lift` off the card, moved on by as far as the finger has gone.

@@ -14,6 +14,7 @@
 #include "locale/LanguageManager.h"
 #include "widgets/FieldScrollView.h"
 #include "widgets/PressButton.h"
+#include "widgets/Theme.h"
 
 #include <algorithm>
 #include <string_view>
@@ -24,7 +25,6 @@ using namespace engine;
 namespace {
 
 constexpr Color4B kThemeBlue{105, 208, 238, 255};
-constexpr Color3B kInk{22, 52, 78};
 constexpr Color4B kPointedLine{205, 240, 251, 255};
 constexpr Color4B kRunningLine{255, 222, 120, 255};
 constexpr const char* kConsoleFont = "fonts/KestrelMono-1.2.ttf";
@@ -167,20 +167,17 @@ bool ProgramView::initWithField(const CardField& field, const Size& size) {
         Label::createWithSystemFont(text("カードを ならべると、ここに プログラムが でます。",
                                          "Lay cards on the rows to see the program here."),
                                     "Helvetica", 16, Size(viewSize.width - 12, 0), TextHAlignment::LEFT);
-    emptyHint->setColor(Color3B(120, 132, 144));
+    emptyHint->setColor(theme::kQuietInk);
     emptyHint->setAnchorPoint(Vec2(0, 1));
     emptyHint->setPosition(kBorder + kInset + 6, size.height - kHeaderHeight - kInset - 6);
     addChild(emptyHint);
 
-    auto* note = Label::createWithSystemFont(text("コピーしました", "Copied"), "Helvetica", 16);
-    note->setTextColor(Color4B(255, 255, 255, 255));
-    const Size noteSize = note->getContentSize();
-    copiedNote =
-        LayerColor::create(Color4B(kInk.r, kInk.g, kInk.b, 255), noteSize.width + 24, noteSize.height + 10);
+    // What a press of the copy button did, said under the button for a moment: the eyes are there.
+    copiedLabel = Label::createWithSystemFont("", "Helvetica", 16);
+    copiedLabel->setTextColor(theme::opaque(theme::kPaper));
+    copiedNote = LayerColor::create(theme::opaque(theme::kInk));
     copiedNote->setCascadeOpacityEnabled(true);
-    copiedNote->setPosition((size.width - copiedNote->getContentSize().width) / 2, kBorder + kInset + 6);
-    note->setPosition(copiedNote->getContentSize().width / 2, copiedNote->getContentSize().height / 2);
-    copiedNote->addChild(note);
+    copiedNote->addChild(copiedLabel);
     copiedNote->setVisible(false);
     addChild(copiedNote, 2);
 
@@ -262,15 +259,28 @@ std::string ProgramView::getText() const {
 bool ProgramView::copyToClipboard() {
     Platform* platform = getPlatform();
     const bool copied = platform != nullptr && platform->setClipboardText(getText());
-    if (!copied) return false;
-    // A note at the foot of the panel for a moment.
+    showCopiedNote(copied ? text("コピーしました", "Copied") : text("コピー できませんでした", "Can't copy"));
+    return copied;
+}
+
+void ProgramView::showCopiedNote(const std::string& words) {
+    copiedLabel->setString(words);
+    const Size textSize = copiedLabel->getContentSize();
+    const Size noteSize(textSize.width + 24, textSize.height + 10);
+    copiedNote->setContentSize(noteSize);
+    copiedLabel->setPosition(noteSize.width / 2, noteSize.height / 2);
+    // Just under the copy button, over the top of the text, and inside the panel.
+    const Size size = getContentSize();
+    const float centre = copyButton ? copyButton->getPositionX() : size.width / 2;
+    const float x =
+        std::max(kBorder, std::min(centre - noteSize.width / 2, size.width - kBorder - noteSize.width));
+    copiedNote->setPosition(x, size.height - kHeaderHeight - 4 - noteSize.height);
     copiedNote->stopAllActions();
     copiedNote->setVisible(true);
     copiedNote->setOpacity(255);
     LayerColor* note = copiedNote;
     note->runAction(Sequence::create(DelayTime::create(kCopiedNoteTime), FadeOut::create(kCopiedNoteFade),
                                      CallFunc::create([note] { note->setVisible(false); })));
-    return true;
 }
 
 float ProgramView::lineTop(int line) const {
@@ -292,7 +302,7 @@ void ProgramView::layOutLines() {
             label = lineLabels.at(i);
         } else {
             label = consoleLabel("");
-            label->setColor(kInk);
+            label->setColor(theme::kInk);
             label->setAnchorPoint(Vec2(0, 0.5f));
             textView->addChild(label, 1);
             lineLabels.pushBack(label);

@@ -49,7 +49,7 @@ class ProgramView : public engine::Node {
     // Every line, one after the other, each ended by a line feed (the lines as the board is told
     // them, never cut).
     std::string getText() const;
-    // Puts the text on the clipboard and says so for a moment.
+    // Puts the text on the clipboard and says so (or that it could not) for a moment.
     bool copyToClipboard();
 
     // Given a point on the screen, the field row there or -1. Set by the owner.
@@ -63,12 +63,14 @@ class ProgramView : public engine::Node {
     engine::Label* heading = nullptr;
     engine::Label* emptyHint = nullptr;
     engine::LayerColor* copiedNote = nullptr;
+    engine::Label* copiedLabel = nullptr;
     engine::Vector<engine::Label*> lineLabels;
     engine::LayerColor* pointedBar = nullptr;
     engine::LayerColor* runningBar = nullptr;
 
   private:
     void addButton(engine::Sprite* button, std::function<void()> action);
+    void showCopiedNote(const std::string& words);
     void layOutLines();
     // Puts the bar behind the lines of `row`; hides it when the row has none.
     void placeBar(engine::LayerColor* bar, int row);

@@ -7,6 +7,8 @@
 #include "engine/Platform.h"
 #include "engine/Sprite.h"
 #include "field/EditorButton.h"
+#include "locale/LanguageManager.h"
+#include "widgets/Theme.h"
 
 using namespace engine;
 
@@ -32,14 +34,18 @@ SettingsBar::SettingsBar(const Size& designSize, float paletteWidth, float heigh
 }
 
 void SettingsBar::addControls() {
-    copyright = Label::createWithSystemFont("Copyright", "Helvetica", 12);
+    // On the white foot of the bar, in the theme's deep blue, which reads there.
+    copyright = Label::createWithSystemFont(
+        LanguageManager::getInstance()->getText("© 2026 Kestrel Cards を つくった ひとたち",
+                                                "© 2026 Kestrel Cards developers"),
+        "Helvetica", 12);
     copyright->setAnchorPoint(Vec2(1, 0));
-    copyright->setColor(Color3B(kThemeBlue.r, kThemeBlue.g, kThemeBlue.b));
+    copyright->setColor(theme::kDeepBlue);
     copyright->setPosition(designSize_.width - 8, 10);
     settingsBar->addChild(copyright);
     auto* version = Label::createWithSystemFont("Ver 1.2.0", "Helvetica", 12);
     version->setAnchorPoint(Vec2(0, 0));
-    version->setColor(Color3B(kThemeBlue.r, kThemeBlue.g, kThemeBlue.b));
+    version->setColor(theme::kDeepBlue);
     version->setPosition(278, 10);
     settingsBar->addChild(version);
     settingsBack = Sprite::create("res/r_setting_back1.png");

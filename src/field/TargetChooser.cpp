@@ -6,11 +6,14 @@
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
+#include "engine/Label.h"
 #include "engine/LayerColor.h"
 #include "engine/NodeGeometry.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "field/EditorButton.h"
+#include "locale/LanguageManager.h"
+#include "widgets/Theme.h"
 
 #include <string>
 
@@ -24,6 +27,22 @@ constexpr const char* kTargetButtonImages[] = {"res/r_to_jam_on.png", "res/r_to_
 constexpr const char* kChoiceCurrentImages[] = {"res/r_to_jam.png", "res/r_to_latte.png"};
 constexpr const char* kChoiceOtherImages[] = {"res/r_to_jam_on.png", "res/r_to_latte_on.png"};
 constexpr int kChoiceCount = 2;
+constexpr float kNameSize = 15;
+// The name stands this far above its button.
+constexpr float kNameGap = 3;
+
+// The kind of board a target is, as a child and a teacher call it.
+std::string targetName(int target) {
+    const LanguageManager* language = LanguageManager::getInstance();
+    return target == 1 ? language->getText("ラテ", "latte") : language->getText("ジャム", "jam");
+}
+
+Label* nameLabel(const std::string& text) {
+    Label* label = Label::createWithSystemFont(text, "Helvetica-Bold", kNameSize);
+    label->setColor(theme::kInk);
+    label->setAnchorPoint(Vec2(0.5f, 0));
+    return label;
+}
 
 } // namespace
 
@@ -33,6 +52,13 @@ TargetChooser::TargetChooser(Node& host, const Size& designSize) : host_(host), 
     targetButton->setPosition(designSize_.width - targetButton->getContentSize().width / 2 - 10,
                               designSize_.height / 2 + 120);
     host_.addChild(targetButton);
+    // The button's name above it: which kind of board the cards are written for.
+    targetName_ = nameLabel("");
+    targetName_->setPosition(targetButton->getPositionX(), targetButton->getPositionY() +
+                                                               targetButton->getContentSize().height / 2 +
+                                                               kNameGap);
+    host_.addChild(targetName_);
+    refreshButton();
 }
 
 void TargetChooser::listen() {
@@ -60,6 +86,11 @@ void TargetChooser::openTargetPopup() {
         x = x - w / 2;
         choice->setTag(i);
         popup->addChild(choice);
+        // Each choice named above it, as the button is.
+        Label* name = nameLabel(targetName(i));
+        name->setPosition(choice->getPositionX(),
+                          choice->getPositionY() + choice->getContentSize().height / 2 + kNameGap);
+        popup->addChild(name);
 
         auto* listener = EventListenerTouchOneByOne::create();
         listener->setSwallowTouches(true);
@@ -118,6 +149,9 @@ void TargetChooser::closeTargetPopup() {
 
 void TargetChooser::refreshButton() {
     const int target = DeviceManager::getInstance()->target.load();
-    if (target >= 0 && target < kTargetCount && targetButton)
-        targetButton->setTexture(kTargetButtonImages[target]);
+    if (target < 0 || target >= kTargetCount) return;
+    if (targetButton) targetButton->setTexture(kTargetButtonImages[target]);
+    if (targetName_)
+        targetName_->setString(LanguageManager::getInstance()->getText("ボード: ", "Board: ") +
+                               targetName(target));
 }

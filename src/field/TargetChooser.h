@@ -7,6 +7,7 @@
 #include <functional>
 
 namespace engine {
+class Label;
 class Layer;
 class Node;
 class Sprite;
@@ -25,7 +26,7 @@ class TargetChooser {
     void openTargetPopup();
     void closeTargetPopupLater();
     void closeTargetPopup();
-    // The button shows the current target.
+    // The button and its name show the current target.
     void refreshButton();
 
     // The chooser closed (a target chosen or not): a step to undo like any other edit.
@@ -38,6 +39,7 @@ class TargetChooser {
     engine::Vector<engine::EventListener*> targetPopupListeners;
 
   private:
+    engine::Label* targetName_ = nullptr;
     engine::Node& host_;
     engine::Size designSize_;
 };

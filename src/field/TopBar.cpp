@@ -9,21 +9,31 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "field/EditorButton.h"
+#include "widgets/Theme.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr Color4B kThemeBlue{105, 208, 238, 255};
-constexpr float kTitleSize = 15;
-constexpr float kTitleY = 748;
-// The title sits over the rows, clear of the palette and of the buttons at the top right.
+constexpr float kTitleSize = 16;
+// The title's bar: white, with a line of the theme's blue at its foot as wide as the field's frame.
+constexpr float kBarLine = 5;
+// The title sits on its bar, clear of the palette and of the buttons at the top right.
 constexpr float kTitleCentreX = 522;
 constexpr float kTitleWidth = 440;
 
 } // namespace
 
-TopBar::TopBar(Node& host, const Size& designSize) : host_(host) {
+TopBar::TopBar(Node& host, const Size& designSize, float paletteWidth, float barHeight) : host_(host) {
+    // The title's own place over the field: the field is shown below it, so nothing scrolls under
+    // the title. Drawn under the plates of the buttons at the top right.
+    const float width = designSize.width - paletteWidth;
+    titleBar = LayerColor::create(theme::opaque(theme::kPaper), width, barHeight);
+    titleBar->setPosition(paletteWidth, designSize.height - barHeight);
+    auto* line = LayerColor::create(theme::opaque(theme::kBlue), width, kBarLine);
+    titleBar->addChild(line);
+    host_.addChild(titleBar);
+
     // A plate beside the return button's, reaching under it, with the two round buttons on it.
     undoPlate = Sprite::create("res/r_undo_back.png");
     undoButton = Sprite::create("res/r_undo_off.png");
@@ -46,11 +56,10 @@ TopBar::TopBar(Node& host, const Size& designSize) : host_(host) {
         redoButton = nullptr;
     }
 
-    titleBacking = LayerColor::create(Color4B(255, 255, 255, 220));
     titleLabel = Label::createWithSystemFont("", "Helvetica", kTitleSize);
-    titleLabel->setColor(Color3B(kThemeBlue.r, kThemeBlue.g, kThemeBlue.b));
-    titleLabel->setPosition(kTitleCentreX, kTitleY);
-    host_.addChild(titleBacking);
+    titleLabel->setColor(theme::kDeepBlue);
+    // Halfway between the bar's line and the frame along the top of the screen, as wide as it.
+    titleLabel->setPosition(kTitleCentreX, designSize.height - barHeight / 2);
     host_.addChild(titleLabel);
     refreshTitle("");
 
@@ -69,7 +78,8 @@ TopBar::TopBar(Node& host, const Size& designSize) : host_(host) {
 }
 
 void TopBar::listen() {
-    for (Node* panel : {static_cast<Node*>(returnBack), static_cast<Node*>(undoPlate)})
+    for (Node* panel :
+         {static_cast<Node*>(returnBack), static_cast<Node*>(undoPlate), static_cast<Node*>(titleBar)})
         if (panel) EditorButton::takeTouchesOn(panel);
     Sprite* back = returnButton;
     EditorButton::listen(returnButton, [this, back] {
@@ -102,7 +112,7 @@ void TopBar::refreshUndoButtons(bool undo, bool redo) {
 }
 
 void TopBar::refreshTitle(const std::string& full) {
-    if (!titleLabel || !titleBacking) return;
+    if (!titleLabel) return;
     std::string title = full;
     titleLabel->setString(title);
     while (!title.empty() && titleLabel->getContentSize().width > kTitleWidth) {
@@ -113,10 +123,4 @@ void TopBar::refreshTitle(const std::string& full) {
         }
         titleLabel->setString(title + "…");
     }
-    const Size text = titleLabel->getContentSize();
-    titleBacking->setVisible(!titleLabel->getString().empty());
-    titleBacking->setContentSize(Size(text.width + 16, text.height + 4));
-    // Round the label, wherever the window's width put it.
-    const Vec2 centre = titleLabel->getPosition();
-    titleBacking->setPosition(centre.x - text.width / 2 - 8, centre.y - text.height / 2 - 2);
 }

@@ -12,11 +12,12 @@ class Node;
 class Sprite;
 } // namespace engine
 
-// The top of the editor: undo and redo on a plate beside the return button, the return button,
-// and the program's title over the field.
+// The top of the editor: the program's title on a bar of its own over the field, undo and redo on a
+// plate beside the return button, and the return button.
 class TopBar {
   public:
-    TopBar(engine::Node& host, const engine::Size& designSize);
+    // The title's bar `barHeight` high right of the palette, across the top of the field.
+    TopBar(engine::Node& host, const engine::Size& designSize, float paletteWidth, float barHeight);
     TopBar(const TopBar&) = delete;
     TopBar& operator=(const TopBar&) = delete;
 
@@ -38,7 +39,7 @@ class TopBar {
     engine::Sprite* undoButton = nullptr;
     engine::Sprite* redoButton = nullptr;
     engine::Label* titleLabel = nullptr;
-    engine::LayerColor* titleBacking = nullptr;
+    engine::LayerColor* titleBar = nullptr;
     engine::Sprite* returnBack = nullptr;
     engine::Sprite* returnButton = nullptr;
 

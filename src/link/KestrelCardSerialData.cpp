@@ -6,5 +6,6 @@ bool KestrelCardSerialData::init() {
     portName.clear();
     description.clear();
     linkKind = LinkKind{0};
+    transport = PortTransport::native;
     return true;
 }

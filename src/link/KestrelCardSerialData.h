@@ -2,6 +2,7 @@
 
 #include "engine/Ref.h"
 #include "link/LinkKind.h"
+#include "link/PortSource.h"
 
 #include <string>
 
@@ -16,4 +17,5 @@ class KestrelCardSerialData : public engine::Ref {
     std::string description; // what the system calls the port; "UDP" for the Wi-Fi entry
     LinkKind linkKind{0};
     bool selected = false;
+    PortTransport transport = PortTransport::native;
 };

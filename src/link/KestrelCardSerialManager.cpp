@@ -54,7 +54,7 @@ void orderByLikelihood(std::vector<PortInfo>& ports) {
 }
 
 PortEntry copyOf(const KestrelCardSerialData& data) {
-    return {data.portName, data.description, data.linkKind, data.selected};
+    return {data.portName, data.description, data.linkKind, data.selected, data.transport};
 }
 
 } // namespace
@@ -109,12 +109,14 @@ bool KestrelCardSerialManager::searchPorts(const Callback& done) {
         orderByLikelihood(found);
 
         std::vector<engine::RefPtr<KestrelCardSerialData>> fresh;
-        const auto append = [&fresh](const std::string& name, const std::string& description, LinkKind kind) {
+        const auto append = [&fresh](const std::string& name, const std::string& description, LinkKind kind,
+                                     PortTransport transport = PortTransport::native) {
             auto entry = adopt(new KestrelCardSerialData());
             entry->init();
             entry->portName = name;
             entry->description = description;
             entry->linkKind = kind;
+            entry->transport = transport;
             fresh.push_back(entry);
         };
         // A port the system gives no description has no entry. Boards come over USB: the first
@@ -125,7 +127,7 @@ bool KestrelCardSerialManager::searchPorts(const Callback& done) {
             if (port.portName.empty() || port.description.empty()) continue;
             if (likeliest < 0 && port.transport == PortTransport::usb)
                 likeliest = static_cast<int>(fresh.size());
-            append(port.portName, port.description, LinkKind::serial);
+            append(port.portName, port.description, LinkKind::serial, port.transport);
         }
         if (likeliest < 0) likeliest = static_cast<int>(fresh.size());
         // The board on screen needs no device, so it is there whatever the listing found; it comes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkKind.h"
+#include "link/PortSource.h"
 
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@ struct PortEntry {
     std::string description;
     LinkKind linkKind{0};
     bool selected = false;
+    // How a serial port is attached, so that the list can say what it is; `native` for the others.
+    PortTransport transport = PortTransport::native;
 
     bool operator==(const PortEntry&) const = default;
 };

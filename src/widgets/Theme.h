@@ -12,8 +12,12 @@
 namespace theme {
 
 // Grounds.
-inline constexpr engine::Color3B kBlue{105, 208, 238};  // the browser, the editor's bands and frames
-inline constexpr engine::Color3B kPaper{255, 255, 255}; // the field, the palette, the bars, the boxes
+inline constexpr engine::Color3B kBlue{105, 208, 238};       // the browser, the editor's bands and frames
+inline constexpr engine::Color3B kPaper{255, 255, 255};      // the field, the palette, the bars, the boxes
+inline constexpr engine::Color3B kPaleBlue{205, 240, 251};   // the column behind the run controls
+inline constexpr engine::Color3B kCountBadge{255, 246, 204}; // the badge of a palette card's count
+// Paper under the grey veil of an open chooser.
+inline constexpr engine::Color3B kVeiledPaper{191, 191, 191};
 
 // Texts.
 inline constexpr engine::Color3B kInk{22, 52, 78};        // on the blue and on paper
@@ -43,6 +47,11 @@ inline constexpr std::array kTexts{
     TextOnGround{"editor: the program as text", kInk, kPaper},
     TextOnGround{"editor: the hint over an empty program text", kQuietInk, kPaper},
     TextOnGround{"editor: the note over the program text", kPaper, kInk},
+    TextOnGround{"editor: the note under a built-in port", kQuietInk, kPaper},
+    TextOnGround{"editor: the hint on a new program's first row", kDeepBlue, kPaper},
+    TextOnGround{"editor: the name of the board button", kInk, kPaleBlue},
+    TextOnGround{"editor: the names of the boards in their chooser", kInk, kVeiledPaper},
+    TextOnGround{"editor: a palette card's count", kInk, kCountBadge},
 };
 
 // WCAG 2 relative luminance, 0 for black to 1 for white.

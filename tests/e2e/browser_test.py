@@ -110,13 +110,17 @@ NEW_ITEM = (512, 384)          # cell 0 at offset 0
 FIRST_PROGRAM = (862, 384)     # cell 1's picture
 FIRST_TITLE = (862, 200)       # cell 1's title
 AROUND_ROW = (100, 384)
-LED_ON_IN_PALETTE = (165, 618)
-ROW_10 = (640, 655)
-WAIT_IN_PALETTE = (165, 355)
-ROW_20 = (640, 527)
-ALL_TAB = (227, 740)
-THIRD_IN_PALETTE = (165, 355)
-ROW_30 = (640, 399)
+# The palette's cards: 160 by 90 on the right of the palette, 106 apart, the first centred at 630.
+LED_ON_IN_PALETTE = (180, 630)
+# The field lies below the title's bar, 40 high, and opens 30 into the margin over its first row:
+# the rows lie 10 lower than the screen's top would put them, row 10's middle at 645, 128 apart.
+FIELD_DROP = 10
+ROW_10 = (640, 655 - FIELD_DROP)
+WAIT_IN_PALETTE = (180, 419)
+ROW_20 = (640, 527 - FIELD_DROP)
+MORE_TAB = (227, 740)
+THIRD_IN_PALETTE = (180, 419)
+ROW_30 = (640, 399 - FIELD_DROP)
 RETURN_BUTTON = (963, 733)
 EDITOR_FIELD = (350, 400)
 EDITOR_FIELD_TOP = (350, 755)  # still the browser's blue until the editor has slid all the way in
@@ -222,11 +226,11 @@ def main():
         time.sleep(0.3)
 
         # 3. An LED card on row 10 stores the program; a wait card goes on row 20, and a number
-        # card from the "All" set on row 30 takes a typed number.
+        # card from the "More" set on row 30 takes a typed number.
         app.drag(LED_ON_IN_PALETTE, ROW_10)
         wait_for("the program file", lambda: os.path.exists(os.path.join(saves, "1.plist")), 10)
         app.drag(WAIT_IN_PALETTE, ROW_20)
-        app.tap(ALL_TAB)
+        app.tap(MORE_TAB)
         time.sleep(0.5)
         app.shot("3-editor-all-cards.png")
         app.drag(THIRD_IN_PALETTE, ROW_30)

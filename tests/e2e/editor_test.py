@@ -11,25 +11,26 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import (AROUND_ROW, EDITOR_FIELD, EDITOR_FIELD_TOP, FIRST_PROGRAM, WHITE,  # noqa: E402
-                          App, desktop, start)
+from browser_test import (AROUND_ROW, EDITOR_FIELD, EDITOR_FIELD_TOP, FIRST_PROGRAM, FIELD_DROP,  # noqa: E402
+                          WHITE, App, desktop, start)
 from window_test import SKIP, THEME_BLUE  # noqa: E402
 
-# The field shows the top of its content: content y = design y + 768 * 6.33.
-CONTENT_SHIFT = 768 * 6.33
-# Line 30 (the third row) is at design y 398; its delete button at x 455.5 on the row's middle,
+# The field shows its content below the title's bar, 30 into the margin over the first row:
+# content y = design y + 768 * 6.33 + 10.
+CONTENT_SHIFT = 768 * 6.33 + FIELD_DROP
+# Line 30 (the third row) is at design y 388; its delete button at x 455.5 on the row's middle,
 # its add button on the row's upper edge, 64 higher.
-DELETE_BUTTON_30 = (455, 398)
-ADD_BUTTON_30 = (455, 462)
+DELETE_BUTTON_30 = (455, 398 - FIELD_DROP)
+ADD_BUTTON_30 = (455, 462 - FIELD_DROP)
 
 FULL_SET, WAIT_ANY = 2, 2
 BASIC_SET, LED_0 = 0, 1
 # The wait card snapped onto line 30: its left edge's middle on the row head's point (544.5).
-ROW_CARD = {"tab": FULL_SET, "index": WAIT_ANY, "x": 644, "y": int(398 + CONTENT_SHIFT), "zorder": 1,
+ROW_CARD = {"tab": FULL_SET, "index": WAIT_ANY, "x": 644, "y": int(398 - FIELD_DROP + CONTENT_SHIFT), "zorder": 1,
             "value": "12"}
-# The loose card, 200 by 112, centred at design (515, 430): over both buttons, out of reach of
+# The loose card, 200 by 112, centred at design (515, 420): over both buttons, out of reach of
 # every row head.
-LOOSE_CARD = {"tab": BASIC_SET, "index": LED_0, "x": 515, "y": int(430 + CONTENT_SHIFT), "zorder": 2,
+LOOSE_CARD = {"tab": BASIC_SET, "index": LED_0, "x": 515, "y": int(430 - FIELD_DROP + CONTENT_SHIFT), "zorder": 2,
               "value": ""}
 
 

@@ -1,12 +1,11 @@
 #!/usr/bin/env python3
 """The board on screen end to end: kestrel-cards in a private Xvfb display over a temporary home.
 It lays LED on, wait, LED off and wait between the two cards of an endless loop, chooses the
-Simulator in the board list, presses Run, sees the LED on the simulated board lit and then dark,
+Simulator in the board list by its icon, presses Run, sees the LED on the simulated board lit and then dark,
 presses Stop, sees it keep the state it had, and closes the window; the app must end cleanly.
 
-The Wi-Fi entry must never be chosen: the Simulator row is found in the list by counting the rows
-(serial ports, Simulator, Wi-Fi: second from the top), and Run is pressed only once the board
-selector shows the Simulator's icon. Where `unshare -n` works the app has loopback only besides."""
+The Wi-Fi entry must never be chosen: the Simulator row is found in the list by its icon, and Run
+is pressed only once the board selector shows the Simulator's icon. Where `unshare -n` works the app has loopback only besides."""
 
 import os
 import sys
@@ -17,16 +16,16 @@ from browser_test import (AROUND_ROW, EDITOR_FIELD, EDITOR_FIELD_TOP, NEW_ITEM, 
                           desktop, start)
 from window_test import SKIP, THEME_BLUE, near, wait_for, without_network_prefix, x  # noqa: E402
 
-# The basic palette as it opens: LED on, LED off, wait 1 s, wait 3 s, repeat forever; after one
-# tap on its down arrow, the end of the loop lies lowest.
-LED_ON_CARD = (165, 650)
-LED_OFF_CARD = (165, 518)
-WAIT_CARD = (165, 386)
-LOOP_START_CARD = (165, 122)
-PALETTE_DOWN = (137, 20)
-LOOP_END_CARD = (165, 103)
-ROWS = {10: (640, 654), 20: (640, 526), 30: (640, 398), 40: (640, 270), 50: (640, 142)}
-FIELD_MIDDLE = (640, 300)
+# The basic palette as it opens, all six cards between its arrows: LED on, LED off, wait 1 s,
+# wait 3 s, repeat forever, end of repeat.
+LED_ON_CARD = (180, 630)
+LED_OFF_CARD = (180, 525)
+WAIT_CARD = (180, 419)
+LOOP_START_CARD = (180, 208)
+LOOP_END_CARD = (180, 103)
+# The rows' middles as the field opens, below the title's bar; row 60's card is dropped a little
+# above its middle, clear of the bottom edge where the field would scroll.
+ROWS = {10: (640, 644), 20: (640, 516), 30: (640, 388), 40: (640, 260), 50: (640, 132), 60: (640, 48)}
 # The settings bar and the board list (rows 40 high, 2 apart, the first 5 above the box).
 SETTINGS_CLOSED = (974, 36)
 SETTINGS_OPEN = (974, 128)
@@ -34,6 +33,8 @@ PORT_BOX = (480, 61)
 LIST_BOTTOM = 86
 LIST_ROW = 42
 SIMULATOR_ICON = (300, 63)  # the board on the screen of the selector's icon
+# The same spot of a list row's icon (drawn at 0.8 of its size, 8 in from the box's left edge).
+LIST_ICON_X = 354
 BOARD_GREEN = (38, 150, 96)
 RUN_BUTTON = (939, 384)
 # The panel from x 752: its LED's yellow body, its Stop button.
@@ -49,6 +50,26 @@ def dark(colour):
     return not lit(colour) and abs(colour[0] - colour[2]) < 60
 
 
+def drag_card(app, env, start, end):
+    """One gesture: a card taken from the palette and laid on the field. Right and towards the
+    middle while leaving the palette: a move to the right takes the card, and the card comes onto
+    the field away from the edges where the field scrolls."""
+    app.move(start)
+    x(env, "xdotool", "mousedown", "1")
+    time.sleep(0.1)
+    turn = (start[0] + 110, start[1] + max(-170, min(170, 384 - start[1])))
+    path = [(start[0] + (turn[0] - start[0]) * i / 8, start[1] + (turn[1] - start[1]) * i / 8)
+            for i in range(1, 9)]
+    path += [(turn[0] + (end[0] - turn[0]) * i / 20, turn[1] + (end[1] - turn[1]) * i / 20)
+             for i in range(1, 21)]
+    for point in path:
+        app.move(point)
+        time.sleep(0.02)
+    time.sleep(0.1)
+    x(env, "xdotool", "mouseup", "1")
+    time.sleep(0.3)
+
+
 def main():
     args, artifacts = start("simulator")
     if args is None:
@@ -62,45 +83,18 @@ def main():
         def pixel(name, point):
             return app.pixels(name, [point])[0]
 
-        def drag_card(start, end):
-            # Right and towards the middle while leaving the palette: a move to the right takes the
-            # card, and the card comes onto the field away from the edges where the field scrolls.
-            app.move(start)
-            x(env, "xdotool", "mousedown", "1")
-            time.sleep(0.1)
-            turn = (start[0] + 110, start[1] + max(-170, min(170, 384 - start[1])))
-            path = [(start[0] + (turn[0] - start[0]) * i / 8, start[1] + (turn[1] - start[1]) * i / 8)
-                    for i in range(1, 9)]
-            path += [(turn[0] + (end[0] - turn[0]) * i / 20, turn[1] + (end[1] - turn[1]) * i / 20)
-                     for i in range(1, 21)]
-            for point in path:
-                app.move(point)
-                time.sleep(0.02)
-            time.sleep(0.1)
-            x(env, "xdotool", "mouseup", "1")
-            time.sleep(0.3)
-
         # 1. A new program: the endless loop round LED on, wait, LED off, wait.
         app.wait_for_pixels("the browser", "1-browser.png", [(AROUND_ROW, THEME_BLUE)])
         app.tap(NEW_ITEM)
         app.wait_for_pixels("the editor", "1-editor.png", [(EDITOR_FIELD, WHITE), (EDITOR_FIELD_TOP, WHITE)])
         time.sleep(0.3)
-        drag_card(LOOP_START_CARD, ROWS[10])
-        drag_card(LED_ON_CARD, ROWS[20])
-        drag_card(WAIT_CARD, ROWS[30])
-        drag_card(LED_OFF_CARD, ROWS[40])
-        drag_card(WAIT_CARD, ROWS[50])
-        app.shot("2-program-top.png")
-        app.tap(PALETTE_DOWN)
-        time.sleep(0.8)
-        # Row 60 comes up from the bottom edge: two wheel notches of a row (128) each.
-        app.move(FIELD_MIDDLE)
-        x(env, "xdotool", "click", "--repeat", "2", "--delay", "80", "5")
-        time.sleep(0.5)
-        drag_card(LOOP_END_CARD, (640, 14 + 2 * 128))
-        app.shot("2-program-end.png")
+        for card, row in ((LOOP_START_CARD, 10), (LED_ON_CARD, 20), (WAIT_CARD, 30), (LED_OFF_CARD, 40),
+                          (WAIT_CARD, 50), (LOOP_END_CARD, 60)):
+            drag_card(app, env, card, ROWS[row])
+        app.shot("2-program.png")
 
-        # 2. The Simulator from the board list: counted from the top, where Wi-Fi is.
+        # 2. The Simulator from the board list: the row whose icon is the board on the screen (boards
+        # on USB come before it, Wi-Fi and the computer's own ports after).
         app.tap(SETTINGS_CLOSED)
         time.sleep(0.6)
         app.tap(PORT_BOX)
@@ -115,8 +109,11 @@ def main():
             return seen[-1] if len(seen) >= 2 and seen[-1] == seen[-2] >= 2 else None
 
         rows = wait_for("the board list", list_rows, 10)
-        simulator_row = rows - 2  # the last row is Wi-Fi
-        app.tap((PORT_BOX[0], LIST_BOTTOM + LIST_ROW * simulator_row + 20))
+        icons = app.pixels("3-board-list-icons.png",
+                           [(LIST_ICON_X, LIST_BOTTOM + LIST_ROW * n + 20 + 1.6) for n in range(rows)])
+        matches = [n for n, colour in enumerate(icons) if near(colour, BOARD_GREEN, 12)]
+        assert len(matches) == 1, f"the Simulator's row among {icons}"
+        app.tap((PORT_BOX[0], LIST_BOTTOM + LIST_ROW * matches[0] + 20))
         # Run is pressed only once the selector shows the Simulator.
         wait_for("the Simulator's icon on the selector",
                  lambda: near(pixel("3-simulator-chosen.png", SIMULATOR_ICON), BOARD_GREEN, 12), 10)

@@ -13,7 +13,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_test import (AROUND_ROW, EDITOR_FIELD, EDITOR_FIELD_TOP, LED_ON_IN_PALETTE, NEW_ITEM,  # noqa: E402
-                          ROW_10, ROW_20, WAIT_IN_PALETTE, WHITE, App, app_arguments, desktop, missing_tool)
+                          ROW_10, ROW_20, FIELD_DROP, WAIT_IN_PALETTE, WHITE, App, app_arguments, desktop, missing_tool)
 from window_test import SKIP, THEME_BLUE, wait_for, x  # noqa: E402
 
 SCREEN = "1280x720x24"
@@ -21,10 +21,10 @@ WINDOW = (960, 720)
 # Inside each card, clear of its picture: the card's own background colour.
 LED_CARD = (255, 246, 204)
 WAIT_CARD = (222, 246, 218)
-EMPTY_ROW = (246, 251, 254)
-IN_ROW_10 = (560, 675)
-IN_ROW_20 = (560, 547)
-DELETE_ROW_10 = (455, 655)
+EMPTY_ROW = (255, 255, 255)
+IN_ROW_10 = (560, 675 - FIELD_DROP)
+IN_ROW_20 = (560, 547 - FIELD_DROP)
+DELETE_ROW_10 = (455, 655 - FIELD_DROP)
 PROGRAM_BUTTON = (897, 36)
 PROGRAM_PANEL_HEADER = (640, 666)
 

@@ -57,10 +57,14 @@ class TestPorts : public PortSource {
         out.insert(out.end(), ports_.begin(), ports_.end());
         return !fails_;
     }
-    // The pseudo-terminal boards stand in for boards on USB, where boards are.
-    void set(std::vector<PortInfo> ports, bool fails = false) {
+    // The pseudo-terminal boards stand in for boards on USB, where boards are; `builtIn` for ports
+    // built into the machine, listed after them as the system would.
+    void set(std::vector<PortInfo> ports, bool fails = false, std::vector<PortInfo> builtIn = {}) {
         for (PortInfo& port : ports)
             port.transport = PortTransport::usb;
+        for (PortInfo& port : builtIn)
+            port.transport = PortTransport::native;
+        ports.insert(ports.end(), builtIn.begin(), builtIn.end());
         const std::lock_guard lock(mutex_);
         ports_ = std::move(ports);
         fails_ = fails;
@@ -207,10 +211,10 @@ class BoardFixture : public ::testing::Test {
         ASSERT_EQ(registry->getPortListing().chosenEntry()->portName, "Wi-Fi");
     }
 
-    // The chosen entry as the box shows it.
-    static std::string entry(const std::string& mark, const std::string& name,
-                             const std::string& description) {
-        return mark + name + " [ " + description + " ]";
+    // A board on USB as the box and the list name it: by the port, without its folder.
+    static std::string usbBoard(const std::string& port) {
+        const std::string shortName = port.starts_with("/dev/") ? port.substr(5) : port;
+        return LanguageManager::getInstance()->getText("USBの ボード (", "USB board (") + shortName + ")";
     }
 
     static Vec2 world(const Node* node) {

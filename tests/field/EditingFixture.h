@@ -25,6 +25,7 @@
 #include "support/FakePlatform.h"
 #include "support/Harness.h"
 #include "support/TempDir.h"
+#include "widgets/Theme.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -36,7 +37,8 @@ using namespace engine;
 
 constexpr int kBasic = static_cast<int>(CardSet::basic);
 constexpr int kFull = static_cast<int>(CardSet::full);
-constexpr Color3B kOccupied{32, 32, 32};
+// A row head holding a card is tinted with the theme blue.
+constexpr Color3B kOccupied = theme::kBlue;
 
 class EditingTest : public ::testing::Test {
   protected:

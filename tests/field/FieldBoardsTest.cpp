@@ -4,6 +4,7 @@
 #include "engine/LayerColor.h"
 #include "field/BoardFixture.h"
 #include "support/PtyBoard.h"
+#include "widgets/Theme.h"
 
 #include <algorithm>
 
@@ -16,12 +17,45 @@ constexpr Color3B kThemeBlue{105, 208, 238};
 
 class FieldBoardsTest : public BoardFixture {
   protected:
-    // The labels of the open list, lowest row first.
+    // The names of the open list's rows, lowest row first; each is tagged with its entry.
     std::vector<Label*> rowLabels() const {
         std::vector<Label*> labels;
         for (Node* child : field->boards->portPanel->getChildren())
-            if (auto* label = dynamic_cast<Label*>(child)) labels.push_back(label);
+            if (auto* label = dynamic_cast<Label*>(child); label && label->getTag() >= 0)
+                labels.push_back(label);
+        std::sort(labels.begin(), labels.end(),
+                  [](const Label* a, const Label* b) { return world(a).y < world(b).y; });
         return labels;
+    }
+    // The notes under some names.
+    std::vector<Label*> noteLabels() const {
+        std::vector<Label*> labels;
+        for (Node* child : field->boards->portPanel->getChildren())
+            if (auto* label = dynamic_cast<Label*>(child); label && label->getTag() < 0)
+                labels.push_back(label);
+        return labels;
+    }
+    std::vector<Sprite*> spritesOf(const std::string& picture) const {
+        std::vector<Sprite*> found;
+        for (Node* child : field->boards->portPanel->getChildren())
+            if (auto* sprite = dynamic_cast<Sprite*>(child); sprite && texturePath(sprite).ends_with(picture))
+                found.push_back(sprite);
+        return found;
+    }
+    // The icon of the list's row `row`.
+    Sprite* iconIn(const Rect& row) const {
+        for (Node* child : field->boards->portPanel->getChildren()) {
+            auto* sprite = dynamic_cast<Sprite*>(child);
+            if (sprite && !texturePath(sprite).ends_with("r_port_chosen.png") &&
+                row.containsPoint(world(sprite)))
+                return sprite;
+        }
+        return nullptr;
+    }
+    static Rect worldBox(const Node* node) {
+        Rect r = node->getBoundingBox();
+        r.origin = node->getParent()->convertToWorldSpace(r.origin);
+        return r;
     }
 
     // The coloured layers of the open list with the given colour.
@@ -45,13 +79,9 @@ class FieldBoardsTest : public BoardFixture {
 } // namespace
 
 TEST_F(FieldBoardsTest, TheFirstEditorSearchesAndNamesTheChosenBoardInTheUsersLanguage) {
-    struct Case {
-        const char* locale;
-        const char* mark;
-    };
-    for (const Case c : {Case{"en_US", "* "}, Case{"ja_JP", "● "}}) {
-        SCOPED_TRACE(c.locale);
-        useLanguage(c.locale);
+    for (const char* locale : {"en_US", "ja_JP"}) {
+        SCOPED_TRACE(locale);
+        useLanguage(locale);
         newRegistry();
         PtyBoard board;
         ports->set({{board.slavePath(), kBoardName}});
@@ -64,58 +94,138 @@ TEST_F(FieldBoardsTest, TheFirstEditorSearchesAndNamesTheChosenBoardInTheUsersLa
 
         ports->release();
         ASSERT_TRUE(pumpUntil([this] { return portText() != "Search ..."; }));
-        EXPECT_EQ(portText(), entry(c.mark, board.slavePath(), kBoardName));
+        EXPECT_EQ(portText(), usbBoard(board.slavePath()));
         EXPECT_EQ(field->boards->reloadButton->getNumberOfRunningActions(), 0u);
         settle();
     }
 }
 
-TEST_F(FieldBoardsTest, TheListShowsEveryBoardAboveTheBoxAndTheDimmedAreaClosesIt) {
-    PtyBoard first;
-    PtyBoard second;
-    ports->set({{first.slavePath(), "First"}, {second.slavePath(), "Second"}});
-    openAndSearch();
-    openList();
+// The list names each board so that a child and a teacher know it: boards on USB first, nearest
+// the box, then the board on screen and the Wi-Fi board, and last the ports built into the
+// computer, said to be probably no board. Each row is opaque, with the kind's icon; one mark, the
+// same in both languages, shows the chosen board.
+TEST_F(FieldBoardsTest, TheListNamesEveryBoardAboveTheBoxAndTheDimmedAreaClosesIt) {
+    struct Case {
+        const char* locale;
+        std::vector<std::string> names;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"en_US", {"", "", "Simulator", "Wi-Fi board", "Built-in port (ttyS9)"}, "probably not a board"},
+        {"ja_JP",
+         {"", "", "シミュレーター", "Wi-Fiの ボード", "パソコンの ポート (ttyS9)"},
+         "ボードでは ないかも"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        useLanguage(c.locale);
+        newRegistry();
+        PtyBoard first;
+        PtyBoard second;
+        ports->set({{first.slavePath(), "First"}, {second.slavePath(), "Second"}}, false,
+                   {{"/dev/ttyS9", "ttyS9"}});
+        openAndSearch();
+        openList();
 
-    const std::vector<Label*> labels = rowLabels();
-    ASSERT_EQ(labels.size(), 4u);
-    const Vec2 box = world(field->boards->portBox);
-    const Size boxSize = field->boards->portBox->getContentSize();
-    const std::vector<std::string> texts = {entry("* ", first.slavePath(), "First"),
-                                            entry("  ", second.slavePath(), "Second"), "  Simulator",
-                                            entry("  ", "Wi-Fi", "UDP")};
-    for (size_t i = 0; i < labels.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(labels[i]->getString(), texts[i]);
-        EXPECT_EQ(labels[i]->getTag(), static_cast<int>(i));
-        // Rows as large as the box, 2 apart, the first 5 above the box.
-        const float rowBottom = box.y + boxSize.height / 2 + 5 + static_cast<float>(i) * (boxSize.height + 2);
-        EXPECT_FLOAT_EQ(world(labels[i]).y, rowBottom + boxSize.height / 2);
-        EXPECT_FLOAT_EQ(world(labels[i]).x, world(field->boards->portLabel).x);
+        std::vector<std::string> names = c.names;
+        names[0] = usbBoard(first.slavePath());
+        names[1] = usbBoard(second.slavePath());
+        // The registry's order: the ports by likelihood, the board on screen, Wi-Fi.
+        const std::vector<int> entries = {0, 1, 3, 4, 2};
+        const std::vector<Label*> labels = rowLabels();
+        ASSERT_EQ(labels.size(), names.size());
+        const Vec2 box = world(field->boards->portBox);
+        const Size boxSize = field->boards->portBox->getContentSize();
+        for (size_t i = 0; i < labels.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(labels[i]->getString(), names[i]);
+            EXPECT_EQ(labels[i]->getTag(), entries[i]);
+            EXPECT_EQ(labels[i]->getColor(), theme::kInk);
+            // Rows as large as the box, 2 apart, the first 5 above the box; each name inside its
+            // row, right of the row's icon.
+            const Rect row(box.x - boxSize.width / 2,
+                           box.y + boxSize.height / 2 + 5 + static_cast<float>(i) * (boxSize.height + 2),
+                           boxSize.width, boxSize.height);
+            const Rect name = worldBox(labels[i]);
+            EXPECT_TRUE(row.containsPoint(name.origin) &&
+                        row.containsPoint(Vec2(name.getMaxX(), name.getMaxY())));
+            // Opaque: no row number or card of the field shows through, beside the name.
+            for (const float dy : {-12.0f, 0.0f, 12.0f}) {
+                const Color4B p = harness.pixelAt(Vec2(name.getMaxX() + 12, row.getMidY() + dy));
+                EXPECT_TRUE(p.r > 250 && p.g > 250 && p.b > 250)
+                    << int(p.r) << " " << int(p.g) << " " << int(p.b);
+            }
+            Sprite* icon = iconIn(row);
+            ASSERT_NE(icon, nullptr);
+            EXPECT_LE(worldBox(icon).getMaxX(), name.getMinX());
+            const std::string picture = texturePath(icon);
+            EXPECT_TRUE(picture.ends_with(i == 2   ? "res/r_port_sim.png"
+                                          : i == 3 ? "res/r_port_wifi.png"
+                                                   : "res/r_port.png"))
+                << picture;
+        }
+        // The built-in port says it is probably no board, in quiet ink under its name.
+        const std::vector<Label*> notes = noteLabels();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0]->getString(), c.note);
+        EXPECT_GT(worldBox(notes[0]).getMidY() + 40, worldBox(labels[4]).getMidY());
+        EXPECT_LT(worldBox(notes[0]).getMidY(), worldBox(labels[4]).getMidY());
+        // One mark, on the chosen row.
+        const std::vector<Sprite*> marks = spritesOf("res/r_port_chosen.png");
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_NEAR(worldBox(marks[0]).getMidY(), world(labels[0]).y, 1);
+        EXPECT_GE(worldBox(marks[0]).getMinX(), worldBox(labels[0]).getMaxX());
+
+        EXPECT_EQ(layersOf(Color3B(217, 224, 225)).size(), 4u); // separators
+        const std::vector<LayerColor*> frame = layersOf(kThemeBlue);
+        ASSERT_EQ(frame.size(), 4u);
+        const float listHeight = 5 * boxSize.height + 4 * 2;
+        EXPECT_FLOAT_EQ(frame[2]->getContentSize().height, listHeight + 10);
+        EXPECT_FLOAT_EQ(frame[1]->getPositionY(), box.y + boxSize.height / 2 + 5 + listHeight);
+        EXPECT_EQ(field->boards->portPanel->getOpacity(), 255);
+
+        // The list takes every touch: the reload button below it does not search.
+        const int listings = ports->listings();
+        RefPtr<Node> panel(field->boards->portPanel);
+        harness.tap(world(field->boards->reloadButton));
+        harness.advance(0.2f);
+        EXPECT_EQ(field->boards->portPanel, nullptr);
+        EXPECT_EQ(panel->getParent(), nullptr) << "faded out and removed";
+        settle();
+        EXPECT_EQ(ports->listings(), listings);
+        EXPECT_EQ(registry->getSelectedIndex(), 0);
+        EXPECT_EQ(portText(), names[0]);
+
+        // A row chooses its own entry, wherever the list shows it.
+        openList();
+        harness.tap(world(rowLabels().at(4)) + Vec2(20, 0));
+        settle();
+        EXPECT_EQ(registry->getSelectedIndex(), 2);
+        EXPECT_EQ(portText(), names[4]);
+        openList();
+        harness.tap(world(rowLabels().at(2)) + Vec2(20, 0));
+        settle();
+        EXPECT_EQ(registry->getSelectedIndex(), 3);
+        EXPECT_EQ(portText(), names[2]);
     }
-    EXPECT_EQ(layersOf(Color3B(217, 224, 225)).size(), 3u); // separators
-    const std::vector<LayerColor*> frame = layersOf(kThemeBlue);
-    ASSERT_EQ(frame.size(), 4u);
-    const float listHeight = 4 * boxSize.height + 3 * 2;
-    EXPECT_FLOAT_EQ(frame[2]->getContentSize().height, listHeight + 10);
-    EXPECT_FLOAT_EQ(frame[1]->getPositionY(), box.y + boxSize.height / 2 + 5 + listHeight);
-    EXPECT_EQ(field->boards->portPanel->getOpacity(), 255);
-
-    // The list takes every touch: the reload button below it does not search.
-    const int listings = ports->listings();
-    RefPtr<Node> panel(field->boards->portPanel);
-    harness.tap(world(field->boards->reloadButton));
-    harness.advance(0.2f);
-    EXPECT_EQ(field->boards->portPanel, nullptr);
-    EXPECT_EQ(panel->getParent(), nullptr) << "faded out and removed";
-    settle();
-    EXPECT_EQ(ports->listings(), listings);
-    EXPECT_EQ(registry->getSelectedIndex(), 0);
-    EXPECT_EQ(portText(), texts[0]);
 }
 
-// The reload button is 36 points square: it takes touches over 44 around it, except on the port
-// box it sits on and where the box is nearer.
+// Nothing on the bar overlaps: the reload button stands beside the box, not on its end.
+TEST_F(FieldBoardsTest, TheReloadButtonStandsBesideTheBox) {
+    ports->set({});
+    openAndSearch();
+    openSettingsBar();
+    const Rect box = worldBox(field->boards->portBox);
+    const Rect reload = worldBox(field->boards->reloadButton);
+    EXPECT_GE(reload.getMinX(), box.getMaxX() + 4);
+    EXPECT_NEAR(reload.getMidY(), box.getMidY(), 0.5f);
+    const Rect name = worldBox(field->boards->portLabel);
+    EXPECT_LE(name.getMaxX(), box.getMaxX());
+    EXPECT_GE(name.getMinX(), box.getMinX());
+}
+
+// The reload button is 36 points square: it takes touches over 44 around it, in the gap beside the
+// port box too; the box takes its own.
 TEST_F(FieldBoardsTest, TheReloadButtonTakesTouchesOverAFingertipBesideThePortBox) {
     ports->set({});
     openAndSearch();
@@ -128,8 +238,8 @@ TEST_F(FieldBoardsTest, TheReloadButtonTakesTouchesOverAFingertipBesideThePortBo
     };
     const Case cases[] = {
         {Vec2(0, 0), true, false},    {Vec2(21, 0), true, false},  {Vec2(10, 21), true, false},
-        {Vec2(10, -21), true, false}, {Vec2(23, 0), false, false}, {Vec2(0, 21), false, false},
-        {Vec2(-21, 0), false, true},
+        {Vec2(10, -21), true, false}, {Vec2(23, 0), false, false}, {Vec2(0, 21), true, false},
+        {Vec2(-21, 0), true, false},  {Vec2(-30, 0), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.fromCentre.x) + ", " + std::to_string(c.fromCentre.y));
@@ -184,14 +294,14 @@ TEST_F(FieldBoardsTest, ChoosingARowMarksItAndANewSearchKeepsItChosen) {
     settle();
     EXPECT_EQ(field->boards->portPanel, nullptr);
     EXPECT_EQ(registry->getSelectedIndex(), 1);
-    EXPECT_EQ(portText(), entry("* ", second.slavePath(), "Second"));
+    EXPECT_EQ(portText(), usbBoard(second.slavePath()));
     EXPECT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port.png"));
 
     // The board on screen, next in the list, shows its own icon.
     openList();
     harness.tap(world(rowLabels().at(2)) + Vec2(20, 0));
     settle();
-    EXPECT_EQ(portText(), "* Simulator");
+    EXPECT_EQ(portText(), "Simulator");
     EXPECT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port_sim.png"));
     openList();
     harness.tap(onRow);
@@ -201,7 +311,7 @@ TEST_F(FieldBoardsTest, ChoosingARowMarksItAndANewSearchKeepsItChosen) {
     harness.tap(world(field->boards->reloadButton));
     settle();
     EXPECT_EQ(registry->getSelectedIndex(), 1);
-    EXPECT_EQ(portText(), entry("* ", second.slavePath(), "Second"));
+    EXPECT_EQ(portText(), usbBoard(second.slavePath()));
 }
 
 // The chosen board unplugged: nothing is chosen on the user's behalf (the next board up the list
@@ -252,7 +362,7 @@ TEST_F(FieldBoardsTest, AChosenBoardUnpluggedLeavesNothingChosenForTheUser) {
         settle();
         EXPECT_EQ(registry->getSelectedIndex(), 1);
         ASSERT_NE(registry->getPortListing().chosenEntry(), nullptr);
-        EXPECT_EQ(portText(), std::string(locale) == "en_US" ? "* Simulator" : "● シミュレーター");
+        EXPECT_EQ(portText(), std::string(locale) == "en_US" ? "Simulator" : "シミュレーター");
     }
 }
 
@@ -265,34 +375,34 @@ TEST_F(FieldBoardsTest, TheSimulatorsIconGoesWithTheChoice) {
     registry->setSelectedIndex(2);
     field->boards->startPortConnect();
     settle();
-    ASSERT_EQ(portText(), "* Simulator");
+    ASSERT_EQ(portText(), "Simulator");
     ASSERT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port_sim.png"));
 
     ports->set({});
     field->boards->startPortScan();
     settle();
     EXPECT_EQ(registry->getSelectedIndex(), 0);
-    EXPECT_EQ(portText(), "* Simulator");
+    EXPECT_EQ(portText(), "Simulator");
     EXPECT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port_sim.png"));
 
     registry->setSelectedIndex(1); // Wi-Fi
     field->boards->startPortConnect();
     settle();
-    EXPECT_EQ(portText(), "* Wi-Fi [ UDP ]");
-    EXPECT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port.png"));
+    EXPECT_EQ(portText(), "Wi-Fi board");
+    EXPECT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port_wifi.png"));
 }
 
 // The board on screen needs no device: a search that fails still offers it, without Wi-Fi.
 TEST_F(FieldBoardsTest, AFailedSearchStillOffersTheBoardOnScreen) {
     ports->set({}, true);
     openAndSearch();
-    EXPECT_EQ(portText(), "* Simulator");
+    EXPECT_EQ(portText(), "Simulator");
     EXPECT_TRUE(texturePath(field->boards->portIcon).ends_with("res/r_port_sim.png"));
     EXPECT_EQ(field->boards->reloadButton->getNumberOfRunningActions(), 0u);
     openList();
     const std::vector<Label*> labels = rowLabels();
     ASSERT_EQ(labels.size(), 1u);
-    EXPECT_EQ(labels[0]->getString(), "* Simulator");
+    EXPECT_EQ(labels[0]->getString(), "Simulator");
 }
 
 // Before any search the list is empty: the box says nothing was found and opens nothing.
@@ -316,7 +426,7 @@ TEST_F(FieldBoardsTest, ALaterEditorShowsTheKnownBoardAtOnceWithoutSearching) {
     const int listings = ports->listings();
 
     openAndSearch();
-    EXPECT_EQ(portText(), entry("* ", board.slavePath(), kBoardName));
+    EXPECT_EQ(portText(), usbBoard(board.slavePath()));
     EXPECT_EQ(field->boards->reloadButton->getNumberOfRunningActions(), 0u);
     EXPECT_EQ(ports->listings(), listings);
 }
@@ -344,11 +454,11 @@ TEST_F(FieldBoardsTest, SearchesStartedTogetherRunOneAtATime) {
     const int listings = ports->listings();
     for (int i = 0; i < 5; ++i) {
         harness.tap(world(field->boards->reloadButton));
-        EXPECT_TRUE(portText() == entry("* ", board.slavePath(), kBoardName)) << portText();
+        EXPECT_TRUE(portText() == usbBoard(board.slavePath())) << portText();
     }
     settle();
     EXPECT_EQ(ports->listings(), listings + 5);
-    EXPECT_EQ(portText(), entry("* ", board.slavePath(), kBoardName));
+    EXPECT_EQ(portText(), usbBoard(board.slavePath()));
 }
 
 // A worker whose editor has gone posts nothing that runs: the label it would have set keeps its

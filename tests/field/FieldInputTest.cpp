@@ -7,6 +7,7 @@
 #include "engine/Label.h"
 #include "engine/LayerColor.h"
 #include "save/SaveData.h"
+#include "widgets/Theme.h"
 
 #include <cmath>
 
@@ -121,12 +122,11 @@ TEST_F(InputTest, TheWheelLeavesTheFieldStillUnderAChooser) {
     EXPECT_FLOAT_EQ(zoom(), 1.0f);
 }
 
-// The program's title: small, in theme blue, at the top of the field; a new program has none until
-// its first store names it.
+// The program's title: small, in the theme's deep blue, at the top of the field; a new program has
+// none until its first store names it.
 TEST_F(InputTest, TheTitleSitsAtTheTopOfTheFieldInThemeBlue) {
     ASSERT_NE(field->topBar->titleLabel, nullptr);
     EXPECT_EQ(field->topBar->titleLabel->getString(), "");
-    EXPECT_FALSE(field->topBar->titleBacking->isVisible());
     layOnRow(kLed1, kBasic, 0);
     field->saveField();
     ASSERT_FALSE(field->currentData->title.empty());
@@ -136,7 +136,7 @@ TEST_F(InputTest, TheTitleSitsAtTheTopOfTheFieldInThemeBlue) {
     data->title = std::string(200, 'W');
     reopen();
     const Label* title = field->topBar->titleLabel;
-    EXPECT_EQ(title->getColor(), Color3B(105, 208, 238));
+    EXPECT_EQ(title->getColor(), theme::kDeepBlue);
     EXPECT_LE(title->getSystemFontSize(), 16.0f);
     const Vec2 at = world(title);
     EXPECT_GT(at.y, 730.0f);
@@ -146,12 +146,12 @@ TEST_F(InputTest, TheTitleSitsAtTheTopOfTheFieldInThemeBlue) {
     EXPECT_LT(at.x + half,
               world(field->topBar->undoButton).x - field->topBar->undoButton->getContentSize().width / 2);
     EXPECT_TRUE(title->getString().ends_with("…")) << "a long title is cut";
-    // Drawn: theme-blue pixels at its place.
+    // Drawn: deep blue pixels at its place.
     harness.step();
     int blue = 0;
     for (float x = at.x - half; x < at.x + half; x += 1) {
         const Color4B c = harness.pixelAt(Vec2(x, at.y));
-        if (c.b > 200 && c.r < 180) ++blue;
+        if (c.b > 100 && c.b > c.r + 60) ++blue;
     }
     EXPECT_GT(blue, 10);
 }

@@ -70,11 +70,11 @@ TEST_F(PaletteTest, EachSetShowsItsCardsFromTheTopWithZeroCounts) {
             EXPECT_EQ(card->tab, set);
             EXPECT_EQ(card->face->getTexture(),
                       texture(DeviceManager::getInstance()->getCardPicture(static_cast<int>(i), set)));
-            // Right-aligned 5 from the view's right edge, 20 between cards, first on top.
+            // Right-aligned 5 from the view's right edge, 16 between cards, first on top.
             EXPECT_FLOAT_EQ(card->getBoundingBox().getMaxX(), 265 - 5);
             if (i > 0) {
-                EXPECT_FLOAT_EQ(field->palette->paletteItems.at(i - 1)->getBoundingBox().getMinY(),
-                                card->getBoundingBox().getMaxY() + 20);
+                EXPECT_NEAR(field->palette->paletteItems.at(i - 1)->getBoundingBox().getMinY(),
+                            card->getBoundingBox().getMaxY() + 16, 0.01f);
             }
             EXPECT_EQ(field->palette->paletteCountLabels.at(i)->getString(), "0");
             // The count sits on the badge left of its card.
@@ -309,8 +309,8 @@ TEST_F(PaletteTest, CardsScrolledOutOfThePaletteCannotBeTaken) {
     field->palette->selectTab(kFull);
     field->palette->paletteView->setOffset(Vec2(0, field->palette->paletteView->minOffset().y + 150), false);
     CardSprite* hidden = item(0);
-    // In the gap between two tabs, over the header, on the hidden part of the card.
-    const Vec2 at(92, 740);
+    // In the gap between the second and third tabs, over the header, on the hidden part of the card.
+    const Vec2 at(182, 740);
     ASSERT_TRUE(worldBox(hidden).containsPoint(at));
     ASSERT_GT(at.y, view().getMaxY());
     harness.touchBegan(at);

@@ -2,6 +2,7 @@
 // opens the number entry, auto-scroll and the program the generator reads.
 #include "FieldFixture.h"
 #include "engine/LabelAtlas.h"
+#include "widgets/Theme.h"
 
 #include <string>
 #include <vector>
@@ -12,7 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Color3B kOccupied{32, 32, 32};
+// A row head holding a card is tinted with the theme blue.
+constexpr Color3B kOccupied = theme::kBlue;
 
 class FieldPlacement : public FieldFixture {
   protected:

@@ -4,8 +4,13 @@
 #include "UndoFixture.h"
 #include "engine/Label.h"
 #include "engine/LayerColor.h"
+#include "engine/NodeGeometry.h"
 #include "field/ProgramView.h"
+#include "locale/LanguageManager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -261,6 +266,58 @@ TEST_F(ProgramViewTest, TheCopyButtonPutsTheTextOnTheClipboard) {
     EXPECT_TRUE(view->copiedNote->isVisible()) << "it says so";
     pass(2.0f);
     EXPECT_FALSE(view->copiedNote->isVisible());
+}
+
+// Copying says so beside the copy button, where the eyes are, in the user's language; a clipboard
+// that refuses the text says that instead.
+TEST_F(ProgramViewTest, CopyingSaysSoBesideTheButton) {
+    struct RefusingPlatform : testing_support::FakePlatform {
+        bool setClipboardText(const std::string&) override { return false; }
+    };
+    struct Case {
+        const char* locale;
+        bool refused;
+        const char* note;
+    };
+    for (const Case& c :
+         {Case{"en_US", false, "Copied"}, Case{"ja_JP", false, "コピーしました"},
+          Case{"en_US", true, "Can't copy"}, Case{"ja_JP", true, "コピー できませんでした"}}) {
+        SCOPED_TRACE(std::string(c.locale) + (c.refused ? " refused" : ""));
+        platform.setLocales({c.locale});
+        LanguageManager::getInstance()->reload();
+        open();
+        layOnRow(kLed1, kBasic, 0);
+        std::optional<RefusingPlatform> refusing;
+        if (c.refused) refusing.emplace();
+        ProgramView* view = openView();
+        harness.tap(world(view->copyButton));
+        pass(0.05f);
+        ASSERT_TRUE(view->copiedNote->isVisible());
+        const Label* text = nullptr;
+        for (Node* child : view->copiedNote->getChildren())
+            if (auto* label = dynamic_cast<Label*>(child)) text = label;
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->getString(), c.note);
+
+        const Rect note = worldRect(view->copiedNote);
+        const Rect button = worldRect(view->copyButton);
+        const float gapX =
+            std::max({0.0f, note.getMinX() - button.getMaxX(), button.getMinX() - note.getMaxX()});
+        const float gapY =
+            std::max({0.0f, note.getMinY() - button.getMaxY(), button.getMinY() - note.getMaxY()});
+        EXPECT_LE(std::hypot(gapX, gapY), 24) << "beside the button";
+        EXPECT_FALSE(note.intersectsRect(button));
+        const Rect close = worldRect(view->closeButton);
+        EXPECT_FALSE(note.intersectsRect(close));
+        EXPECT_GE(note.getMinX(), 0);
+        EXPECT_LE(note.getMaxX(), 1024);
+        EXPECT_LE(note.getMaxY(), 768);
+        pass(2.0f);
+        EXPECT_FALSE(view->copiedNote->isVisible());
+        refusing.reset();
+    }
+    platform.setLocales({"en_US"});
+    LanguageManager::getInstance()->reload();
 }
 
 // The panel lies over the right part of the field, left of the run controls; the rows move aside

@@ -91,8 +91,8 @@ TEST_F(FieldSimulatorTest, WithoutASerialPortTheSimulatorIsChosenAndNamedInTheUs
         const char* title;
         const char* status;
     };
-    for (const Case& c : {Case{"en_US", "* Simulator", "Simulator", "Running"},
-                          Case{"ja_JP", "● シミュレーター", "シミュレーター", "うごいています"}}) {
+    for (const Case& c : {Case{"en_US", "Simulator", "Simulator", "Running"},
+                          Case{"ja_JP", "シミュレーター", "シミュレーター", "うごいています"}}) {
         SCOPED_TRACE(c.locale);
         useLanguage(c.locale);
         newRegistry();

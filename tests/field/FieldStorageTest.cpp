@@ -4,6 +4,7 @@
 #include "engine/FileUtils.h"
 #include "engine/LabelAtlas.h"
 #include "support/Fixtures.h"
+#include "widgets/Theme.h"
 
 #include <SDL_image.h>
 #include <algorithm>
@@ -109,14 +110,15 @@ TEST_F(FieldStorage, FirstSaveWritesTheProgramThenTheListThenTheThumbnail) {
     EXPECT_EQ(fs::last_write_time(list), listTime);
 }
 
-// The thumbnail is the square of the screen, centred 137 right of its centre: the field, not the
-// palette. A card's face is found where the field shows it.
-TEST_F(FieldStorage, ThumbnailShowsTheVisibleFieldRightOfThePalette) {
+// The thumbnail is a square as high as the screen, centred 137 right of its centre, with the top of
+// the field's content at its top: the field, not the palette. A card's row head is found where the
+// content has it.
+TEST_F(FieldStorage, ThumbnailShowsTheFieldRightOfThePalette) {
     open();
     field->saveField();
     pass(0.1f);
     const fs::path image = saved(field->currentData->imagepath);
-    // A grey row head at the top of the screen, and white paper elsewhere.
+    // A blue row head at the top of the field, and white paper elsewhere.
     CardSprite* card = field->fieldView->placeCard(kLed1, kBasic, slot(0) + Vec2(100, 0), 255);
     field->fieldView->connectWhereItLies(card);
     bool written = false;
@@ -130,22 +132,24 @@ TEST_F(FieldStorage, ThumbnailShowsTheVisibleFieldRightOfThePalette) {
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     ASSERT_NE(rgba, nullptr);
-    // Screen point (x, y) -> thumbnail pixel, 2 pixels per unit: the square spans x 265 to 1033.
-    auto pixel = [rgba](float x, float y) {
+    // Content point (x, y) -> thumbnail pixel, 2 pixels per unit: the square spans x 265 to 1033
+    // and the content's top 768.
+    const float top = field->fieldView->scrollView->getContentSize().height - 768;
+    auto pixel = [rgba, top](float x, float y) {
         const float s = 285.0f / 768;
         const int px = static_cast<int>(2 * (142.5f - s * 137 + (x - 512) * s));
-        const int py = static_cast<int>(2 * (285 - (142.5f + (y - 384) * s)));
+        const int py = static_cast<int>(2 * (285 - (142.5f + (y - top - 384) * s)));
         const auto* p = static_cast<const std::uint8_t*>(rgba->pixels) + py * rgba->pitch + px * 4;
         return Color4B(p[0], p[1], p[2], p[3]);
     };
     // The palette is not in it: left of the field lies the field's white paper.
-    const Color4B paper = pixel(300, 300);
+    const Color4B paper = pixel(300, top + 300);
     EXPECT_GT(paper.r, 240);
     EXPECT_GT(paper.b, 240);
-    // The occupied row head is dark grey where it is not covered by the card.
-    const Vec2 headRight = world(head(0)) + Vec2(head(0)->getContentSize().width / 2 - 8, 50);
-    const Color4B grey = pixel(headRight.x, headRight.y);
-    EXPECT_LT(grey.r, 120) << int(grey.r) << " " << int(grey.g) << " " << int(grey.b);
+    // The occupied row head is in the theme blue where it is not covered by the card.
+    const Vec2 headRight = head(0)->getPosition() + Vec2(head(0)->getContentSize().width / 2 - 2, 50);
+    const Color4B blue = pixel(headRight.x, headRight.y);
+    EXPECT_TRUE(blue.r < 140 && blue.b > 200) << int(blue.r) << " " << int(blue.g) << " " << int(blue.b);
     SDL_FreeSurface(rgba);
 }
 
@@ -209,7 +213,7 @@ TEST_F(FieldStorage, ReopenedFieldHasTheSameCardsPlacesOrderValuesAndRows) {
     }
     EXPECT_EQ(cardOn(0), field->fieldView->placedCards().at(0));
     EXPECT_EQ(cardOn(2), field->fieldView->placedCards().at(1));
-    EXPECT_EQ(head(0)->face->getColor(), Color3B(32, 32, 32));
+    EXPECT_EQ(head(0)->face->getColor(), theme::kBlue);
     EXPECT_EQ(head(1)->face->getColor(), Color3B::WHITE);
     EXPECT_EQ(rowOf(field->fieldView->placedCards().at(2)), -1);
     auto* restoredNumber = dynamic_cast<InputCardSprite*>(field->fieldView->placedCards().at(1));
@@ -291,7 +295,7 @@ TEST_F(FieldStorage, ProgramFilesOpenedAndStoredAgainStayByteForByte) {
             EXPECT_EQ(shown.at(i)->value, c.value);
         }
         for (int row = 0; row < field->program->rowCount(); ++row)
-            EXPECT_EQ(head(row)->face->getColor(), cardOn(row) ? Color3B(32, 32, 32) : Color3B::WHITE) << row;
+            EXPECT_EQ(head(row)->face->getColor(), cardOn(row) ? theme::kBlue : Color3B::WHITE) << row;
     }
 }
 

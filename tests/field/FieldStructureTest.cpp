@@ -85,12 +85,14 @@ TEST_F(FieldStructure, NewProgramShowsFortyNumberedRowsFromTheTopOfTheField) {
         EXPECT_FALSE(field->program->placedCard(i, 0).has_value());
     }
 
-    // The view shows the top of the content at zoom 1: the first row starts 50 below the top.
-    EXPECT_NEAR(field->fieldView->scrollView->getOffset().y, -768.0 * 6.33, 1e-2);
+    // The view, below the title's bar, shows the content at zoom 1 from 30 below its top: the first
+    // row starts 20 below the bar, room for its add button.
+    const float bar = FieldScene::kTitleBarHeight;
+    EXPECT_NEAR(field->fieldView->scrollView->getOffset().y, -768.0 * 6.33 - bar + 30, 1e-2);
     EXPECT_FLOAT_EQ(field->fieldView->scrollView->getZoom(), 1.0f);
     EXPECT_NEAR(field->fieldView->scrollView->getContentSize().height, kContentHeight, 1e-2);
     EXPECT_FLOAT_EQ(field->fieldView->scrollView->getContentSize().width, 1536);
-    EXPECT_NEAR(world(head(0)).y + headSize.height / 2, H - 50, 1e-2);
+    EXPECT_NEAR(world(head(0)).y + headSize.height / 2, H - bar - 20, 1e-2);
     EXPECT_EQ(field->program->rowCount(), 40);
     EXPECT_EQ(field->program->slotCount(0), 1);
     EXPECT_EQ(field->program->slotCount(40), 0);
@@ -133,8 +135,10 @@ TEST_F(FieldStructure, ControlsArePlacedFromTheirImageSizes) {
     expectAt(field->boards->portIcon, portX, 61, "port");
     expectAt(field->boards->portBox, portX + port.width / 2 + 10 + box.width / 2, 61, "port box");
     expectAt(field->boards->portLabel, portX + port.width / 2 + 20, 61, "port label");
-    expectAt(field->boards->reloadButton, field->boards->portBox->getPositionX() + box.width / 2, 61,
-             "reload");
+    // Beside the box, 8 clear of its end.
+    const Size reload = imageSize("res/r_reload.png");
+    expectAt(field->boards->reloadButton,
+             field->boards->portBox->getPositionX() + box.width / 2 + 8 + reload.width / 2, 61, "reload");
     const Size back = imageSize("res/r_setting_back1.png");
     const Size gear = imageSize("res/r_setting.png");
     expectAt(findSprite(field->settings->settingsBar, "res/r_setting_back1.png"), W - back.width / 2,
@@ -207,7 +211,8 @@ TEST_F(FieldStructure, CopyrightLabelOpensTheMakersPage) {
     pass(0.3f);
     Label* copyright = nullptr;
     for (Node* child : field->settings->settingsBar->getChildren()) {
-        if (auto* label = dynamic_cast<Label*>(child); label && label->getString() == "Copyright")
+        if (auto* label = dynamic_cast<Label*>(child);
+            label && label->getString() == "© 2026 Kestrel Cards developers")
             copyright = label;
     }
     ASSERT_NE(copyright, nullptr);
@@ -254,12 +259,16 @@ TEST_F(FieldStructure, MouseWheelScrollsThePaletteLeftOf275AndTheFieldFrom275) {
         EXPECT_EQ(moved->getOffset().x, before.x);
         EXPECT_EQ(still->getOffset(), other);
     }
-    // At the top of the field a step upward stays put.
-    const Vec2 top = field->fieldView->scrollView->getOffset();
-    EXPECT_NEAR(top.y, field->fieldView->scrollView->minOffset().y, 1e-3);
-    harness.mouseScroll(Vec2(600, 400), 0, -1);
-    harness.advance(0.3f);
-    EXPECT_NEAR(field->fieldView->scrollView->getOffset().y, top.y, 1e-3);
+    // The field opened 30 short of its top: a step upward goes no further than the top, and
+    // another stays put.
+    EXPECT_NEAR(field->fieldView->scrollView->getOffset().y, field->fieldView->scrollView->minOffset().y + 30,
+                1e-3);
+    for (int step = 0; step < 2; ++step) {
+        harness.mouseScroll(Vec2(600, 400), 0, -1);
+        harness.advance(0.3f);
+        EXPECT_NEAR(field->fieldView->scrollView->getOffset().y, field->fieldView->scrollView->minOffset().y,
+                    1e-3);
+    }
 }
 
 TEST_F(FieldStructure, MiddleClickOverTheFieldTogglesTheZoom) {

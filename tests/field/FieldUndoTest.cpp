@@ -6,6 +6,7 @@
 #include "engine/LabelAtlas.h"
 #include "field/TargetChooser.h"
 #include "field/TopBar.h"
+#include "widgets/Theme.h"
 
 #include <functional>
 #include <string>
@@ -139,7 +140,7 @@ TEST_F(UndoTest, UndoPutsBackTheCardsAndLeavesTheOthersAlone) {
     EXPECT_EQ(cardOn(1)->index, kLed0);
     EXPECT_EQ(rowOf(cardOn(1)), 1);
     EXPECT_EQ(cardOn(2)->value, "5");
-    EXPECT_EQ(head(1)->face->getColor(), Color3B(32, 32, 32));
+    EXPECT_EQ(head(1)->face->getColor(), theme::kBlue);
     EXPECT_EQ(head(3)->face->getColor(), Color3B::WHITE);
     EXPECT_EQ(field->fieldView->linked(cardOn(0), 2), cardOn(1));
     EXPECT_EQ(field->fieldView->linked(cardOn(1), 2), cardOn(2));

@@ -15,8 +15,13 @@ namespace {
 const PortEntry kWifi{"Wi-Fi", "UDP", LinkKind::udp, false};
 const PortEntry kSimulator{"Simulator", "", LinkKind::simulator, false};
 
-PortEntry serialEntry(const std::string& name, const std::string& description, bool selected = false) {
-    return {name, description, LinkKind::serial, selected};
+PortEntry serialEntry(const std::string& name, const std::string& description, bool selected = false,
+                      PortTransport transport = PortTransport::usb) {
+    return {name, description, LinkKind::serial, selected, transport};
+}
+
+PortEntry builtInEntry(const std::string& name, const std::string& description) {
+    return serialEntry(name, description, false, PortTransport::native);
 }
 
 PortEntry selectedSimulator() {
@@ -104,20 +109,21 @@ TEST(Registry, UsbPortsComeFirstInTheSystemsOrderThenTheOthers) {
     const std::vector<Case> cases = {
         {"a built-in port listed before a USB board",
          {builtIn, board},
-         {serialEntry("/dev/ttyUSB0", "Kestrel Board", true), serialEntry("/dev/ttyS0", "16550A"), kSimulator,
-          kWifi}},
+         {serialEntry("/dev/ttyUSB0", "Kestrel Board", true), builtInEntry("/dev/ttyS0", "16550A"),
+          kSimulator, kWifi}},
         {"USB and other ports mixed",
          {builtIn, adapter, bluetooth, builtIn2, board},
          {serialEntry("/dev/ttyACM0", "USB Serial", true), serialEntry("/dev/ttyUSB0", "Kestrel Board"),
-          serialEntry("/dev/ttyS0", "16550A"), serialEntry("/dev/rfcomm0", "Phone"),
-          serialEntry("/dev/ttyS1", "16550A"), kSimulator, kWifi}},
+          builtInEntry("/dev/ttyS0", "16550A"),
+          serialEntry("/dev/rfcomm0", "Phone", false, PortTransport::bluetooth),
+          builtInEntry("/dev/ttyS1", "16550A"), kSimulator, kWifi}},
         {"only built-in ports",
          {builtIn, builtIn2},
-         {serialEntry("/dev/ttyS0", "16550A"), serialEntry("/dev/ttyS1", "16550A"), selectedSimulator(),
+         {builtInEntry("/dev/ttyS0", "16550A"), builtInEntry("/dev/ttyS1", "16550A"), selectedSimulator(),
           kWifi}},
         {"a Bluetooth port and no USB port",
          {bluetooth},
-         {serialEntry("/dev/rfcomm0", "Phone"), selectedSimulator(), kWifi}},
+         {serialEntry("/dev/rfcomm0", "Phone", false, PortTransport::bluetooth), selectedSimulator(), kWifi}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -139,7 +139,7 @@ const Sized kInterface[] = {
     {"res/r_card_flick.png", 40, 40},
     {"res/r_card_num.png", 50, 34},
     {"res/r_empty.png", 24, 24},
-    {"res/r_field.png", 232, 128},
+    {"res/r_field.png", 210, 128},
     {"res/r_field_no.png", 64, 128},
     {"res/r_loading.png", 80, 80},
     {"res/r_play.png", 110, 110},
@@ -149,6 +149,8 @@ const Sized kInterface[] = {
     {"res/r_player.png", 170, 420},
     {"res/r_port.png", 40, 40},
     {"res/r_port_input.png", 300, 40},
+    {"res/r_port_wifi.png", 40, 40},
+    {"res/r_port_chosen.png", 28, 28},
     {"res/r_reload.png", 36, 36},
     {"res/r_recode_clean.png", 160, 80},
     {"res/r_recode_clean_cancel.png", 160, 80},
@@ -171,7 +173,7 @@ const Sized kInterface[] = {
     {"res/r_sim_servo_arm.png", 24, 48},
     {"res/r_sim_car.png", 56, 56},
     {"res/r_sim_close.png", 36, 36},
-    {"res/r_sim_row.png", 304, 136},
+    {"res/r_sim_row.png", 282, 136},
     {"res/r_port_sim.png", 40, 40},
 };
 
