@@ -13,6 +13,7 @@
 #include "engine/Sprite.h"
 #include "engine/TransitionScene.h"
 #include "field/BoardChooser.h"
+#include "field/DirectTyping.h"
 #include "field/FieldSimulator.h"
 #include "field/FieldView.h"
 #include "field/Notices.h"
@@ -21,8 +22,12 @@
 #include "field/ProgramView.h"
 #include "field/RunControls.h"
 #include "field/SettingsBar.h"
+#include "field/StepControls.h"
 #include "field/TargetChooser.h"
 #include "field/TopBar.h"
+#include "field/TryMark.h"
+#include "link/KestrelAppsError.h"
+#include "link/KestrelCardSerialManager.h"
 #include "save/ProgramFile.h"
 #include "save/SaveData.h"
 #include "save/SaveDataManager.h"
@@ -125,6 +130,10 @@ bool FieldScene::init(SaveData* data) {
         std::make_unique<Notices>(*this, kPaletteWidth, noticeRight, designSize.height,
                                   std::to_string(program::Program::lineNumber(FieldView::kRowCount - 1)));
     numberEntry = std::make_unique<NumberEntry>(*this);
+    typing = std::make_unique<DirectTyping>(lifeline);
+    stepping = std::make_unique<StepControls>(*this, *program, *simulator, *fieldView, *typing, designSize);
+    tryMark =
+        std::make_unique<TryMark>(*this, *simulator, *typing, kPaletteWidth, noticeRight, designSize.height);
 
     wireParts();
     boards->startPortStartup();
@@ -188,6 +197,23 @@ void FieldScene::wireParts() {
     simulator->isTextShown = [this] { return programViewOpen; };
     simulator->hideText = [this] { closeProgramView(); };
     simulator->runningRowChanged = [this](int row) { setRunningRow(row); };
+
+    const auto chosenBoard = [] {
+        const PortListing listing = BoardChooser::boardRegistry()->getPortListing();
+        const PortEntry* chosen = listing.chosenEntry();
+        if (!chosen) return BoardChoice::none;
+        return chosen->linkKind == LinkKind::simulator ? BoardChoice::simulator : BoardChoice::realBoard;
+    };
+    typing->failed = [this](const KestrelAppsError& error) { run->showTransferError(error); };
+    stepping->chosenBoard = chosenBoard;
+    stepping->showBoards = [this] { settings->showSettingsBar(); };
+    stepping->steadyNow = [this] { return steadyNow(); };
+    stepping->listen();
+    tryMark->chosenBoard = chosenBoard;
+    tryMark->showBoards = [this] { settings->showSettingsBar(); };
+    tryMark->listen();
+    fieldView->cardTouched = [this](CardSprite* card) { tryMark->follow(card); };
+    palette->cardTouched = [this](CardSprite* card) { tryMark->follow(card); };
 }
 
 void FieldScene::showChange(const program::Change& change) {

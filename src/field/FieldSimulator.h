@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -35,6 +36,9 @@ class FieldSimulator {
     void run();
     // Types the stop sequence into the open board; nothing when none is open.
     void stop();
+    // Types `text` into the board at once (opening it and its panel as run() does), after the stop
+    // sequence when a program runs: a card tried on its own.
+    void type(const std::string& text);
     // Ends the program: the board goes, the mark goes and the panel slides out (or leaves at once).
     void close(bool animated = true);
     bool isOpen() const { return board_ != nullptr; }
@@ -48,6 +52,8 @@ class FieldSimulator {
     // The field row whose line the board runs, or -1. `runningRowChanged` is told when it changes,
     // for the program as text.
     int runningRow() const;
+    // The field row whose line arrived at `inputOffset` in the board's input, or -1.
+    int rowAt(std::size_t inputOffset) const;
     // The field changed: its rows no longer say which line is which, so no row is marked until
     // the next run.
     void fieldChanged();
@@ -67,6 +73,8 @@ class FieldSimulator {
     std::function<bool()> isTextShown;
     std::function<void()> hideText;
     std::function<void(int)> runningRowChanged;
+    // A run is about to type its program into `board` (new or reused): what starts held is held now.
+    std::function<void(sim::SimBoard&)> boardReady;
     BoardPanel* panel() const { return panel_; }
     engine::Sprite* rowMark() const { return rowMark_; }
 
@@ -90,6 +98,8 @@ class FieldSimulator {
         int row;
     };
 
+    // A board for the chosen target, and its panel on the screen.
+    void openBoard();
     void openPanel();
     void slidePanel(bool in);
     void markRow(int row);
