@@ -6,9 +6,11 @@
 #include "field/DirectTyping.h"
 #include "field/StepControls.h"
 #include "field/TryMark.h"
+#include "sim/DirectCommand.h"
 #include "sim/SimBoard.h"
 #include "support/PtyBoard.h"
 #include "widgets/BoardPanel.h"
+#include "widgets/TouchArea.h"
 
 #include <chrono>
 #include <cmath>
@@ -157,5 +159,205 @@ TEST_F(FieldSteppingTest, StepGoesRowByRowThroughWaitsLoopsAndNestedLoops) {
             field->simulator->close(false);
             settle();
         }
+    }
+}
+
+TEST_F(FieldSteppingTest, AWaitUnderStepIsAShortCountdownOnItsCardAndTheBoardWaitsNoLonger) {
+    openOnScreen();
+    lay({{kLedOn, kBasic}, {kWait1, kBasic}, {kLedOff, kBasic}});
+    tapStep();
+    tapStep();
+    EXPECT_EQ(field->runningRow, 1);
+    ASSERT_TRUE(stepping().countdownText());
+    EXPECT_EQ(*stepping().countdownText(), "1.0");
+    pass(0.4f);
+    ASSERT_TRUE(stepping().countdownText());
+    EXPECT_LT(std::stof(*stepping().countdownText()), 0.6f);
+    EXPECT_GT(std::stof(*stepping().countdownText()), 0.3f);
+    pass(0.5f);
+    EXPECT_FALSE(stepping().countdownText()) << "shown for less than a second";
+    EXPECT_TRUE(led());
+    EXPECT_EQ(field->runningRow, 1) << "Step holds after the countdown";
+    tapStep();
+    EXPECT_FALSE(led());
+    EXPECT_EQ(field->runningRow, 2);
+}
+
+TEST_F(FieldSteppingTest, SlowMovesAboutARowASecondAndPauseAndResumeHoldAndFreeIt) {
+    openOnScreen();
+    lay({{kForever, kBasic}, {kLedOn, kBasic}, {kLedOff, kBasic}, {kForeverEnd, kBasic}});
+    tapSlow();
+    EXPECT_EQ(stepping().mode(), StepControls::Mode::slow);
+    EXPECT_EQ(field->runningRow, 1);
+    EXPECT_TRUE(led());
+    pass(0.9f);
+    EXPECT_EQ(field->runningRow, 1);
+    pass(0.2f);
+    EXPECT_EQ(field->runningRow, 2);
+    EXPECT_FALSE(led());
+    pass(1.0f);
+    EXPECT_EQ(field->runningRow, 1);
+
+    EXPECT_EQ(stepping().pauseLabel->getString(), "Pause");
+    tapPause();
+    EXPECT_EQ(stepping().mode(), StepControls::Mode::paused);
+    EXPECT_EQ(stepping().pauseLabel->getString(), "Resume");
+    pass(3.0f);
+    EXPECT_EQ(field->runningRow, 1) << "paused";
+
+    tapPause();
+    EXPECT_EQ(stepping().mode(), StepControls::Mode::off);
+    EXPECT_FALSE(board()->isProgramHeld()) << "runs by the clock again";
+    EXPECT_EQ(stepping().pauseLabel->getString(), "Pause");
+    tapPause();
+    EXPECT_TRUE(board()->isProgramHeld()) << "Pause holds a program that Run started";
+    tapStep();
+    EXPECT_EQ(stepping().mode(), StepControls::Mode::stepping);
+}
+
+TEST_F(FieldSteppingTest, StopEndsTheProgramInEveryMode) {
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+    };
+    const std::vector<Case> cases = {{"held after a step", [this] { tapStep(); }},
+                                     {"in a wait's countdown",
+                                      [this] {
+                                          tapStep();
+                                          tapStep();
+                                          ASSERT_TRUE(stepping().countdownText());
+                                      }},
+                                     {"slow", [this] { tapSlow(); }},
+                                     {"paused", [this] {
+                                          tapSlow();
+                                          tapPause();
+                                      }}};
+    for (const Target target : {Target::jam, Target::latte}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (target == Target::jam ? " on jam" : " on latte"));
+            newRegistry();
+            openOnScreen(target);
+            lay({{kForever, kBasic},
+                 {kLedOn, kBasic},
+                 {kWait1, kBasic},
+                 {kLedOff, kBasic},
+                 {kForeverEnd, kBasic}});
+            c.start();
+            ASSERT_TRUE(board()->isRunning());
+            // The panel has slid in, but not a second has passed: the wait's countdown is on.
+            pass(0.35f);
+            tapStop();
+            pass(0.1f);
+            EXPECT_FALSE(board()->isRunning());
+            EXPECT_EQ(stepping().mode(), StepControls::Mode::off);
+            EXPECT_FALSE(stepping().countdownText());
+            EXPECT_EQ(field->runningRow, -1);
+            // Run afterwards runs by the clock.
+            harness.tap(world(field->simulator->panel()->runButton));
+            EXPECT_TRUE(board()->isRunning());
+            EXPECT_FALSE(board()->isProgramHeld());
+            field->simulator->close(false);
+            settle();
+        }
+    }
+}
+
+TEST_F(FieldSteppingTest, ThePlayMarkOnTheCardTouchedLastTriesItOnTheBoardOnScreenAtOnce) {
+    openOnScreen();
+    CardSprite* ledOn = putOnRow(kLedOn, kBasic, 0);
+    putOnRow(kWait1, kBasic, 1);
+    TryMark& mark = *field->tryMark;
+    EXPECT_FALSE(mark.mark->isVisible());
+
+    // A tap on the card: it carries the mark; the number entry, drag and flip are untouched.
+    harness.tap(world(ledOn));
+    ASSERT_EQ(mark.card(), ledOn);
+    EXPECT_TRUE(mark.mark->isVisible());
+    EXPECT_EQ(field->simulator->board(), nullptr);
+
+    // The mark takes a fingertip's square.
+    const Rect area = TouchArea::grownRect(TouchArea::drawnRect(mark.mark));
+    EXPECT_GE(area.size.width, 44);
+    EXPECT_GE(area.size.height, 44);
+    harness.touchBegan(world(mark.mark));
+    harness.touchEnded(world(mark.mark));
+    ASSERT_NE(board(), nullptr);
+    EXPECT_TRUE(led()) << "within the frame of the tap";
+    EXPECT_FALSE(board()->isRunning());
+    EXPECT_EQ(field->program->find(field->fieldView->cardOf(ledOn))->value, "") << "nothing edited";
+
+    // A running program is stopped first.
+    field->simulator->run();
+    EXPECT_TRUE(board()->isRunning());
+    harness.tap(world(field->palette->paletteItems.at(kLedOff)));
+    ASSERT_EQ(mark.card(), field->palette->paletteItems.at(kLedOff));
+    harness.tap(world(mark.mark));
+    EXPECT_FALSE(board()->isRunning());
+    EXPECT_FALSE(led());
+}
+
+TEST_F(FieldSteppingTest, ALoopCardTriedSaysItOnlyWorksInAProgramInTheUsersLanguage) {
+    for (const auto& [locale, text] :
+         {std::pair{"en_US", "Loop cards only work\ninside a program."},
+          std::pair{"ja_JP", "くりかえしの カードは\nプログラムの なかで つかってね。"}}) {
+        SCOPED_TRACE(locale);
+        useLanguage(locale);
+        newRegistry();
+        openOnScreen();
+        CardSprite* loop = putOnRow(kForever, kBasic, 0);
+        harness.tap(world(loop));
+        ASSERT_EQ(field->tryMark->card(), loop);
+        harness.tap(world(field->tryMark->mark));
+        EXPECT_TRUE(field->tryMark->notice->isVisible());
+        auto* label = dynamic_cast<Label*>(field->tryMark->notice->getChildren().back());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getString(), text);
+        EXPECT_EQ(field->simulator->board(), nullptr) << "nothing typed";
+        pass(3.2f);
+        EXPECT_FALSE(field->tryMark->notice->isVisible());
+        settle();
+    }
+}
+
+TEST_F(FieldSteppingTest, ATryAndASteppedProgramAreTypedToARealBoardAsDirectCommands) {
+    for (const Target target : {Target::jam, Target::latte}) {
+        SCOPED_TRACE(target == Target::jam ? "jam" : "latte");
+        PtyBoard pty;
+        newRegistry();
+        openWithBoard(pty, target);
+        const DeviceManager* device = DeviceManager::getInstance();
+        const std::string stop = device->getBreakCode().text + device->getStopCode().text;
+
+        // A try: the board's program stops, and the card's line runs at once.
+        CardSprite* ledOn = putOnRow(kLedOn, kBasic, 0);
+        putOnRow(kWait1, kBasic, 1);
+        putOnRow(kLedOff, kBasic, 2);
+        harness.tap(world(ledOn));
+        harness.tap(world(field->tryMark->mark));
+        EXPECT_EQ(field->simulator->board(), nullptr) << "the board on screen takes no part";
+        const std::string expectedTry =
+            stop +
+            (target == Target::jam ? "\r\nLED 1\r\n" : "ms\nvar i=0;var o=0;var go=1;\nled(1);\nexit()\n");
+        ASSERT_TRUE(pumpUntil([&] { return pty.count() >= expectedTry.size(); }));
+        settle();
+        EXPECT_EQ(pty.text(), expectedTry);
+
+        // Step over LED on, the wait and LED off: the program runs on screen, its effects go to
+        // the board as they happen.
+        tapStep();
+        EXPECT_TRUE(led());
+        tapStep();
+        tapStep();
+        EXPECT_FALSE(led());
+        tapStep();
+        EXPECT_FALSE(board()->isRunning());
+        const std::string stepped = stop + sim::DirectCommand::enter(target) +
+                                    (target == Target::jam ? "LED 1\r\nLED 0\r\n" : "led(1);\nled(0);\n") +
+                                    sim::DirectCommand::leave(target);
+        ASSERT_TRUE(pumpUntil([&] { return pty.count() >= expectedTry.size() + stepped.size(); }));
+        settle();
+        EXPECT_EQ(pty.text(), expectedTry + stepped);
+        field->simulator->close(false);
+        settle();
     }
 }
