@@ -30,7 +30,10 @@ constexpr float kButtonWidth = 76;
 constexpr float kButtonHeight = 44;
 constexpr float kGap = 6;
 constexpr float kStripHeight = 3 * kButtonHeight + 2 * kGap;
-const Color4B kPlate(255, 255, 255, 235);
+const Color4B kPlate(255, 255, 255, 255);
+// The editor's theme blue, as the frame round the field.
+const Color4B kRim(105, 208, 238, 255);
+constexpr float kRimWidth = 3;
 const Color3B kNavy(22, 52, 78);
 const Color3B kBadge(200, 60, 20);
 
@@ -46,9 +49,13 @@ std::string pauseText(bool held) {
 }
 
 LayerColor* plate(Node* strip, float y, const std::string& text, Label** label) {
-    auto* button = LayerColor::create(kPlate, kButtonWidth, kButtonHeight);
+    auto* button = LayerColor::create(kRim, kButtonWidth, kButtonHeight);
     button->setPosition(0, y);
+    button->setCascadeOpacityEnabled(true);
     strip->addChild(button);
+    auto* fill = LayerColor::create(kPlate, kButtonWidth - 2 * kRimWidth, kButtonHeight - 2 * kRimWidth);
+    fill->setPosition(kRimWidth, kRimWidth);
+    button->addChild(fill);
     Label* caption = Label::createWithSystemFont(text, "Helvetica-Bold", 15);
     caption->setColor(kNavy);
     caption->setPosition(kButtonWidth / 2, kButtonHeight / 2);
