@@ -361,3 +361,37 @@ TEST_F(FieldSteppingTest, ATryAndASteppedProgramAreTypedToARealBoardAsDirectComm
         settle();
     }
 }
+
+TEST_F(FieldSteppingTest, WithTheMarkOnACardItStillDragsFlipsAndTakesItsNumber) {
+    openOnScreen();
+    constexpr int kWaitAny = 2; // full: a number card
+    CardSprite* card = putOnRow(kWaitAny, kFull, 0);
+    harness.step(2);
+    harness.tap(world(card));
+    ASSERT_EQ(field->tryMark->card(), card);
+    // The tap on the card asked for its number, as before; the mark did nothing of its own.
+    EXPECT_NE(field->numberEntry->numberEditOverlay, nullptr);
+    EXPECT_EQ(field->simulator->board(), nullptr);
+    field->numberEntry->cancelNumberEntry();
+    harness.advance(0.5f);
+
+    // The flip button, in the opposite corner, flips.
+    harness.tap(world(card->getFlipButton()));
+    EXPECT_TRUE(card->flipping);
+    harness.advance(1.0f);
+    EXPECT_EQ(field->simulator->board(), nullptr);
+
+    // A drag from the card's middle moves it off its row, the mark with it.
+    const Vec2 from = world(card);
+    harness.touchBegan(from);
+    pass(0.6f);
+    for (int i = 1; i <= 10; ++i) {
+        harness.touchMoved(from + Vec2(0, -30.0f * static_cast<float>(i)));
+        pass(testing_support::Harness::kFrame);
+    }
+    harness.touchEnded(from + Vec2(0, -300));
+    pass(0.5f);
+    EXPECT_NE(field->fieldView->rowOf(card), 0);
+    EXPECT_EQ(field->tryMark->mark->getParent(), card);
+    EXPECT_EQ(field->simulator->board(), nullptr);
+}
