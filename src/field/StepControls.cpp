@@ -48,6 +48,13 @@ std::string pauseText(bool held) {
                 : LanguageManager::getInstance()->getText("ちょっと まつ", "Pause");
 }
 
+// A caption wider than its button (the Japanese ones at some fonts) is squeezed to fit.
+void fitCaption(Label* caption) {
+    const float room = kButtonWidth - 2 * kRimWidth - 6;
+    const float width = caption->getContentSize().width;
+    caption->setScale(width > room ? room / width : 1.0f);
+}
+
 LayerColor* plate(Node* strip, float y, const std::string& text, Label** label) {
     auto* button = LayerColor::create(kRim, kButtonWidth, kButtonHeight);
     button->setPosition(0, y);
@@ -59,6 +66,7 @@ LayerColor* plate(Node* strip, float y, const std::string& text, Label** label) 
     Label* caption = Label::createWithSystemFont(text, "Helvetica-Bold", 15);
     caption->setColor(kNavy);
     caption->setPosition(kButtonWidth / 2, kButtonHeight / 2);
+    fitCaption(caption);
     button->addChild(caption);
     if (label) *label = caption;
     return button;
@@ -247,7 +255,7 @@ void StepControls::frame(float dt) {
         passes_.clear();
         for (const auto& badge : badges_)
             badge->removeFromParent();
-        pauseLabel->setString(pauseText(false));
+        showPauseText(false);
         return;
     }
     mirrorEffects(*board);
@@ -272,8 +280,15 @@ void StepControls::frame(float dt) {
         if (countdownLeft_ <= 0 && sinceStep_ >= kSlowSeconds) takeStep();
     }
     showPasses(*board);
-    pauseLabel->setString(pauseText(board->isProgramHeld() && mode_ != Mode::slow));
+    showPauseText(board->isProgramHeld() && mode_ != Mode::slow);
     if (mode_ == Mode::slow || countdownLeft_ > 0 || stepPending_) Director::getInstance()->setNeedsRedraw();
+}
+
+void StepControls::showPauseText(bool held) {
+    const std::string text = pauseText(held);
+    if (pauseLabel->getString() == text) return;
+    pauseLabel->setString(text);
+    fitCaption(pauseLabel);
 }
 
 void StepControls::readLoops() {

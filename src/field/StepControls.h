@@ -98,6 +98,7 @@ class StepControls {
     void takeStep();
     void show(const sim::HeldStep& step);
     void stopHolding();
+    void showPauseText(bool held);
     void readLoops();
     void showPasses(const sim::SimBoard& board);
     void mirrorEffects(const sim::SimBoard& board);

@@ -296,10 +296,19 @@ TEST_F(FieldSteppingTest, ThePlayMarkOnTheCardTouchedLastTriesItOnTheBoardOnScre
     EXPECT_FALSE(led());
 }
 
-TEST_F(FieldSteppingTest, ALoopCardTriedSaysItOnlyWorksInAProgramInTheUsersLanguage) {
-    for (const auto& [locale, text] :
-         {std::pair{"en_US", "Loop cards only work\ninside a program."},
-          std::pair{"ja_JP", "くりかえしの カードは\nプログラムの なかで つかってね。"}}) {
+TEST_F(FieldSteppingTest, TheButtonsAndALoopCardTriedSpeakTheUsersLanguage) {
+    struct Case {
+        const char* locale;
+        const char* notice;
+        std::vector<std::string> buttons; // Step, Slow, Pause, and Resume
+    };
+    for (const Case& c :
+         {Case{"en_US", "Loop cards only work\ninside a program.", {"Step", "Slow", "Pause", "Resume"}},
+          Case{"ja_JP",
+               "くりかえしの カードは\nプログラムの なかで つかってね。",
+               {"ひとつ すすむ", "ゆっくり", "ちょっと まつ", "つづける"}}}) {
+        const char* locale = c.locale;
+        const char* text = c.notice;
         SCOPED_TRACE(locale);
         useLanguage(locale);
         newRegistry();
@@ -315,6 +324,23 @@ TEST_F(FieldSteppingTest, ALoopCardTriedSaysItOnlyWorksInAProgramInTheUsersLangu
         EXPECT_EQ(field->simulator->board(), nullptr) << "nothing typed";
         pass(3.2f);
         EXPECT_FALSE(field->tryMark->notice->isVisible());
+
+        const auto caption = [](const Node* button) {
+            const auto* label = dynamic_cast<const Label*>(button->getChildren().back());
+            return label ? label->getString() : std::string();
+        };
+        EXPECT_EQ(caption(stepping().stepButton), c.buttons[0]);
+        EXPECT_EQ(caption(stepping().slowButton), c.buttons[1]);
+        EXPECT_EQ(stepping().pauseLabel->getString(), c.buttons[2]);
+        putOnRow(kLedOn, kBasic, 1);
+        tapStep();
+        EXPECT_EQ(stepping().pauseLabel->getString(), c.buttons[3]);
+        for (const Node* button : {stepping().stepButton, stepping().slowButton, stepping().pauseButton}) {
+            const Node* label = button->getChildren().back();
+            EXPECT_LE(label->getContentSize().width * label->getScaleX(), button->getContentSize().width)
+                << "the caption fits its button";
+        }
+        field->simulator->close(false);
         settle();
     }
 }
