@@ -16,6 +16,7 @@
 #include "engine/Sprite.h"
 #include "engine/TransitionScene.h"
 #include "field/BoardChooser.h"
+#include "field/DirectTyping.h"
 #include "field/FieldSimulator.h"
 #include "field/FieldView.h"
 #include "field/Notices.h"
@@ -25,8 +26,12 @@
 #include "field/RunControls.h"
 #include "field/SettingsBar.h"
 #include "field/ShareButtons.h"
+#include "field/StepControls.h"
 #include "field/TargetChooser.h"
 #include "field/TopBar.h"
+#include "field/TryMark.h"
+#include "link/KestrelAppsError.h"
+#include "link/KestrelCardSerialManager.h"
 #include "locale/LanguageManager.h"
 #include "save/ProgramFile.h"
 #include "save/SaveData.h"
@@ -150,6 +155,10 @@ bool FieldScene::init(SaveData* data) {
                                   std::to_string(program::Program::lineNumber(FieldView::kRowCount - 1)));
     numberEntry = std::make_unique<NumberEntry>(*this);
     shareButtons = std::make_unique<ShareButtons>(*this, *settings->settingsBar);
+    typing = std::make_unique<DirectTyping>(lifeline);
+    stepping = std::make_unique<StepControls>(*this, *program, *simulator, *fieldView, *typing, designSize);
+    tryMark =
+        std::make_unique<TryMark>(*this, *simulator, *typing, kPaletteWidth, noticeRight, designSize.height);
     anchorParts();
 
     wireParts();
@@ -323,6 +332,22 @@ void FieldScene::wireParts() {
         shareButtons->showResult(result.ok, result.message);
     };
     shareButtons->listen();
+    const auto chosenBoard = [] {
+        const PortListing listing = BoardChooser::boardRegistry()->getPortListing();
+        const PortEntry* chosen = listing.chosenEntry();
+        if (!chosen) return BoardChoice::none;
+        return chosen->linkKind == LinkKind::simulator ? BoardChoice::simulator : BoardChoice::realBoard;
+    };
+    typing->failed = [this](const KestrelAppsError& error) { run->showTransferError(error); };
+    stepping->chosenBoard = chosenBoard;
+    stepping->showBoards = [this] { settings->showSettingsBar(); };
+    stepping->steadyNow = [this] { return steadyNow(); };
+    stepping->listen();
+    tryMark->chosenBoard = chosenBoard;
+    tryMark->showBoards = [this] { settings->showSettingsBar(); };
+    tryMark->listen();
+    fieldView->cardTouched = [this](CardSprite* card) { tryMark->follow(card); };
+    palette->cardTouched = [this](CardSprite* card) { tryMark->follow(card); };
 }
 
 void FieldScene::showChange(const program::Change& change) {

@@ -18,6 +18,7 @@ class Scene;
 } // namespace engine
 
 class BoardChooser;
+class DirectTyping;
 class FieldSimulator;
 class FieldView;
 class KestrelCardSerialManager;
@@ -29,8 +30,10 @@ class RunControls;
 class SaveData;
 class SettingsBar;
 class ShareButtons;
+class StepControls;
 class TargetChooser;
 class TopBar;
+class TryMark;
 
 // The editor in which a child builds a program out of cards. It holds the program (plain data,
 // program::Program) and builds the parts that show it and edit it: the palette on the left, the
@@ -126,6 +129,10 @@ class FieldScene : public engine::Layer {
     std::unique_ptr<Notices> notices;
     std::unique_ptr<NumberEntry> numberEntry;
     std::unique_ptr<ShareButtons> shareButtons;
+    // After the board on screen, which they drive.
+    std::unique_ptr<DirectTyping> typing;
+    std::unique_ptr<StepControls> stepping;
+    std::unique_ptr<TryMark> tryMark;
 
     ProgramView* programView = nullptr;
     engine::Node* programPaper = nullptr;

@@ -44,6 +44,22 @@ class RowMarking : public ChunkSource {
     Note note_;
 };
 
+// Text typed as it stands.
+class OneText : public ChunkSource {
+  public:
+    explicit OneText(const std::string& text) : text_(text) {}
+    void reset() override { sent_ = false; }
+    std::optional<TextChunk> next() override {
+        if (sent_) return std::nullopt;
+        sent_ = true;
+        return TextChunk{text_, 0, false};
+    }
+
+  private:
+    const std::string& text_;
+    bool sent_ = false;
+};
+
 // Types through the real transfer; the board on screen takes every character, so nothing fails.
 template <typename Send> void typeInto(sim::SimBoard& board, Send send) {
     SimulatorLink link(board);
@@ -64,13 +80,8 @@ FieldSimulator::~FieldSimulator() {
 }
 
 void FieldSimulator::run() {
-    const auto target = static_cast<Target>(DeviceManager::getInstance()->target.load());
-    if (board_ && board_->target() != target) close(false);
-    if (!board_) board_ = sim::SimBoard::create(target);
-    openPanel();
-    // The board is what Run shows: the text makes way (and brings a tucked panel back).
-    if (isTextShown && isTextShown() && hideText) hideText();
-    bringBack();
+    openBoard();
+    if (boardReady) boardReady(*board_);
 
     sent_.clear();
     ProgramGenerator generator(program_);
@@ -90,6 +101,26 @@ void FieldSimulator::stop() {
         transfer.sendStopSequence(onError, onFinish);
     });
     frame(0);
+}
+
+void FieldSimulator::type(const std::string& text) {
+    openBoard();
+    if (board_->isRunning()) stop();
+    OneText chunks(text);
+    typeInto(*board_, [&chunks](Transfer& transfer, auto onError, auto onFinish) {
+        transfer.sendProgram(chunks, onError, onFinish);
+    });
+    frame(0);
+}
+
+void FieldSimulator::openBoard() {
+    const auto target = static_cast<Target>(DeviceManager::getInstance()->target.load());
+    if (board_ && board_->target() != target) close(false);
+    if (!board_) board_ = sim::SimBoard::create(target);
+    openPanel();
+    // The board is what Run shows: the text makes way (and brings a tucked panel back).
+    if (isTextShown && isTextShown() && hideText) hideText();
+    bringBack();
 }
 
 void FieldSimulator::close(bool animated) {
@@ -219,9 +250,9 @@ int FieldSimulator::runningRow() const {
     return offset ? rowAt(*offset) : -1;
 }
 
-int FieldSimulator::rowAt(std::size_t offset) const {
+int FieldSimulator::rowAt(std::size_t inputOffset) const {
     for (const SentRow& sent : sent_)
-        if (offset >= sent.begin && offset < sent.end) return sent.row;
+        if (inputOffset >= sent.begin && inputOffset < sent.end) return sent.row;
     return -1;
 }
 

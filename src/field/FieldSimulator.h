@@ -39,6 +39,9 @@ class FieldSimulator {
     void run();
     // Types the stop sequence into the open board; nothing when none is open.
     void stop();
+    // Types `text` into the board at once (opening it and its panel as run() does), after the stop
+    // sequence when a program runs: a card tried on its own.
+    void type(const std::string& text);
     // Ends the program: the board goes, the mark goes and the panel slides out (or leaves at once).
     void close(bool animated = true);
     bool isOpen() const { return board_ != nullptr; }
@@ -57,6 +60,8 @@ class FieldSimulator {
     // Why the program stopped, in the child's words, naming field row `row` (-1: none known).
     static std::string stopMessage(const sim::StopReport& report, int row);
 
+    // The field row whose line arrived at `inputOffset` in the board's input, or -1.
+    int rowAt(std::size_t inputOffset) const;
     // The field changed: its rows no longer say which line is which, so no row is marked until
     // the next run.
     void fieldChanged();
@@ -78,6 +83,8 @@ class FieldSimulator {
     std::function<bool()> isTextShown;
     std::function<void()> hideText;
     std::function<void(int)> runningRowChanged;
+    // A run is about to type its program into `board` (new or reused): what starts held is held now.
+    std::function<void(sim::SimBoard&)> boardReady;
     BoardPanel* panel() const { return panel_; }
     engine::Sprite* rowMark() const { return rowMark_; }
 
@@ -101,12 +108,12 @@ class FieldSimulator {
         int row;
     };
 
+    // A board for the chosen target, and its panel on the screen.
+    void openBoard();
     void openPanel();
     void slidePanel(bool in);
     void markRow(int row);
     void reportRunningRow(int row);
-    // The field row whose line arrived at `offset` of the board's input, or -1.
-    int rowAt(std::size_t offset) const;
 
     engine::Node& host_;
     const CardField& program_;

@@ -808,6 +808,7 @@ void FieldView::touchEnded(CardSprite* card, Touch* touch) {
         if (auto* numberCard = dynamic_cast<InputCardSprite*>(card); numberCard && numberTapped)
             numberTapped(numberCard, id);
     }
+    if (cardTouched) cardTouched(id != kNoCard ? card : nullptr);
 
     endTouch();
 }

@@ -154,6 +154,8 @@ class FieldView : public FieldScrollViewDelegate {
     std::function<void()> edited;
     // A tap on a number card lying on the field.
     std::function<void(InputCardSprite*, program::CardId)> numberTapped;
+    // A touch on a card ended: the card, or null when it went into the bin.
+    std::function<void(CardSprite*)> cardTouched;
     // An insert was refused; and the last row is empty again.
     std::function<void()> insertRefused;
     std::function<void()> insertPossible;

@@ -327,5 +327,6 @@ void Palette::touchEnded(CardSprite* card) {
         card->stopAllActions();
         // Not swallowing any more lets the palette's scroll view see the end of the touch too.
         if (card->touchListener) card->touchListener->setSwallowTouches(false);
+        if (cardTouched) cardTouched(card);
     }
 }

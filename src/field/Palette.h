@@ -8,6 +8,7 @@
 #include "widgets/CardSprite.h"
 
 #include <array>
+#include <functional>
 
 namespace engine {
 class LayerColor;
@@ -46,6 +47,9 @@ class Palette {
     void scrollByWheel(float notches);
     // The end of a palette card's touch, however it ended: a card brought to the field is put down.
     void touchEnded(CardSprite* card);
+
+    // A touch on a palette card ended.
+    std::function<void(CardSprite*)> cardTouched;
 
     engine::LayerColor* palettePanel = nullptr;
     FieldScrollView* paletteView = nullptr;

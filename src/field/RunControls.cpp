@@ -17,6 +17,7 @@
 #include "field/BoardChooser.h"
 #include "field/EditorButton.h"
 #include "field/FieldSimulator.h"
+#include "field/LinkInUse.h"
 #include "field/WorkerLifeline.h"
 #include "link/KestrelAppsError.h"
 #include "link/KestrelCardSerialManager.h"
@@ -79,14 +80,6 @@ class CancellableChunks : public ChunkSource {
     ChunkSource& inner_;
     const std::atomic<bool>& cancel_;
 };
-
-// One transfer at a time reaches the link: a run started while a cancelled one is still in its
-// last pause waits for it instead of interleaving characters with it. Never destroyed, as a
-// worker may still hold it when the process ends.
-std::mutex& linkInUse() {
-    static auto* mutex = new std::mutex();
-    return *mutex;
-}
 
 // A touch listener on `node` that takes every touch, so nothing below reacts.
 void swallowAllTouches(Node* node) {

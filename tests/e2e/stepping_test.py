@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Step and try one card end to end: kestrel-cards in a private Xvfb display over a temporary home.
+It lays LED on, wait and LED off on the first three rows, chooses the Simulator in the board list,
+presses Step three times and sees the simulated board's LED lit, still lit over the wait, then
+dark; then taps the LED on card in the palette and its play mark, and sees the LED lit again at
+once. The window closes and the app must end cleanly.
+
+As in the Simulator's run test, the Wi-Fi entry is never chosen: Step is pressed only once the
+board selector shows the Simulator's icon. Where `unshare -n` works the app has loopback only."""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser_test import AROUND_ROW, EDITOR_FIELD, EDITOR_FIELD_TOP, NEW_ITEM, WHITE, App, desktop, start  # noqa: E402
+from simulator_test import (BOARD_GREEN, LED_OFF_CARD, LED_ON_CARD, LIST_BOTTOM, LIST_ROW, PANEL_LED,  # noqa: E402
+                            PORT_BOX, ROWS, SETTINGS_CLOSED, SETTINGS_OPEN, SIMULATOR_ICON, WAIT_CARD, dark, lit)
+from window_test import SKIP, THEME_BLUE, near, wait_for, without_network_prefix, x  # noqa: E402
+
+# The stepping buttons: left of the player above the bar, and beside the panel's Run once it shows.
+STEP_BEFORE_PANEL = (808, 226)
+STEP_BESIDE_PANEL = (706, 142)
+# The play mark in the top right corner of the palette's first card (its right edge at 270, its
+# top at 674).
+PALETTE_MARK = (246, 657)
+
+
+def main():
+    args, artifacts = start("stepping")
+    if args is None:
+        return SKIP
+
+    with desktop("en_US") as session:
+        env = session.env
+        prefix = without_network_prefix()
+        app = session.app = App(args.app, env, artifacts, args.keep_loaded, 1, prefix=prefix)
+
+        def pixel(name, point):
+            return app.pixels(name, [point])[0]
+
+        def drag_card(start, end):
+            app.move(start)
+            x(env, "xdotool", "mousedown", "1")
+            time.sleep(0.1)
+            turn = (start[0] + 110, start[1] + max(-170, min(170, 384 - start[1])))
+            path = [(start[0] + (turn[0] - start[0]) * i / 8, start[1] + (turn[1] - start[1]) * i / 8)
+                    for i in range(1, 9)]
+            path += [(turn[0] + (end[0] - turn[0]) * i / 20, turn[1] + (end[1] - turn[1]) * i / 20)
+                     for i in range(1, 21)]
+            for point in path:
+                app.move(point)
+                time.sleep(0.02)
+            time.sleep(0.1)
+            x(env, "xdotool", "mouseup", "1")
+            time.sleep(0.3)
+
+        # 1. LED on, wait, LED off.
+        app.wait_for_pixels("the browser", "1-browser.png", [(AROUND_ROW, THEME_BLUE)])
+        app.tap(NEW_ITEM)
+        app.wait_for_pixels("the editor", "1-editor.png", [(EDITOR_FIELD, WHITE), (EDITOR_FIELD_TOP, WHITE)])
+        time.sleep(0.3)
+        drag_card(LED_ON_CARD, ROWS[10])
+        drag_card(WAIT_CARD, ROWS[20])
+        drag_card(LED_OFF_CARD, ROWS[30])
+        app.shot("2-program.png")
+
+        # 2. The Simulator from the board list, counted from the top, where Wi-Fi is.
+        app.tap(SETTINGS_CLOSED)
+        time.sleep(0.6)
+        app.tap(PORT_BOX)
+        frame_top = [(PORT_BOX[0], LIST_BOTTOM + 40 * n + 2 * (n - 1) + 2.5) for n in range(1, 9)]
+        seen = []
+
+        def list_rows():
+            tops = app.pixels("3-board-list.png", frame_top)
+            seen.append(next((n + 1 for n, colour in enumerate(tops) if near(colour, THEME_BLUE, 8)), 0))
+            return seen[-1] if len(seen) >= 2 and seen[-1] == seen[-2] >= 2 else None
+
+        rows = wait_for("the board list", list_rows, 10)
+        app.tap((PORT_BOX[0], LIST_BOTTOM + LIST_ROW * (rows - 2) + 20))
+        wait_for("the Simulator's icon on the selector",
+                 lambda: near(pixel("3-simulator-chosen.png", SIMULATOR_ICON), BOARD_GREEN, 12), 10)
+        app.tap(SETTINGS_OPEN)
+        time.sleep(0.6)
+
+        # 3. Step: LED on. The panel slides in and the buttons move beside its Run.
+        app.tap(STEP_BEFORE_PANEL)
+        wait_for("the LED lit by the first step", lambda: lit(pixel("4-step-1.png", PANEL_LED)), 6)
+        time.sleep(0.5)
+        # Step: the wait, shown as a countdown; the LED stays lit, however long we look.
+        app.tap(STEP_BESIDE_PANEL)
+        for i in range(3):
+            time.sleep(0.7)
+            colour = pixel(f"5-step-2-{i}.png", PANEL_LED)
+            assert lit(colour), f"the LED is {colour} over the wait"
+        # Step: LED off.
+        app.tap(STEP_BESIDE_PANEL)
+        wait_for("the LED dark after the third step", lambda: dark(pixel("6-step-3.png", PANEL_LED)), 3)
+
+        # 4. Try one card: a tap on LED on in the palette puts the play mark on it; a tap on the
+        # mark lights the LED at once.
+        app.tap(LED_ON_CARD)
+        time.sleep(0.5)
+        app.shot("7-mark.png")
+        app.tap(PALETTE_MARK)
+        wait_for("the LED lit by the try", lambda: lit(pixel("8-tried.png", PANEL_LED)), 3)
+
+        # 5. The window closes and the app ends cleanly.
+        app.close(args.close)
+        session.app = None
+        network = "loopback only" if prefix else "host network"
+        print(f"stepping end to end: three steps and a try; network: {network}")
+        return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
