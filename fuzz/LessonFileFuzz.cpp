@@ -20,8 +20,11 @@ using namespace lessons;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const testing_support::TempDir temp;
     const std::filesystem::path file = temp.path() / "lesson.plist";
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const auto put = [&](const std::filesystem::path& path) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    };
+    put(file);
     engine::FileUtils::getInstance()->setWritablePath(temp.str());
 
     const LessonFile::Read read = LessonFile::read(file.string());
@@ -49,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::filesystem::create_directory(temp.path() / "lessons");
-    std::filesystem::copy_file(file, temp.path() / "lessons" / "fuzz.plist");
+    // Written, not copied: a copy is cut short by the fuzzer's timer signal.
+    put(temp.path() / "lessons" / "fuzz.plist");
     const LessonProgress progress = LessonProgress::load("fuzz");
     FUZZ_CHECK(progress.program.size() <= SaveDataManager::kMaxCards, "progress read beyond its cards");
 

@@ -3,6 +3,7 @@
 #include "cards/CardCatalogue.h"
 #include "engine/FileUtils.h"
 #include "engine/PlistShape.h"
+#include "engine/Utf8.h"
 #include "engine/Utf8Path.h"
 #include "save/ProgramFile.h"
 #include "save/SaveDataManager.h"
@@ -57,6 +58,18 @@ bool isKnownCard(long long tab, long long index) {
     const auto& sets = CardCatalogue::get().pictures;
     return tab >= 0 && tab < static_cast<long long>(sets.size()) && index >= 0 &&
            index < static_cast<long long>(sets[static_cast<std::size_t>(tab)].size());
+}
+
+// The text as it can be shown and written again: UTF-8, without control characters other than tab
+// and line feed (a property list cannot hold most of them, so they would not read back).
+std::string shownText(const std::string& text) {
+    std::string out;
+    for (const char c : engine::validUtf8(text)) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t' && c != '\n') || u == 0x7f) continue;
+        out += c;
+    }
+    return out;
 }
 
 // Reads one lesson; the first thing wrong ends it, with the reason.
@@ -118,7 +131,7 @@ class Reader {
             if (item->getType() != Type::STRING)
                 return refuse("「" + name + "」の " + key + " が もじ では ないよ",
                               "\"" + name + "\" has a \"" + key + "\" that is not text");
-            *field = item->asString();
+            *field = shownText(item->asString());
             if (field->size() > maxBytes)
                 return refuse(
                     "「" + name + "」が ながすぎるよ（" + std::to_string(maxBytes) + "バイト まで）",

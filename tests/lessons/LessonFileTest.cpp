@@ -144,6 +144,22 @@ TEST_F(LessonFiles, DamagedAndHostileLessonsAreRefusedWithAReason) {
     }
 }
 
+TEST_F(LessonFiles, ControlCharactersInTextsAreLeftOutSoThatTheLessonIsWrittenAsItWasRead) {
+    ValueMap root = LessonFile::toValue(*findBuiltInLesson("blink-three"));
+    root["title"].asValueMap()["ja"] =
+        Value(std::string("3かい\x01\x1f", 9) + std::string(1, '\0') + "てんめつ");
+    root["text"].asValueMap()["en"] = Value("Blink\tthe LED\nthree times.\x7f");
+    const LessonFile::Read read = LessonFile::fromValue(root);
+    ASSERT_TRUE(read.ok()) << read.refusal.en;
+    EXPECT_EQ(read.lesson->title.ja, "3かいてんめつ");
+    EXPECT_EQ(read.lesson->goalText.en, "Blink\tthe LED\nthree times.");
+    const std::string path = (temp.path() / "clean.plist").string();
+    ASSERT_TRUE(LessonFile::write(*read.lesson, path));
+    const LessonFile::Read again = LessonFile::read(path);
+    ASSERT_TRUE(again.ok()) << again.refusal.en;
+    EXPECT_EQ(*again.lesson, *read.lesson);
+}
+
 TEST_F(LessonFiles, FilesThatAreNoLessonAreRefused) {
     const std::vector<std::pair<std::string, std::string>> files = {
         {"empty", ""},
