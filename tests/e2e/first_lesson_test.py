@@ -70,8 +70,16 @@ def main():
         time.sleep(0.6)
 
         tap("Run", RUN_BUTTON)
-        wait_for("the simulated LED lit", lambda: lit(app.pixels(f"5-led-lit-{locale}.png", [PANEL_LED])[0]), 5)
-        wait_for("the simulated LED dark", lambda: dark(app.pixels(f"6-led-dark-{locale}.png", [PANEL_LED])[0]), 5)
+        # Blinking: the LED seen lit and seen dark. A look takes a screenshot, which on a busy
+        # machine may take about as long as a blink, so looks go on until both are seen.
+        seen = set()
+
+        def blinked():
+            colour = app.pixels(f"5-led-{locale}.png", [PANEL_LED])[0]
+            seen.update({"lit"} if lit(colour) else {"dark"} if dark(colour) else set())
+            return seen == {"lit", "dark"} or None
+
+        wait_for("the simulated LED lit and dark", blinked, 30)
 
         print(f"first lesson: {len(gestures)} gestures: {', '.join(gestures)}")
         assert len(gestures) <= MOST_GESTURES, f"{len(gestures)} gestures: {gestures}"
