@@ -96,7 +96,7 @@ SheetContent ProgramPrint::content(const std::string& title, const program::Prog
 SheetContent ProgramPrint::content(const SharedProgram& shared, int target) {
     program::Program program(fieldLayout());
     program.setTarget(target);
-    program.restore(ProgramFile::read(shared.cards), program::DragFrame{});
+    program.restore(ProgramFile::read(shared.cards));
     return content(shared.title, program, target);
 }
 
