@@ -2,6 +2,8 @@
 // the boards on screen.
 #include "sim/DirectCommand.h"
 
+#include "cards/CardNumber.h"
+
 #include "BoardDriver.h"
 #include "GeneratedProgram.h"
 
@@ -90,7 +92,7 @@ TEST(DirectCommand, TryingACardDoesWhatItDoesInAProgram) {
                 ASSERT_FALSE(code.text.empty());
                 if (!code.placeholder.empty())
                     code.text =
-                        replacePlaceholder(code.text, code.placeholder, formatCardNumber("0.25", code.scale));
+                        replacePlaceholder(code.text, code.placeholder, boardNumber(code.range, "0.25"));
                 const bool loop =
                     std::find(loops.begin(), loops.end(), std::make_pair(tab, index)) != loops.end();
                 const std::optional<std::string> text = DirectCommand::tryCode(target, code.text, 5);
