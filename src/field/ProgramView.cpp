@@ -1,5 +1,6 @@
 #include "field/ProgramView.h"
 
+#include "cards/UnpairedLoops.h"
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/Event.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 using namespace engine;
@@ -296,6 +298,10 @@ void ProgramView::layOutLines() {
     textView->setContentSize(Size(view.width, height));
     textView->setOffset(Vec2(0, fromTop - height), false);
 
+    std::unordered_set<int> unpaired;
+    if (field_)
+        for (const UnpairedLoopCard& loop : findUnpairedLoops(*field_))
+            unpaired.insert(loop.row);
     for (std::size_t i = 0; i < shown_.size(); ++i) {
         Label* label = nullptr;
         if (i < lineLabels.size()) {
@@ -308,6 +314,7 @@ void ProgramView::layOutLines() {
             lineLabels.pushBack(label);
         }
         if (label->getString() != shown_[i].text) label->setString(shown_[i].text);
+        label->setColor(unpaired.count(shown_[i].row) ? kUnpairedLoopInk : kInk);
         label->setVisible(true);
         label->setPosition(kTextLeft, lineTop(static_cast<int>(i)) - kLineHeight / 2);
     }

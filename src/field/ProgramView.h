@@ -26,6 +26,8 @@ class ProgramView : public engine::Node {
   public:
     static constexpr float kLineHeight = 26;
     static constexpr float kHeaderHeight = 48;
+    // The lines of a loop card that has no partner.
+    static constexpr engine::Color3B kUnpairedLoopInk{196, 30, 30};
 
     // `field` must outlive the view (the editor owns both).
     static ProgramView* create(const CardField& field, const engine::Size& size);

@@ -192,7 +192,7 @@ TEST_F(SaveNotice, ShowsWhileSavesFailAndTakesNoTouch) {
     fs::create_directory(saved(path));
     layFromPalette(kLed0, 1);
     ASSERT_TRUE(noticeShown());
-    EXPECT_EQ(noticeText(), "Can't save. Is the disk full?");
+    EXPECT_EQ(noticeText(), "Can't save.\nThis program is not kept yet.");
     const Rect box(world(field->notices->saveNotice), field->notices->saveNotice->getContentSize());
     EXPECT_GE(box.getMinX(), 275);                                                  // right of the palette
     EXPECT_LE(box.getMaxX(), field->topBar->undoPlate->getBoundingBox().getMinX()); // left of undo and redo
@@ -219,7 +219,7 @@ TEST_F(SaveNotice, SpeaksJapaneseOnAJapaneseSystem) {
     platform.setLocales({"ja_JP"});
     LanguageManager::getInstance()->reload();
     open();
-    EXPECT_EQ(noticeText(), "ほぞん できません。\nディスクが いっぱいかも しれません。");
+    EXPECT_EQ(noticeText(), "ほぞん できません。\nいまの プログラムは まだ のこって いません。");
     // Left of the undo plate: the notice never hides undo and redo.
     EXPECT_LE(world(field->notices->saveNotice).x + field->notices->saveNotice->getContentSize().width,
               field->topBar->undoPlate->getBoundingBox().getMinX());

@@ -132,6 +132,32 @@ TEST_F(ProgramViewTest, ShowsTheGeneratorsRowLinesForEachTarget) {
     }
 }
 
+// The line of a loop card without its partner shows in the fault's colour until the partner comes.
+TEST_F(ProgramViewTest, TheLineOfALoopWithoutItsPartnerIsMarked) {
+    layOnRow(kLoopForever, kBasic, 0);
+    layOnRow(kLed1, kBasic, 1);
+    field->saveField();
+    openView();
+    const auto colourOf = [this](const std::string& text) {
+        for (Label* label : field->programView->lineLabels)
+            if (label->isVisible() && label->getString() == text) return label->getColor();
+        ADD_FAILURE() << "no line " << text;
+        return Color3B();
+    };
+    ASSERT_EQ(shown(), (std::vector<std::string>{"10 @LOOP", "20 LED 1"}));
+    EXPECT_EQ(colourOf("10 @LOOP"), ProgramView::kUnpairedLoopInk);
+    EXPECT_NE(colourOf("20 LED 1"), ProgramView::kUnpairedLoopInk);
+
+    layOnRow(kLoopEnd, kBasic, 2);
+    field->saveField();
+    harness.step();
+    for (Label* label : field->programView->lineLabels) {
+        if (label->isVisible()) {
+            EXPECT_NE(label->getColor(), ProgramView::kUnpairedLoopInk) << label->getString();
+        }
+    }
+}
+
 // A card dragged into a row shows as a line in the frame it snaps; a number typed, an undo and a
 // change of target show at once too.
 TEST_F(ProgramViewTest, FollowsAnEditInTheSameFrame) {

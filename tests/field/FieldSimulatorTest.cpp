@@ -311,6 +311,11 @@ TEST_F(FieldSimulatorTest, AProgramThatEndsSaysSo) {
     pass(2);
     ASSERT_FALSE(simulator().board()->isRunning());
     EXPECT_EQ(panel()->status->getString(), "The program ran to its end.");
+    // Stop after the end does what the stop sequence does on the board: the LED stays lit.
+    ASSERT_TRUE(board().led);
+    harness.tap(world(panel()->stopButton));
+    pass(0.2f);
+    EXPECT_TRUE(board().led);
     // Changing the field forgets which row was which.
     putOnRow(kLedOff, kBasic, 2);
     field->saveField();
