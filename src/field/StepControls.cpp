@@ -93,7 +93,7 @@ StepControls::StepControls(Node& host, const CardField& program, FieldSimulator&
     // Above the player and the panel's top, under the top bar: no card is hidden that the
     // player does not hide already. Under the overlays that come later.
     strip->setPosition(designSize_.width - kStripWidth - 3, kStripBottom);
-    host_.addChild(strip, 1);
+    host_.addChild(strip);
     strip->setVisible(false);
 
     simulator_.boardReady = [this](sim::SimBoard& board) {
