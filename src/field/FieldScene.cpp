@@ -210,6 +210,9 @@ void FieldScene::anchorParts() {
                        static_cast<Node*>(run->stopButton), static_cast<Node*>(target->targetButton)})
         anchors.add(node, EdgeAnchors::kRight | EdgeAnchors::kCentreY);
 
+    // Step, Slow and Pause over the board on screen, which keeps to the right edge.
+    anchors.add(stepping->strip, EdgeAnchors::kRight);
+
     // The buttons at the top right, and the title over the middle of the rows.
     for (Node* node : {static_cast<Node*>(topBar->undoPlate), static_cast<Node*>(topBar->undoButton),
                        static_cast<Node*>(topBar->redoButton), static_cast<Node*>(topBar->returnBack),

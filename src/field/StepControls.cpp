@@ -3,6 +3,7 @@
 #include "cards/CardCode.h"
 #include "cards/ProgramGenerator.h"
 #include "engine/Director.h"
+#include "engine/EventListener.h"
 #include "engine/Label.h"
 #include "engine/LayerColor.h"
 #include "engine/Node.h"
@@ -14,7 +15,6 @@
 #include "locale/LanguageManager.h"
 #include "sim/DirectCommand.h"
 #include "sim/SimBoard.h"
-#include "widgets/BoardPanel.h"
 #include "widgets/CardSprite.h"
 
 #include <algorithm>
@@ -26,10 +26,12 @@ using namespace engine;
 namespace {
 
 constexpr const char* kFrameKey = "stepping";
-constexpr float kButtonWidth = 76;
+constexpr float kButtonWidth = 52;
 constexpr float kButtonHeight = 44;
-constexpr float kGap = 6;
-constexpr float kStripHeight = 3 * kButtonHeight + 2 * kGap;
+constexpr float kGap = 4;
+constexpr float kStripWidth = 3 * kButtonWidth + 2 * kGap;
+// Just above the panel (600 high) and the player (its top at 594).
+constexpr float kStripBottom = 604;
 const Color4B kPlate(255, 255, 255, 255);
 // The editor's theme blue, as the frame round the field.
 const Color4B kRim(105, 208, 238, 255);
@@ -38,32 +40,33 @@ const Color3B kNavy(22, 52, 78);
 const Color3B kBadge(200, 60, 20);
 
 std::string stepText() {
-    return LanguageManager::getInstance()->getText("ひとつ すすむ", "Step");
+    return LanguageManager::getInstance()->getText("ひとつ\nすすむ", "Step");
 }
 std::string slowText() {
     return LanguageManager::getInstance()->getText("ゆっくり", "Slow");
 }
 std::string pauseText(bool held) {
     return held ? LanguageManager::getInstance()->getText("つづける", "Resume")
-                : LanguageManager::getInstance()->getText("ちょっと まつ", "Pause");
+                : LanguageManager::getInstance()->getText("ちょっと\nまつ", "Pause");
 }
 
 // A caption wider than its button (the Japanese ones at some fonts) is squeezed to fit.
 void fitCaption(Label* caption) {
-    const float room = kButtonWidth - 2 * kRimWidth - 6;
+    const float room = kButtonWidth - 2 * kRimWidth - 2;
     const float width = caption->getContentSize().width;
     caption->setScale(width > room ? room / width : 1.0f);
 }
 
-LayerColor* plate(Node* strip, float y, const std::string& text, Label** label) {
+LayerColor* plate(Node* strip, float x, const std::string& text, Label** label) {
     auto* button = LayerColor::create(kRim, kButtonWidth, kButtonHeight);
-    button->setPosition(0, y);
+    button->setPosition(x, 0);
     button->setCascadeOpacityEnabled(true);
     strip->addChild(button);
     auto* fill = LayerColor::create(kPlate, kButtonWidth - 2 * kRimWidth, kButtonHeight - 2 * kRimWidth);
     fill->setPosition(kRimWidth, kRimWidth);
     button->addChild(fill);
-    Label* caption = Label::createWithSystemFont(text, "Helvetica-Bold", 15);
+    Label* caption =
+        Label::createWithSystemFont(text, "Helvetica-Bold", 13, Size::ZERO, TextHAlignment::CENTER);
     caption->setColor(kNavy);
     caption->setPosition(kButtonWidth / 2, kButtonHeight / 2);
     fitCaption(caption);
@@ -83,13 +86,15 @@ StepControls::StepControls(Node& host, const CardField& program, FieldSimulator&
     : steadyNow([] { return std::chrono::steady_clock::now(); }), host_(host), program_(program),
       simulator_(simulator), field_(field), typing_(typing), designSize_(designSize) {
     strip = Node::create();
-    strip->setContentSize(Size(kButtonWidth, kStripHeight));
-    stepButton = plate(strip, 2 * (kButtonHeight + kGap), stepText(), nullptr);
-    slowButton = plate(strip, kButtonHeight + kGap, slowText(), nullptr);
-    pauseButton = plate(strip, 0, pauseText(false), &pauseLabel);
-    // Over the field and beside the panel, under the overlays that come later.
-    host_.addChild(strip, 1);
-    place();
+    strip->setContentSize(Size(kStripWidth, kButtonHeight));
+    stepButton = plate(strip, 0, stepText(), nullptr);
+    slowButton = plate(strip, kButtonWidth + kGap, slowText(), nullptr);
+    pauseButton = plate(strip, 2 * (kButtonWidth + kGap), pauseText(false), &pauseLabel);
+    // Above the player and the panel's top, under the top bar: no card is hidden that the
+    // player does not hide already. Under the overlays that come later.
+    strip->setPosition(designSize_.width - kStripWidth - 3, kStripBottom);
+    host_.addChild(strip);
+    strip->setVisible(false);
 
     simulator_.boardReady = [this](sim::SimBoard& board) {
         if (startingHeld_) {
@@ -110,10 +115,17 @@ StepControls::~StepControls() {
 }
 
 void StepControls::listen() {
-    EditorButton::takeTouchesOn(strip);
-    EditorButton::listen(stepButton, [this] { step(); });
-    EditorButton::listen(slowButton, [this] { slow(); });
-    EditorButton::listen(pauseButton, [this] { pauseOrResume(); });
+    for (const auto& [button, action] :
+         {std::pair<Node*, void (StepControls::*)()>{stepButton, &StepControls::step},
+          {slowButton, &StepControls::slow},
+          {pauseButton, &StepControls::pauseOrResume}}) {
+        auto* listener = EditorButton::listen(button, [this, action] { (this->*action)(); });
+        // Hidden, the buttons leave the field beneath them its touches.
+        const auto standardBegan = listener->onTouchBegan;
+        listener->onTouchBegan = [this, standardBegan](Touch* touch, Event* event) {
+            return strip->isVisible() && standardBegan(touch, event);
+        };
+    }
 }
 
 bool StepControls::startHeld() {
@@ -248,7 +260,8 @@ std::vector<std::pair<int, std::string>> StepControls::passesShown() const {
 }
 
 void StepControls::frame(float dt) {
-    place();
+    // Beside the panel while it shows; and always with a real board, for which Step opens it.
+    strip->setVisible(simulator_.isShown() || (chosenBoard && chosenBoard() == BoardChoice::realBoard));
     sim::SimBoard* board = simulator_.board();
     if (!board) {
         if (mode_ != Mode::off || mirroring_) stopHolding();
@@ -393,12 +406,4 @@ void StepControls::mirrorEffects(const sim::SimBoard& board) {
             typing_.add(*line);
     }
     mirroredUpTo_ = board.effects().end();
-}
-
-void StepControls::place() {
-    // Beside the panel's Run while the panel shows; else left of the player, above the bar.
-    // The editor's own width, which follows the window's.
-    const float width = host_.getContentSize().width > 0 ? host_.getContentSize().width : designSize_.width;
-    const float right = simulator_.isShown() ? width - BoardPanel::kWidth - 8 : width - 178;
-    strip->setPosition(right - kButtonWidth, simulator_.isShown() ? 20 : 104);
 }

@@ -27,7 +27,8 @@ class DirectTyping;
 class FieldSimulator;
 class FieldView;
 
-// Step, Slow and Pause/Resume beside Run: the program runs held on the board on screen, one row
+// Step, Slow and Pause/Resume above the board panel, shown while it is (and always with a real
+// board chosen, where Step opens it): the program runs held on the board on screen, one row
 // that does something visible at a time (Step), or one such row a second (Slow), the row marked on
 // the field and in the program text. A wait it comes to is shown as a short countdown on the wait
 // card, not spent in full. Each counted loop shows its pass beside its card while the program runs.

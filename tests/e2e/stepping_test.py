@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Step and try one card end to end: kestrel-cards in a private Xvfb display over a temporary home.
 It lays LED on, wait and LED off on the first three rows, chooses the Simulator in the board list,
-presses Step three times and sees the simulated board's LED lit, still lit over the wait, then
+runs the program once (which opens the board's panel, and the stepping buttons above it), presses
+Step three times and sees the simulated board's LED lit, still lit over the wait, then
 dark; then taps the LED on card in the palette and its play mark, and sees the LED lit again at
 once. The window closes and the app must end cleanly.
 
@@ -14,13 +15,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_test import AROUND_ROW, EDITOR_FIELD, EDITOR_FIELD_TOP, NEW_ITEM, WHITE, App, desktop, start  # noqa: E402
-from simulator_test import (BOARD_GREEN, LED_OFF_CARD, LED_ON_CARD, LIST_BOTTOM, LIST_ROW, PANEL_LED,  # noqa: E402
+from simulator_test import (BOARD_GREEN, LED_OFF_CARD, LED_ON_CARD, LIST_BOTTOM, LIST_ROW, PANEL_LED, RUN_BUTTON,  # noqa: E402
                             PORT_BOX, ROWS, SETTINGS_CLOSED, SETTINGS_OPEN, SIMULATOR_ICON, WAIT_CARD, dark, lit)
 from window_test import SKIP, THEME_BLUE, near, wait_for, without_network_prefix, x  # noqa: E402
 
-# The stepping buttons: left of the player above the bar, and beside the panel's Run once it shows.
-STEP_BEFORE_PANEL = (808, 226)
-STEP_BESIDE_PANEL = (706, 142)
+# The Step button, first of the three above the player and the panel.
+STEP = (883, 626)
 # The play mark in the top right corner of the palette's first card (its right edge at 270, its
 # top at 674).
 PALETTE_MARK = (246, 657)
@@ -84,18 +84,23 @@ def main():
         app.tap(SETTINGS_OPEN)
         time.sleep(0.6)
 
-        # 3. Step: LED on. The panel slides in and the buttons move beside its Run.
-        app.tap(STEP_BEFORE_PANEL)
+        # 3. Run opens the panel, above which the stepping buttons show; the program runs to its end.
+        app.tap(RUN_BUTTON)
+        time.sleep(2.5)
+        wait_for("the LED dark at the program's end", lambda: dark(pixel("4-run-end.png", PANEL_LED)), 6)
+        app.shot("4-panel.png")
+        # Step: the program again from its start, held after LED on.
+        app.tap(STEP)
         wait_for("the LED lit by the first step", lambda: lit(pixel("4-step-1.png", PANEL_LED)), 6)
         time.sleep(0.5)
         # Step: the wait, shown as a countdown; the LED stays lit, however long we look.
-        app.tap(STEP_BESIDE_PANEL)
+        app.tap(STEP)
         for i in range(3):
             time.sleep(0.7)
             colour = pixel(f"5-step-2-{i}.png", PANEL_LED)
             assert lit(colour), f"the LED is {colour} over the wait"
         # Step: LED off.
-        app.tap(STEP_BESIDE_PANEL)
+        app.tap(STEP)
         wait_for("the LED dark after the third step", lambda: dark(pixel("6-step-3.png", PANEL_LED)), 3)
 
         # 4. Try one card: a tap on LED on in the palette puts the play mark on it; a tap on the

@@ -47,6 +47,10 @@ class FieldSteppingTest : public BoardFixture {
         ports->set({});
         openAndSearch();
         field->steadyNow = [this] { return now; };
+        // The buttons show with the panel: an empty program run opens it.
+        harness.tap(world(field->run->playButton));
+        pass(0.5f);
+        ASSERT_TRUE(stepping().strip->isVisible());
     }
 
     void openWithBoard(PtyBoard& board, Target target) {
@@ -273,7 +277,7 @@ TEST_F(FieldSteppingTest, ThePlayMarkOnTheCardTouchedLastTriesItOnTheBoardOnScre
     harness.tap(world(ledOn));
     ASSERT_EQ(mark.card(), ledOn);
     EXPECT_TRUE(mark.mark->isVisible());
-    EXPECT_EQ(field->simulator->board(), nullptr);
+    EXPECT_FALSE(led());
 
     // The mark takes a fingertip's square.
     const Rect area = TouchArea::grownRect(TouchArea::drawnRect(mark.mark));
@@ -306,7 +310,7 @@ TEST_F(FieldSteppingTest, TheButtonsAndALoopCardTriedSpeakTheUsersLanguage) {
          {Case{"en_US", "Loop cards only work\ninside a program.", {"Step", "Slow", "Pause", "Resume"}},
           Case{"ja_JP",
                "くりかえしの カードは\nプログラムの なかで つかってね。",
-               {"ひとつ すすむ", "ゆっくり", "ちょっと まつ", "つづける"}}}) {
+               {"ひとつ\nすすむ", "ゆっくり", "ちょっと\nまつ", "つづける"}}}) {
         const char* locale = c.locale;
         const char* text = c.notice;
         SCOPED_TRACE(locale);
@@ -314,6 +318,7 @@ TEST_F(FieldSteppingTest, TheButtonsAndALoopCardTriedSpeakTheUsersLanguage) {
         newRegistry();
         openOnScreen();
         CardSprite* loop = putOnRow(kForever, kBasic, 0);
+        const std::size_t typed = board()->receivedCount();
         harness.tap(world(loop));
         ASSERT_EQ(field->tryMark->card(), loop);
         harness.tap(world(field->tryMark->mark));
@@ -321,7 +326,7 @@ TEST_F(FieldSteppingTest, TheButtonsAndALoopCardTriedSpeakTheUsersLanguage) {
         auto* label = dynamic_cast<Label*>(field->tryMark->notice->getChildren().back());
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->getString(), text);
-        EXPECT_EQ(field->simulator->board(), nullptr) << "nothing typed";
+        EXPECT_EQ(board()->receivedCount(), typed) << "nothing typed";
         pass(3.2f);
         EXPECT_FALSE(field->tryMark->notice->isVisible());
 
@@ -393,11 +398,12 @@ TEST_F(FieldSteppingTest, WithTheMarkOnACardItStillDragsFlipsAndTakesItsNumber) 
     constexpr int kWaitAny = 2; // full: a number card
     CardSprite* card = putOnRow(kWaitAny, kFull, 0);
     harness.step(2);
+    const std::size_t typed = board()->receivedCount();
     harness.tap(world(card));
     ASSERT_EQ(field->tryMark->card(), card);
     // The tap on the card asked for its number, as before; the mark did nothing of its own.
     EXPECT_NE(field->numberEntry->numberEditOverlay, nullptr);
-    EXPECT_EQ(field->simulator->board(), nullptr);
+    EXPECT_EQ(board()->receivedCount(), typed);
     field->numberEntry->cancelNumberEntry();
     harness.advance(0.5f);
 
@@ -405,7 +411,7 @@ TEST_F(FieldSteppingTest, WithTheMarkOnACardItStillDragsFlipsAndTakesItsNumber) 
     harness.tap(world(card->getFlipButton()));
     EXPECT_TRUE(card->flipping);
     harness.advance(1.0f);
-    EXPECT_EQ(field->simulator->board(), nullptr);
+    EXPECT_EQ(board()->receivedCount(), typed);
 
     // A drag from the card's middle moves it off its row, the mark with it.
     const Vec2 from = world(card);
@@ -419,5 +425,5 @@ TEST_F(FieldSteppingTest, WithTheMarkOnACardItStillDragsFlipsAndTakesItsNumber) 
     pass(0.5f);
     EXPECT_NE(field->fieldView->rowOf(card), 0);
     EXPECT_EQ(field->tryMark->mark->getParent(), card);
-    EXPECT_EQ(field->simulator->board(), nullptr);
+    EXPECT_EQ(board()->receivedCount(), typed);
 }
