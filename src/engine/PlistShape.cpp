@@ -81,6 +81,34 @@ bool isElement(std::string_view tag, std::string_view name) {
     return next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '/';
 }
 
+// libplist aborts on a dictionary key holding a NUL, raw or as a character reference: such a
+// list is damaged.
+bool xmlKeysPlain(std::string_view text) {
+    const auto nulReference = [](std::string_view content) {
+        for (std::size_t at = content.find("&#"); at != std::string_view::npos;
+             at = content.find("&#", at + 2)) {
+            std::size_t i = at + 2;
+            if (i < content.size() && (content[i] == 'x' || content[i] == 'X')) ++i;
+            const std::size_t digits = i;
+            while (i < content.size() && content[i] == '0')
+                ++i;
+            if (i > digits && i < content.size() && content[i] == ';') return true;
+        }
+        return false;
+    };
+    return walkXmlTags(
+        text,
+        [&](std::size_t start, std::string_view tag, bool selfClosing) {
+            if (selfClosing || !isElement(tag, "key")) return true;
+            const std::size_t from = start + tag.size() + 2;
+            const std::size_t end = text.find("</key", from);
+            const std::string_view content =
+                text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+            return content.find('\0') == std::string_view::npos && !nulReference(content);
+        },
+        [] { return true; });
+}
+
 // --- Binary --------------------------------------------------------------------------------------
 // The trailer gives the offset table; each array, set or dictionary names its items by their index
 // in that table. Heights and value counts are worked out once per object, children first, with an
@@ -114,6 +142,7 @@ class BinaryPlist {
         const auto enter = [&](std::uint64_t object) {
             Frame frame{object, 0, {}};
             if (!itemsOf(object, frame.items)) return false;
+            if (isDictionary(object) && !keysPlain(frame.items)) return false;
             if (static_cast<long long>(path.size()) > limits.maxDepth) return false;
             state[object] = open;
             path.push_back(frame);
@@ -166,6 +195,39 @@ class BinaryPlist {
         if (objects_ == 0 || root_ >= objects_ || tableAt_ < 8 || tableAt_ > end) return false;
         // Every object needs a table entry and at least one byte of its own.
         if (objects_ > (end - tableAt_) / offsetSize_ || objects_ > tableAt_) return false;
+        return true;
+    }
+
+    std::uint64_t offsetOf(std::uint64_t object) const {
+        return bigEndian(data_ + tableAt_ + object * offsetSize_, offsetSize_);
+    }
+
+    bool isDictionary(std::uint64_t object) const { return (data_[offsetOf(object)] >> 4) == 0xD; }
+
+    // libplist aborts on a key that is not a string or holds a NUL: such a list is damaged.
+    bool keysPlain(const Items& items) const {
+        for (std::uint64_t i = 0; i < items.count / 2; ++i) {
+            const std::uint64_t key = bigEndian(items.refs + i * refSize_, refSize_);
+            if (key >= objects_) return false;
+            const std::uint64_t offset = offsetOf(key);
+            if (offset < 8 || offset >= tableAt_) return false;
+            const std::uint8_t marker = data_[offset];
+            const int kind = marker >> 4;
+            if (kind != 0x5 && kind != 0x6) return false;
+            std::uint64_t at = offset + 1;
+            std::uint64_t length = marker & 0x0F;
+            if (length == 0x0F) {
+                if (at >= tableAt_ || (data_[at] >> 4) != 0x1) return false;
+                const std::uint64_t bytes = std::uint64_t{1} << (data_[at] & 0x0F);
+                if (bytes > 8 || at + 1 + bytes > tableAt_) return false;
+                length = bigEndian(data_ + at + 1, static_cast<std::size_t>(bytes));
+                at += 1 + bytes;
+            }
+            const std::uint64_t unit = kind == 0x6 ? 2 : 1;
+            if (length > (tableAt_ - at) / unit) return false;
+            for (std::uint64_t c = 0; c < length; ++c)
+                if (bigEndian(data_ + at + c * unit, static_cast<std::size_t>(unit)) == 0) return false;
+        }
         return true;
     }
 
@@ -233,7 +295,8 @@ bool plistFitsLimits(const std::uint8_t* data, std::size_t size, const PlistLimi
     if (data == nullptr || size == 0) return false;
     // The same test the parser makes: only this header makes a binary list.
     if (size >= 8 && std::memcmp(data, "bplist00", 8) == 0) return BinaryPlist(data, size).fits(limits);
-    return xmlFits(std::string_view(reinterpret_cast<const char*>(data), size), limits);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    return xmlFits(text, limits) && xmlKeysPlain(text);
 }
 
 } // namespace engine

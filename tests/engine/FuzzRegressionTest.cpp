@@ -98,3 +98,55 @@ TEST(FuzzRegression, KeysWithControlCharactersReadAsTheyAreWritten) {
     EXPECT_EQ(files->getStringFromFile(temp.str() + "first.plist"),
               files->getStringFromFile(temp.str() + "second.plist"));
 }
+
+// A key holding a NUL byte made libplist's key getter assert and abort the application while it
+// walked a dictionary, in a binary list as in XML: such a list is damaged and reads as nothing.
+TEST(FuzzRegression, AKeyHoldingANulByteMakesTheListDamaged) {
+    const testing_support::TempDir temp;
+    // {"a\0b": 1, "ok": 2}, binary: the dictionary, its two keys, its two values.
+    const std::string keyWithNul("a\0b", 3);
+    std::string binary = "bplist00";
+    std::vector<std::size_t> offsets;
+    offsets.push_back(binary.size());
+    binary += std::string("\xD2\x01\x02\x03\x04", 5);
+    offsets.push_back(binary.size());
+    // UTF-16, the way the damaged file held it: libplist's converted key keeps the NUL.
+    binary += std::string("\x63\x00"
+                          "a\x00\x00\x00"
+                          "b",
+                          7);
+    offsets.push_back(binary.size());
+    binary += "\x52ok";
+    offsets.push_back(binary.size());
+    binary += std::string("\x10\x01", 2);
+    offsets.push_back(binary.size());
+    binary += std::string("\x10\x02", 2);
+    const std::size_t table = binary.size();
+    for (const std::size_t at : offsets)
+        binary += static_cast<char>(at);
+    std::string trailer(32, '\0');
+    trailer[6] = 1; // offset size
+    trailer[7] = 1; // reference size
+    trailer[15] = static_cast<char>(offsets.size());
+    trailer[23] = 0; // root
+    trailer[31] = static_cast<char>(table);
+    binary += trailer;
+
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict><key>" + keyWithNul +
+        "</key><integer>1</integer><key>ok</key><integer>2</integer></dict>\n</plist>\n";
+    const std::string xmlEntity =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+        "<dict><key>a&#0;b</key><integer>1</integer><key>ok</key><integer>2</integer>"
+        "</dict>\n</plist>\n";
+    for (const auto& [name, bytes] :
+         {std::pair{"binary", binary}, std::pair{"xml", xml}, std::pair{"xml-entity", xmlEntity}}) {
+        SCOPED_TRACE(name);
+        const std::string file = temp.str() + name + ".plist";
+        std::ofstream(file, std::ios::binary) << bytes;
+        const engine::ValueMap map = FileUtils::getInstance()->getValueMapFromFile(file);
+        // Nothing, or the key cut at its NUL: never an abort.
+        for (const auto& [key, value] : map)
+            EXPECT_EQ(key.find('\0'), std::string::npos);
+    }
+}
