@@ -314,7 +314,7 @@ void ProgramView::layOutLines() {
             lineLabels.pushBack(label);
         }
         if (label->getString() != shown_[i].text) label->setString(shown_[i].text);
-        label->setColor(unpaired.count(shown_[i].row) ? kUnpairedLoopInk : kInk);
+        label->setColor(unpaired.count(shown_[i].row) ? kUnpairedLoopInk : theme::kInk);
         label->setVisible(true);
         label->setPosition(kTextLeft, lineTop(static_cast<int>(i)) - kLineHeight / 2);
     }
