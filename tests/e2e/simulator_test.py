@@ -42,6 +42,32 @@ PANEL_LED = (822, 488)
 PANEL_STOP = (938, 42)
 
 
+def choose_simulator(app):
+    """Chooses the Simulator in the editor's board list: the row whose icon is the board on the
+    screen (boards on USB come before it, Wi-Fi and the computer's own ports after). Returns once
+    the selector shows the Simulator's icon, so that Run can never reach the Wi-Fi entry."""
+    app.tap(SETTINGS_CLOSED)
+    time.sleep(0.6)
+    app.tap(PORT_BOX)
+    frame_top = [(PORT_BOX[0], LIST_BOTTOM + 40 * n + 2 * (n - 1) + 2.5) for n in range(1, 9)]
+    seen = []
+
+    def list_rows():
+        tops = app.pixels("3-board-list.png", frame_top)
+        seen.append(next((n + 1 for n, colour in enumerate(tops) if near(colour, THEME_BLUE, 8)), 0))
+        # Open once its frame (at least the Simulator and Wi-Fi) is the same in two looks.
+        return seen[-1] if len(seen) >= 2 and seen[-1] == seen[-2] >= 2 else None
+
+    rows = wait_for("the board list", list_rows, 10)
+    icons = app.pixels("3-board-list-icons.png",
+                       [(LIST_ICON_X, LIST_BOTTOM + LIST_ROW * n + 20 + 1.6) for n in range(rows)])
+    matches = [n for n, colour in enumerate(icons) if near(colour, BOARD_GREEN, 12)]
+    assert len(matches) == 1, f"the Simulator's row among {icons}"
+    app.tap((PORT_BOX[0], LIST_BOTTOM + LIST_ROW * matches[0] + 20))
+    wait_for("the Simulator's icon on the selector",
+             lambda: near(app.pixels("3-simulator-chosen.png", [SIMULATOR_ICON])[0], BOARD_GREEN, 12), 10)
+
+
 def lit(colour):
     return colour[0] > 200 and colour[1] > 150 and colour[2] < 120
 
@@ -93,30 +119,8 @@ def main():
             drag_card(app, env, card, ROWS[row])
         app.shot("2-program.png")
 
-        # 2. The Simulator from the board list: the row whose icon is the board on the screen (boards
-        # on USB come before it, Wi-Fi and the computer's own ports after).
-        app.tap(SETTINGS_CLOSED)
-        time.sleep(0.6)
-        app.tap(PORT_BOX)
-        frame_top = [(PORT_BOX[0], LIST_BOTTOM + 40 * n + 2 * (n - 1) + 2.5) for n in range(1, 9)]
-
-        seen = []
-
-        def list_rows():
-            tops = app.pixels("3-board-list.png", frame_top)
-            seen.append(next((n + 1 for n, colour in enumerate(tops) if near(colour, THEME_BLUE, 8)), 0))
-            # Open once its frame (at least the Simulator and Wi-Fi) is the same in two looks.
-            return seen[-1] if len(seen) >= 2 and seen[-1] == seen[-2] >= 2 else None
-
-        rows = wait_for("the board list", list_rows, 10)
-        icons = app.pixels("3-board-list-icons.png",
-                           [(LIST_ICON_X, LIST_BOTTOM + LIST_ROW * n + 20 + 1.6) for n in range(rows)])
-        matches = [n for n, colour in enumerate(icons) if near(colour, BOARD_GREEN, 12)]
-        assert len(matches) == 1, f"the Simulator's row among {icons}"
-        app.tap((PORT_BOX[0], LIST_BOTTOM + LIST_ROW * matches[0] + 20))
-        # Run is pressed only once the selector shows the Simulator.
-        wait_for("the Simulator's icon on the selector",
-                 lambda: near(pixel("3-simulator-chosen.png", SIMULATOR_ICON), BOARD_GREEN, 12), 10)
+        # 2. The Simulator from the board list.
+        choose_simulator(app)
         app.tap(SETTINGS_OPEN)
         time.sleep(0.6)
 

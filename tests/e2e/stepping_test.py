@@ -15,15 +15,15 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_test import AROUND_ROW, EDITOR_FIELD, EDITOR_FIELD_TOP, NEW_ITEM, WHITE, App, desktop, start  # noqa: E402
-from simulator_test import (BOARD_GREEN, LED_OFF_CARD, LED_ON_CARD, LIST_BOTTOM, LIST_ROW, PANEL_LED, RUN_BUTTON,  # noqa: E402
-                            PORT_BOX, ROWS, SETTINGS_CLOSED, SETTINGS_OPEN, SIMULATOR_ICON, WAIT_CARD, dark, lit)
-from window_test import SKIP, THEME_BLUE, near, wait_for, without_network_prefix, x  # noqa: E402
+from simulator_test import (LED_OFF_CARD, LED_ON_CARD, PANEL_LED, RUN_BUTTON, ROWS, SETTINGS_OPEN,  # noqa: E402
+                            WAIT_CARD, choose_simulator, dark, lit)
+from window_test import SKIP, THEME_BLUE, wait_for, without_network_prefix, x  # noqa: E402
 
 # The Step button, first of the three above the player and the panel.
 STEP = (883, 626)
-# The play mark in the top right corner of the palette's first card (its right edge at 270, its
-# top at 674).
-PALETTE_MARK = (246, 657)
+# The play mark in the top right corner of the palette's first card (shown at 0.8: its right edge
+# at 264, its top at 673).
+PALETTE_MARK = (248, 660)
 
 
 def main():
@@ -65,22 +65,8 @@ def main():
         drag_card(LED_OFF_CARD, ROWS[30])
         app.shot("2-program.png")
 
-        # 2. The Simulator from the board list, counted from the top, where Wi-Fi is.
-        app.tap(SETTINGS_CLOSED)
-        time.sleep(0.6)
-        app.tap(PORT_BOX)
-        frame_top = [(PORT_BOX[0], LIST_BOTTOM + 40 * n + 2 * (n - 1) + 2.5) for n in range(1, 9)]
-        seen = []
-
-        def list_rows():
-            tops = app.pixels("3-board-list.png", frame_top)
-            seen.append(next((n + 1 for n, colour in enumerate(tops) if near(colour, THEME_BLUE, 8)), 0))
-            return seen[-1] if len(seen) >= 2 and seen[-1] == seen[-2] >= 2 else None
-
-        rows = wait_for("the board list", list_rows, 10)
-        app.tap((PORT_BOX[0], LIST_BOTTOM + LIST_ROW * (rows - 2) + 20))
-        wait_for("the Simulator's icon on the selector",
-                 lambda: near(pixel("3-simulator-chosen.png", SIMULATOR_ICON), BOARD_GREEN, 12), 10)
+        # 2. The Simulator from the board list.
+        choose_simulator(app)
         app.tap(SETTINGS_OPEN)
         time.sleep(0.6)
 
