@@ -157,8 +157,7 @@ bool FieldScene::init(SaveData* data) {
     shareButtons = std::make_unique<ShareButtons>(*this, *settings->settingsBar);
     typing = std::make_unique<DirectTyping>(lifeline);
     stepping = std::make_unique<StepControls>(*this, *program, *simulator, *fieldView, *typing, designSize);
-    tryMark =
-        std::make_unique<TryMark>(*this, *simulator, *typing, kPaletteWidth, noticeRight, designSize.height);
+    tryMark = std::make_unique<TryMark>(*this, *simulator, *typing);
     anchorParts();
 
     wireParts();
@@ -347,6 +346,7 @@ void FieldScene::wireParts() {
     stepping->steadyNow = [this] { return steadyNow(); };
     stepping->listen();
     tryMark->chosenBoard = chosenBoard;
+    tryMark->tell = [this](const std::string& text, float seconds) { notices->showBrief(text, seconds); };
     tryMark->showBoards = [this] { settings->showSettingsBar(); };
     tryMark->listen();
     fieldView->cardTouched = [this](CardSprite* card) { tryMark->follow(card); };

@@ -22,17 +22,8 @@ using namespace engine;
 
 namespace {
 
-// As the editor's other notices look.
-constexpr float kNoticeTop = 36;
-constexpr float kNoticeFontSize = 22;
-constexpr float kNoticeRim = 3;
-constexpr float kNoticePaddingX = 18;
-constexpr float kNoticePaddingY = 10;
+// How long the word on a loop card stays.
 constexpr float kNoticeTime = 3;
-constexpr float kNoticeFade = 0.4f;
-const Color4B kNoticeRimColour(236, 130, 30, 255);
-const Color4B kNoticeFill(255, 246, 220, 255);
-const Color4B kNoticeText(110, 55, 0, 255);
 
 // The mark's drawn width on the card; its touch area is a fingertip's square whatever the zoom.
 constexpr float kMarkWidth = 30;
@@ -40,32 +31,13 @@ constexpr float kMarkInset = 4;
 
 } // namespace
 
-TryMark::TryMark(Node& host, FieldSimulator& simulator, DirectTyping& typing, float left, float right,
-                 float top)
+TryMark::TryMark(Node& host, FieldSimulator& simulator, DirectTyping& typing)
     : host_(host), simulator_(simulator), typing_(typing) {
     mark = Sprite::create(LanguageManager::getInstance()->getResourcePath("res/r_play.png"));
     if (!mark) mark = Sprite::create();
     if (mark->getContentSize().width > 0) mark->setScale(kMarkWidth / mark->getContentSize().width);
     mark->retain(); // moves from card to card
     mark->setVisible(false);
-
-    const std::string text = LanguageManager::getInstance()->getText(
-        "くりかえしの カードは\nプログラムの なかで つかってね。", "Loop cards only work\ninside a program.");
-    Label* label = Label::createWithSystemFont(text, "", kNoticeFontSize, Size::ZERO, TextHAlignment::CENTER);
-    label->setTextColor(kNoticeText);
-    const Size textSize = label->getContentSize();
-    const float width = std::ceil(textSize.width + 2 * kNoticePaddingX);
-    const float height = std::ceil(textSize.height + 2 * kNoticePaddingY);
-    notice = LayerColor::create(kNoticeRimColour, width, height);
-    LayerColor* fill = LayerColor::create(kNoticeFill, width - 2 * kNoticeRim, height - 2 * kNoticeRim);
-    fill->setPosition(kNoticeRim, kNoticeRim);
-    notice->addChild(fill);
-    label->setPosition(width / 2, height / 2);
-    notice->addChild(label);
-    notice->setCascadeOpacityEnabled(true);
-    notice->setPosition(std::round((left + right - width) / 2), top - kNoticeTop - height);
-    notice->setVisible(false);
-    host_.addChild(notice, 2);
 }
 
 TryMark::~TryMark() {
@@ -133,11 +105,8 @@ void TryMark::tryCard(int tab, int index, const std::string& value) {
 }
 
 void TryMark::showNotice() {
-    notice->stopAllActions();
-    notice->setOpacity(255);
-    notice->setVisible(true);
-    LayerColor* shown = notice;
-    notice->runAction(Sequence::create(DelayTime::create(kNoticeTime - kNoticeFade),
-                                       FadeOut::create(kNoticeFade),
-                                       CallFunc::create([shown] { shown->setVisible(false); })));
+    if (!tell) return;
+    tell(LanguageManager::getInstance()->getText("くりかえしの カードは\nプログラムの なかで つかってね。",
+                                                 "Loop cards only work\ninside a program."),
+         kNoticeTime);
 }

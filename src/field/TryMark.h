@@ -24,9 +24,7 @@ class FieldSimulator;
 // the card drags, flips and takes its number as before.
 class TryMark {
   public:
-    // Notices appear centred between `left` and `right`, under `top`.
-    TryMark(engine::Node& host, FieldSimulator& simulator, DirectTyping& typing, float left, float right,
-            float top);
+    TryMark(engine::Node& host, FieldSimulator& simulator, DirectTyping& typing);
     ~TryMark();
     TryMark(const TryMark&) = delete;
     TryMark& operator=(const TryMark&) = delete;
@@ -42,9 +40,10 @@ class TryMark {
     // No board chosen: the board selector is shown.
     std::function<void()> showBoards;
 
+    // Says a short word over the field (that a loop's start or end only makes sense in a program).
+    std::function<void(const std::string&, float seconds)> tell;
+
     engine::Sprite* mark = nullptr;
-    // Says that a loop's start or end only makes sense in a program; fades by itself.
-    engine::LayerColor* notice = nullptr;
 
   private:
     void showNotice();

@@ -16,8 +16,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_test import AROUND_ROW, EDITOR_FIELD, EDITOR_FIELD_TOP, NEW_ITEM, WHITE, App, desktop, start  # noqa: E402
 from simulator_test import (LED_OFF_CARD, LED_ON_CARD, PANEL_LED, RUN_BUTTON, ROWS, SETTINGS_OPEN,  # noqa: E402
-                            WAIT_CARD, choose_simulator, dark, lit)
-from window_test import SKIP, THEME_BLUE, wait_for, without_network_prefix, x  # noqa: E402
+                            WAIT_CARD, choose_simulator, dark, drag_card, lit)
+from window_test import SKIP, THEME_BLUE, wait_for, without_network_prefix  # noqa: E402
 
 # The Step button, first of the three above the player and the panel.
 STEP = (883, 626)
@@ -39,30 +39,14 @@ def main():
         def pixel(name, point):
             return app.pixels(name, [point])[0]
 
-        def drag_card(start, end):
-            app.move(start)
-            x(env, "xdotool", "mousedown", "1")
-            time.sleep(0.1)
-            turn = (start[0] + 110, start[1] + max(-170, min(170, 384 - start[1])))
-            path = [(start[0] + (turn[0] - start[0]) * i / 8, start[1] + (turn[1] - start[1]) * i / 8)
-                    for i in range(1, 9)]
-            path += [(turn[0] + (end[0] - turn[0]) * i / 20, turn[1] + (end[1] - turn[1]) * i / 20)
-                     for i in range(1, 21)]
-            for point in path:
-                app.move(point)
-                time.sleep(0.02)
-            time.sleep(0.1)
-            x(env, "xdotool", "mouseup", "1")
-            time.sleep(0.3)
-
         # 1. LED on, wait, LED off.
         app.wait_for_pixels("the browser", "1-browser.png", [(AROUND_ROW, THEME_BLUE)])
         app.tap(NEW_ITEM)
         app.wait_for_pixels("the editor", "1-editor.png", [(EDITOR_FIELD, WHITE), (EDITOR_FIELD_TOP, WHITE)])
         time.sleep(0.3)
-        drag_card(LED_ON_CARD, ROWS[10])
-        drag_card(WAIT_CARD, ROWS[20])
-        drag_card(LED_OFF_CARD, ROWS[30])
+        drag_card(app, env, LED_ON_CARD, ROWS[10])
+        drag_card(app, env, WAIT_CARD, ROWS[20])
+        drag_card(app, env, LED_OFF_CARD, ROWS[30])
         app.shot("2-program.png")
 
         # 2. The Simulator from the board list.

@@ -322,13 +322,12 @@ TEST_F(FieldSteppingTest, TheButtonsAndALoopCardTriedSpeakTheUsersLanguage) {
         harness.tap(world(loop));
         ASSERT_EQ(field->tryMark->card(), loop);
         harness.tap(world(field->tryMark->mark));
-        EXPECT_TRUE(field->tryMark->notice->isVisible());
-        auto* label = dynamic_cast<Label*>(field->tryMark->notice->getChildren().back());
-        ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->getString(), text);
+        ASSERT_NE(field->notices->briefNotice, nullptr);
+        EXPECT_TRUE(field->notices->briefNotice->isVisible());
+        EXPECT_EQ(field->notices->briefText, text);
         EXPECT_EQ(board()->receivedCount(), typed) << "nothing typed";
         pass(3.2f);
-        EXPECT_FALSE(field->tryMark->notice->isVisible());
+        EXPECT_EQ(field->notices->briefNotice, nullptr);
 
         const auto caption = [](const Node* button) {
             const auto* label = dynamic_cast<const Label*>(button->getChildren().back());

@@ -68,7 +68,8 @@ class FieldWindowTest : public FieldFixture {
         EXPECT_NEAR(worldRect(field->settings->barBody).getMaxX(), v.width, 0.01);
         EXPECT_NEAR(worldRect(field->settings->settingsButton).getMaxX(), v.width - 10, 0.01);
         // The field fills the window below the title's bar.
-        EXPECT_EQ(field->fieldView->scrollView->getViewSize(), Size(v.width, v.height - FieldScene::kTitleBarHeight));
+        EXPECT_EQ(field->fieldView->scrollView->getViewSize(),
+                  Size(v.width, v.height - FieldScene::kTitleBarHeight));
     }
 };
 
