@@ -198,6 +198,19 @@ class BinaryPlist {
         return true;
     }
 
+    // An object's count of items or characters: in its marker, or when that says 0xF, in an
+    // integer object of 1, 2, 4 or 8 bytes at `at`, which then moves past it.
+    bool readCount(std::uint8_t marker, std::uint64_t& at, std::uint64_t& count) const {
+        count = marker & 0x0F;
+        if (count != 0x0F) return true;
+        if (at >= tableAt_ || (data_[at] >> 4) != 0x1) return false;
+        const std::uint64_t bytes = std::uint64_t{1} << (data_[at] & 0x0F);
+        if (bytes > 8 || at + 1 + bytes > tableAt_) return false;
+        count = bigEndian(data_ + at + 1, static_cast<std::size_t>(bytes));
+        at += 1 + bytes;
+        return true;
+    }
+
     std::uint64_t offsetOf(std::uint64_t object) const {
         return bigEndian(data_ + tableAt_ + object * offsetSize_, offsetSize_);
     }
@@ -215,14 +228,8 @@ class BinaryPlist {
             const int kind = marker >> 4;
             if (kind != 0x5 && kind != 0x6) return false;
             std::uint64_t at = offset + 1;
-            std::uint64_t length = marker & 0x0F;
-            if (length == 0x0F) {
-                if (at >= tableAt_ || (data_[at] >> 4) != 0x1) return false;
-                const std::uint64_t bytes = std::uint64_t{1} << (data_[at] & 0x0F);
-                if (bytes > 8 || at + 1 + bytes > tableAt_) return false;
-                length = bigEndian(data_ + at + 1, static_cast<std::size_t>(bytes));
-                at += 1 + bytes;
-            }
+            std::uint64_t length = 0;
+            if (!readCount(marker, at, length)) return false;
             const std::uint64_t unit = kind == 0x6 ? 2 : 1;
             if (length > (tableAt_ - at) / unit) return false;
             for (std::uint64_t c = 0; c < length; ++c)
@@ -239,15 +246,8 @@ class BinaryPlist {
         const int kind = marker >> 4;
         if (kind != 0xA && kind != 0xC && kind != 0xD) return true;
         std::uint64_t at = offset + 1;
-        std::uint64_t count = marker & 0x0F;
-        if (count == 0x0F) {
-            // The count follows as an integer object of 1, 2, 4 or 8 bytes.
-            if (at >= tableAt_ || (data_[at] >> 4) != 0x1) return false;
-            const std::uint64_t bytes = std::uint64_t{1} << (data_[at] & 0x0F);
-            if (bytes > 8 || at + 1 + bytes > tableAt_) return false;
-            count = bigEndian(data_ + at + 1, static_cast<std::size_t>(bytes));
-            at += 1 + bytes;
-        }
+        std::uint64_t count = 0;
+        if (!readCount(marker, at, count)) return false;
         if (kind == 0xD) {
             if (count > UINT64_MAX / 2) return false;
             count *= 2;
