@@ -206,7 +206,8 @@ void FieldScene::anchorParts() {
 
     // The run controls and the target button at the right, halfway up.
     for (Node* node : {static_cast<Node*>(run->player), static_cast<Node*>(run->playButton),
-                       static_cast<Node*>(run->stopButton), static_cast<Node*>(target->targetButton)})
+                       static_cast<Node*>(run->stopButton), static_cast<Node*>(target->targetButton),
+                       static_cast<Node*>(target->buttonName())})
         anchors.add(node, EdgeAnchors::kRight | EdgeAnchors::kCentreY);
 
     // Step, Slow and Pause over the board on screen, which keeps to the right edge.

@@ -35,6 +35,8 @@ class TargetChooser {
     std::function<void()> onFaded;
 
     engine::Sprite* targetButton = nullptr;
+    // The button's name, above it.
+    engine::Label* buttonName() const { return targetName_; }
     engine::Layer* targetPopup = nullptr;
     engine::Vector<engine::EventListener*> targetPopupListeners;
 

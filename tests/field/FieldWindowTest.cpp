@@ -2,9 +2,12 @@
 // the field, and the panels and buttons keep to the window's edges.
 #include "FieldFixture.h"
 #include "engine/GLView.h"
+#include "engine/Label.h"
 #include "engine/LayerColor.h"
 #include "engine/NodeGeometry.h"
 #include "engine/sdl/GLViewImpl.h"
+#include "field/StepControls.h"
+#include "field/TargetChooser.h"
 #include "widgets/BoardPanel.h"
 
 #include <SDL_image.h>
@@ -59,6 +62,12 @@ class FieldWindowTest : public FieldFixture {
         EXPECT_NEAR(play.getMidY(), v.height / 2, 0.01);
         EXPECT_NEAR(worldRect(field->run->player).getMaxX(), v.width, 0.01);
         EXPECT_NEAR(worldRect(field->target->targetButton).getMaxX(), v.width - 10, 0.01);
+        // The board kind's name over its button; Step, Slow and Pause at the right edge.
+        EXPECT_NEAR(worldRect(field->target->buttonName()).getMidX(),
+                    worldRect(field->target->targetButton).getMidX(), 0.01);
+        EXPECT_GT(worldRect(field->target->buttonName()).getMinY(),
+                  worldRect(field->target->targetButton).getMaxY());
+        EXPECT_NEAR(worldRect(field->stepping->strip).getMaxX(), v.width - 3, 0.01);
         // The return and undo buttons at the top right.
         const Rect back = worldRect(field->topBar->returnButton);
         EXPECT_NEAR(back.getMaxX(), v.width - 10, 0.01);
