@@ -3,8 +3,12 @@
 // 40,000 cards is read as its first 400 (no target of its own: what the editor is then given is
 // what counts); the first save of a new program beside 500 others reads the folder once, and in
 // a folder linked to itself it ends at once, failed (it never returned).
+#include "cards/CardCatalogue.h"
 #include "engine/AutoreleasePool.h"
 #include "engine/FileUtils.h"
+#include "program/Program.h"
+#include "program/UndoHistory.h"
+#include "save/ProgramFile.h"
 #include "save/SaveDataManager.h"
 #include "support/DeepPlists.h"
 #include "support/TempDir.h"
@@ -12,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 using engine::Value;
 using engine::ValueMap;
@@ -167,6 +172,59 @@ void LoadDeepList(benchmark::State& state) {
     }
 }
 BENCHMARK(LoadDeepList)->ArgName("binary")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Number values of 1 MB on 40 cards: each frame drew them and each edit copied all of them into
+// the undo history (4 MB an edit). A file's values are now cut to what the number entry holds, so
+// opening reads the file once and an undo step keeps a few bytes a card. Reported: the open (read,
+// cut, made a program), and the bytes an undo step keeps beyond the card records themselves.
+program::Layout benchLayout() {
+    program::Layout layout;
+    for (int i = 0; i < 40; ++i)
+        layout.rowPoints.push_back({544.5f, static_cast<float>(768.0 * 7.33 - 50.0 - 128 * (i + 0.5))});
+    layout.contentHeight = static_cast<float>(768.0 * 7.33);
+    layout.contentLeft = 38;
+    layout.contentRight = 1919.5f;
+    layout.cardSize = [](program::CardKind) { return program::Extent{200, 112}; };
+    for (const auto& set : CardCatalogue::get().pictures)
+        layout.cardsPerSet.push_back(static_cast<int>(set.size()));
+    return layout;
+}
+
+void OpenAndEditLongValues(benchmark::State& state) {
+    Folder folder;
+    SaveDataManager* saves = SaveDataManager::getInstance();
+    const engine::RefPtr<SaveData> data = SaveData::create();
+    saves->saveProgram(data, {});
+    const std::size_t valueBytes = static_cast<std::size_t>(state.range(0));
+    ValueVector cards = fullField();
+    cards.resize(40);
+    for (Value& card : cards)
+        card.asValueMap()["value"] = Value(std::string(valueBytes, '7'));
+    engine::FileUtils::getInstance()->writeValueVectorToFile(
+        cards, engine::FileUtils::getInstance()->getWritablePath() + data->path);
+
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        program::Program program(benchLayout());
+        program.restore(ProgramFile::read(saves->loadProgram(data)));
+        program::UndoHistory history;
+        history.reset(program.state());
+        // One edit, as the editor records it.
+        program.setValue(program.cards().front().id, "8");
+        history.record(program.state());
+        kept = 0;
+        for (const auto& card : history.current().cards)
+            kept += card.value.size();
+        benchmark::DoNotOptimize(kept);
+    }
+    state.counters["valueBytesPerUndoStep"] = static_cast<double>(kept);
+}
+BENCHMARK(OpenAndEditLongValues)
+    ->ArgName("valueBytes")
+    ->Arg(16)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
