@@ -240,29 +240,13 @@ program::DragFrame FieldView::frame() const {
 // ---- following the program ------------------------------------------------------------------------
 
 CardSprite* FieldView::makeSprite(const program::Card& card, std::uint8_t opacity) {
-    const int index = card.kind.index;
-    const int tab = card.kind.tab;
-    auto* devices = DeviceManager::getInstance();
-    const CardCode code = devices->getCardCode(index, tab);
-    const std::string front = devices->getCardPicture(index, tab);
-    const std::string back = devices->getCodePicture(index, tab);
-    CardSprite* sprite = nullptr;
-    if (code.kind == 1) {
-        std::vector<Rect> boxes;
-        for (const InputRect& r : devices->getInputRects(index, tab))
-            boxes.emplace_back(r.x, r.y, r.width, r.height);
-        sprite = InputCardSprite::create(front, back, boxes, code.scale);
-    } else {
-        sprite = CardSprite::create(front, back);
-    }
+    CardSprite* sprite = CardSprite::createCard(card.kind.index, card.kind.tab);
     if (!sprite) return nullptr;
 
     sprite->setPosition(toVec2(card.position));
     sprite->setOpacity(opacity);
     sprite->setLocalZOrder(card.zOrder);
     scrollView->addChild(sprite);
-    sprite->index = index;
-    sprite->tab = tab;
     if (!card.value.empty()) sprite->setValue(card.value);
 
     // Not swallowing until the card is picked up: a quick swipe over a card scrolls the field.

@@ -14,20 +14,8 @@ namespace {
 
 // The card sprite the field makes for a card: a number card carries its number.
 RefPtr<CardSprite> cardSprite(int tab, int index, const std::string& value) {
-    DeviceManager* devices = DeviceManager::getInstance();
-    const CardCode code = devices->getCardCode(index, tab);
-    const std::string front = devices->getCardPicture(index, tab);
-    if (front.empty()) return nullptr;
-    const std::string back = devices->getCodePicture(index, tab);
-    CardSprite* sprite = nullptr;
-    if (code.kind == 1) {
-        std::vector<Rect> boxes;
-        for (const InputRect& r : devices->getInputRects(index, tab))
-            boxes.emplace_back(r.x, r.y, r.width, r.height);
-        sprite = InputCardSprite::create(front, back, boxes, code.scale);
-    } else {
-        sprite = CardSprite::create(front, back);
-    }
+    if (DeviceManager::getInstance()->getCardPicture(index, tab).empty()) return nullptr;
+    CardSprite* sprite = CardSprite::createCard(index, tab);
     if (sprite == nullptr) return nullptr;
     if (!value.empty()) sprite->setValue(value);
     return RefPtr<CardSprite>(sprite);

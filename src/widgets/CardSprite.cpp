@@ -80,6 +80,27 @@ CardSprite* CardSprite::create(const std::string& imageName, const std::string& 
     return nullptr;
 }
 
+CardSprite* CardSprite::createCard(int index, int tab) {
+    auto* devices = DeviceManager::getInstance();
+    const std::string front = devices->getCardPicture(index, tab);
+    const std::string back = devices->getCodePicture(index, tab);
+    const CardCode code = devices->getCardCode(index, tab);
+    CardSprite* sprite = nullptr;
+    if (code.kind == 1) {
+        std::vector<Rect> boxes;
+        for (const InputRect& r : devices->getInputRects(index, tab))
+            boxes.emplace_back(r.x, r.y, r.width, r.height);
+        sprite = InputCardSprite::create(front, back, boxes, code.scale);
+    } else {
+        sprite = create(front, back);
+    }
+    if (sprite) {
+        sprite->index = index;
+        sprite->tab = tab;
+    }
+    return sprite;
+}
+
 CardSprite::CardSprite() {
     for (auto& connector : connectors)
         connector.owner = this;

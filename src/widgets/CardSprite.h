@@ -30,6 +30,9 @@ class CardSprite : public engine::Node {
   public:
     static CardSprite* create(const std::string& imageName);
     static CardSprite* create(const std::string& imageName, const std::string& backImageName);
+    // The card of the catalogue's set `tab`, number `index`, with its code on the back: a number
+    // card with the boxes its number is shown in.
+    static CardSprite* createCard(int index, int tab);
 
     CardSprite();
     ~CardSprite() override;
