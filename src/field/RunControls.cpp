@@ -138,17 +138,20 @@ void RunControls::listen() {
     };
 }
 
+std::optional<LinkKind> RunControls::chosenLink() {
+    const PortListing listing = BoardChooser::boardRegistry()->getPortListing();
+    if (const PortEntry* chosen = listing.chosenEntry()) return chosen->linkKind;
+    if (showBoards) showBoards();
+    return std::nullopt;
+}
+
 void RunControls::runProgram() {
     cancelRequested = false;
     KestrelCardSerialManager* registry = BoardChooser::boardRegistry();
-    const PortListing listing = registry->getPortListing();
-    const PortEntry* chosen = listing.chosenEntry();
-    if (!chosen) {
-        if (showBoards) showBoards();
-        return;
-    }
+    const std::optional<LinkKind> link = chosenLink();
+    if (!link) return;
     // The board on screen takes the program at once: no overlay, no worker.
-    if (chosen->linkKind == LinkKind::simulator) {
+    if (*link == LinkKind::simulator) {
         simulator_.run();
         return;
     }
@@ -178,13 +181,9 @@ void RunControls::runProgram() {
 void RunControls::stopProgram() {
     cancelRequested = false;
     KestrelCardSerialManager* registry = BoardChooser::boardRegistry();
-    const PortListing listing = registry->getPortListing();
-    const PortEntry* chosen = listing.chosenEntry();
-    if (!chosen) {
-        if (showBoards) showBoards();
-        return;
-    }
-    if (chosen->linkKind == LinkKind::simulator) {
+    const std::optional<LinkKind> link = chosenLink();
+    if (!link) return;
+    if (*link == LinkKind::simulator) {
         simulator_.stop();
         return;
     }

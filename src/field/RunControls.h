@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/Types.h"
+#include "link/LinkKind.h"
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace engine {
 class Label;
@@ -62,6 +64,9 @@ class RunControls {
     std::atomic<bool> cancelRequested{false};
 
   private:
+    // The kind of link of the chosen board; with none chosen, the board list is shown instead.
+    std::optional<LinkKind> chosenLink();
+
     engine::Node& host_;
     const CardField& program_;
     FieldSimulator& simulator_;
